@@ -1,0 +1,136 @@
+// Value types shared by every part of the core: date serials, Currency,
+// the display formats, the leading-number rule and the calculation errors.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vestora {
+
+// ---- Calculation failures -------------------------------------------------
+
+// A run-time failure of a calculation. Windows catch it and report it with
+// FormErrorMessage; it never turns into an infinity, a NaN or a wrapped value.
+class CalcError : public std::runtime_error {
+public:
+    enum class Kind { Overflow, DivisionByZero, OutOfMemory, PrintingFailed, Other };
+    explicit CalcError(Kind kind, std::string detail = {});
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+[[noreturn]] void ThrowOverflow();
+[[noreturn]] void ThrowDivisionByZero();
+
+// Returns x when it is finite, otherwise throws an overflow error.
+double CheckFinite(double x);
+
+// ---- Dates ------------------------------------------------------------------
+
+// Whole days counted from 30 December 1899 (day 0).
+using DateSerial = double;
+
+struct YMD {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+// Gregorian date to serial; the month may lie outside 1..12 and the day
+// outside the month, they roll over as a calendar would.
+DateSerial DateSerialFromYMD(int year, int month, int day);
+// Serial to Gregorian date; the serial is truncated towards minus infinity.
+YMD YMDFromDateSerial(DateSerial serial);
+// 1 = Sunday ... 7 = Saturday.
+int Weekday(DateSerial serial);
+// True for a finite whole-day serial in the years 100 to 9999.
+bool IsValidDateSerial(DateSerial serial);
+
+// ---- Currency ---------------------------------------------------------------
+
+// A 64-bit integer scaled by 10,000. Every operation that would leave the
+// range throws an overflow error.
+class Currency {
+public:
+    static constexpr std::int64_t kScale = 10000;
+
+    constexpr Currency() = default;
+    static constexpr Currency FromRaw(std::int64_t raw) { Currency c; c.raw_ = raw; return c; }
+    // Rounds to four decimals, halves to the even neighbour; NaN, infinity or
+    // out of range throws an overflow error.
+    static Currency FromDouble(double value);
+    static Currency FromWhole(std::int64_t units);
+
+    constexpr std::int64_t raw() const { return raw_; }
+    double ToDouble() const { return static_cast<double>(raw_) / kScale; }
+
+    Currency operator+(Currency other) const;
+    Currency operator-(Currency other) const;
+    Currency operator-() const;
+    Currency operator*(std::int64_t count) const;
+    Currency& operator+=(Currency other) { return *this = *this + other; }
+    Currency& operator-=(Currency other) { return *this = *this - other; }
+
+    friend constexpr bool operator==(Currency a, Currency b) { return a.raw_ == b.raw_; }
+    friend constexpr auto operator<=>(Currency a, Currency b) { return a.raw_ <=> b.raw_; }
+
+    static constexpr Currency Max() { return FromRaw(INT64_MAX); }
+    static constexpr Currency Min() { return FromRaw(INT64_MIN); }
+
+private:
+    std::int64_t raw_ = 0;
+};
+
+// ---- Whole numbers ------------------------------------------------------------
+
+// To a 32-bit integer, halves to the even neighbour; out of range or not finite
+// throws an overflow error.
+std::int32_t ToLong(double x);
+// To a 16-bit integer, halves to the even neighbour; out of range throws.
+std::int16_t ToInteger(double x);
+// Halves to the even neighbour, kept as a double (no range check).
+double RoundHalfEven(double x);
+
+// ---- The leading-number rule ---------------------------------------------
+
+// Reads the leading number of a typed text: blanks, tabs and line feeds are
+// ignored wherever they stand; an optional sign, digits with one decimal point
+// and an exponent with "E" or "D"; "&H" and "&O" whole numbers. A text with no
+// leading number reads 0. A number too large for a double throws overflow.
+double LeadingNumber(std::string_view text);
+
+// ---- Display formats --------------------------------------------------------
+
+// "#0.00": at least one integer digit and exactly two decimals, halves away
+// from zero; no minus sign on a value that rounds to zero.
+std::string FormatAmount(Currency value);
+std::string FormatAmount(double value);
+// "#0.00#": two or three decimals, the third shown when it is not 0.
+std::string FormatPrice(Currency value);
+std::string FormatPrice(double value);
+// "mm/dd/yyyy"
+std::string FormatDate(DateSerial serial);
+// "m/dd/yyyy"
+std::string FormatDateShortMonth(DateSerial serial);
+// month/day/year without leading zeros ("1/5/1993"), as the grant window shows.
+std::string FormatDateNoZeros(DateSerial serial);
+// "dddd, dd mmmm yyyy" with English day and month names.
+std::string FormatLongDate(DateSerial serial);
+// The plain number form: the shortest decimal, no exponent, no trailing zeros,
+// a minus sign when negative. Single precision is first rounded to 7
+// significant digits, double precision to 15.
+std::string PlainNumber(double value);
+std::string PlainNumber(float value);
+std::string PlainNumber(Currency value);
+
+// Text helpers used across the core.
+std::string TrimRight(std::string_view text);
+std::string TrimLeft(std::string_view text);
+
+}  // namespace vestora

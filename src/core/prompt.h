@@ -1,0 +1,50 @@
+// The one door through which the core talks to the person. The program
+// implements it with real dialogs; tests implement it with a scripted stand-in.
+#pragma once
+
+#include <string>
+
+namespace vestora {
+
+// Message-box style values: an icon plus a button set.
+namespace Style {
+constexpr int Stop = 16;
+constexpr int Question = 32;
+constexpr int Exclamation = 48;
+constexpr int Information = 64;
+
+constexpr int OkOnly = 0;
+constexpr int OkCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNoCancel = 3;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+
+constexpr int IconOf(int style) { return style & 0x70; }
+constexpr int ButtonsOf(int style) { return style & 0x0F; }
+}  // namespace Style
+
+// The answers of a message box, numbered as the platform numbers them.
+enum class Answer : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// How a password is asked for; the caption tells the dialog what to say.
+struct PasswordRequest {
+    std::string caption;   // the text shown above the box
+    int maxLength = 18;
+};
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    // Shows text in a message box of the given style and title; returns the
+    // button pressed.
+    virtual Answer Show(const std::string& text, int style, const std::string& title) = 0;
+    // Asks for a password. Returns false when the person cancels; otherwise
+    // fills password (which the caller wipes once it has checked it).
+    virtual bool AskPassword(const PasswordRequest& request, std::string& password) = 0;
+};
+
+// The title of every message box that names no title of its own.
+inline constexpr const char* kProgramTitle = "VESTORA";
+
+}  // namespace vestora
