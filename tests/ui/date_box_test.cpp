@@ -1,0 +1,72 @@
+#include "forms/date_box.h"
+#include "support/scripted_prompt.h"
+#include "session.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace vestora {
+namespace {
+
+struct DateBoxFixture : ::testing::Test {
+    DateBoxFixture() : session(prompt) {
+        auto* layout = new QVBoxLayout(&window);
+        box = new QLineEdit(&window);
+        next = new QLineEdit(&window);
+        layout->addWidget(box);
+        layout->addWidget(next);
+        new forms::DateKeyFilterObject(session, box, next, [this](DateSerial d) { accepted = d; });
+        window.show();
+        box->setFocus();
+        QApplication::setActiveWindow(&window);
+    }
+    testing::ScriptedPrompt prompt;
+    Session session;
+    QWidget window;
+    QLineEdit* box;
+    QLineEdit* next;
+    DateSerial accepted = 0;
+};
+
+TEST_F(DateBoxFixture, FiltersKeysAndRefusesLeadingZero) {
+    QTest::keyClicks(box, "0");
+    EXPECT_EQ(box->text(), "");
+    QTest::keyClicks(box, "10/5.:a/1993");
+    EXPECT_EQ(box->text(), "10/5/1993");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "10/5/199");
+}
+
+TEST_F(DateBoxFixture, EnterWithAValidDateMovesOn) {
+    QTest::keyClicks(box, "2/29/1996");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(accepted, DateSerialFromYMD(1996, 2, 29));
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(DateBoxFixture, EnterWithABadDaySelectsIt) {
+    prompt.Answering(Answer::Ok);
+    QTest::keyClicks(box, "4/31/1993");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, "This date is invalid:  Day");
+    EXPECT_EQ(prompt.shown[0].style, 48);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), "31");
+}
+
+TEST(SelectField, FirstThirtyCharacters) {
+    QLineEdit box;
+    box.setText(QString(40, QLatin1Char('x')));
+    forms::SelectField(&box);
+    EXPECT_EQ(box.selectedText().size(), 30);
+}
+
+}  // namespace
+}  // namespace vestora
