@@ -1,0 +1,208 @@
+// The one way the core reaches the disk. Account files, the work file, the
+// backup copy and the exports all go through a FileSystem, so that tests can
+// make any single call fail and see that nothing is lost.
+//
+// Every operation returns 0 or the errno value the platform gave; none throws
+// for a failure of the disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestora {
+
+class Session;
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class OpenMode {
+    Read,             // existing file, reading only
+    ReadWrite,        // existing file, reading and writing
+    ReadWriteCreate,  // reading and writing, created (mode 0600) when missing
+    CreateExclusive,  // a new file (mode 0600); EEXIST when the name is taken
+    CreateTruncate,   // created (mode 0600) or emptied, reading and writing
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    [[nodiscard]] virtual int Open(const std::string& path, OpenMode mode, FileHandle& file) = 0;
+    // Creates and opens a new file of mode 0600 named prefix plus a unique
+    // suffix in folder dir; path receives its full name.
+    [[nodiscard]] virtual int MakeTempFile(const std::string& dir, const std::string& prefix,
+                                           FileHandle& file, std::string& path) = 0;
+    // Reads up to buffer.size() bytes at offset. got is less than asked only
+    // at the end of the file, so the caller sees a short read as got < size.
+    [[nodiscard]] virtual int ReadAt(FileHandle file, std::uint64_t offset,
+                                     std::span<unsigned char> buffer, std::size_t& got) = 0;
+    // Writes all of data at offset, or fails: a write that stops short is a
+    // failure, never a smaller success.
+    [[nodiscard]] virtual int WriteAt(FileHandle file, std::uint64_t offset,
+                                      std::span<const unsigned char> data) = 0;
+    // Writes all of data at the file's current position, or fails.
+    [[nodiscard]] virtual int Write(FileHandle file, std::span<const unsigned char> data) = 0;
+    // Hands whatever the layer still holds of the file to the system.
+    [[nodiscard]] virtual int Flush(FileHandle file) = 0;
+    // Makes the file's data durable on the disk.
+    [[nodiscard]] virtual int SyncFile(FileHandle file) = 0;
+    // Makes the folder's entries (a rename, a new or deleted file) durable.
+    [[nodiscard]] virtual int SyncDir(const std::string& dir) = 0;
+    [[nodiscard]] virtual int FileSize(FileHandle file, std::uint64_t& size) = 0;
+    // Replaces to, when it exists, in one step.
+    [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
+    // The handle is released even when this fails.
+    [[nodiscard]] virtual int Close(FileHandle file) = 0;
+    virtual bool Exists(const std::string& path) = 0;
+};
+
+// The real disk, through the POSIX calls. Calls interrupted by a signal are
+// made again, and a write that stops short goes on with the rest.
+class PosixFileSystem final : public FileSystem {
+public:
+    int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
+    int MakeTempFile(const std::string& dir, const std::string& prefix, FileHandle& file,
+                     std::string& path) override;
+    int ReadAt(FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer,
+               std::size_t& got) override;
+    int WriteAt(FileHandle file, std::uint64_t offset, std::span<const unsigned char> data) override;
+    int Write(FileHandle file, std::span<const unsigned char> data) override;
+    // Nothing is buffered above the system, so there is nothing to hand on.
+    int Flush(FileHandle file) override;
+    int SyncFile(FileHandle file) override;
+    int SyncDir(const std::string& dir) override;
+    int FileSize(FileHandle file, std::uint64_t& size) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Unlink(const std::string& path) override;
+    int Close(FileHandle file) override;
+    bool Exists(const std::string& path) override;
+};
+
+// The classes of calls a FaultyFileSystem counts and can make fail.
+enum class IoOp {
+    Open,  // Open and MakeTempFile
+    Read,  // ReadAt
+    Write,  // WriteAt and Write
+    Flush,
+    SyncFile,
+    SyncDir,
+    Size,  // FileSize
+    Rename,
+    Unlink,
+    Close,
+};
+
+// Passes every call on to another FileSystem, counting the calls, and makes
+// chosen calls fail with a chosen errno instead. A failed call does nothing
+// (a failed Close still closes, as the real one does). Exists is neither
+// counted nor failed.
+class FaultyFileSystem final : public FileSystem {
+public:
+    explicit FaultyFileSystem(FileSystem& inner) : inner_(&inner) {}
+
+    // Fails the nth call (counted from 1) of class op and the times - 1 calls
+    // of that class after it.
+    void FailCall(IoOp op, int nth, int err, int times = 1);
+    // Fails the nth counted call of any class, and the times - 1 after it.
+    void FailStep(int nth, int err, int times = 1);
+    // Forgets every planned failure and every count.
+    void Reset();
+
+    int Calls(IoOp op) const { return calls_[Index(op)]; }
+    int Steps() const { return steps_; }
+    // How many calls were made to fail, and the class of the first of them.
+    int Failures() const { return failures_; }
+    std::optional<IoOp> FirstFailedOp() const { return firstFailed_; }
+
+    int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
+    int MakeTempFile(const std::string& dir, const std::string& prefix, FileHandle& file,
+                     std::string& path) override;
+    int ReadAt(FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer,
+               std::size_t& got) override;
+    int WriteAt(FileHandle file, std::uint64_t offset, std::span<const unsigned char> data) override;
+    int Write(FileHandle file, std::span<const unsigned char> data) override;
+    int Flush(FileHandle file) override;
+    int SyncFile(FileHandle file) override;
+    int SyncDir(const std::string& dir) override;
+    int FileSize(FileHandle file, std::uint64_t& size) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Unlink(const std::string& path) override;
+    int Close(FileHandle file) override;
+    bool Exists(const std::string& path) override;
+
+private:
+    static constexpr int kOpCount = static_cast<int>(IoOp::Close) + 1;
+    static constexpr int Index(IoOp op) { return static_cast<int>(op); }
+
+    struct Fault {
+        std::optional<IoOp> op;  // none: any class, counted by steps
+        int first;
+        int last;
+        int err;
+    };
+
+    // Counts one call of class op; returns the errno it is to fail with, or 0.
+    int Count(IoOp op);
+
+    FileSystem* inner_;
+    std::vector<Fault> faults_;
+    int calls_[kOpCount] = {};
+    int steps_ = 0;
+    int failures_ = 0;
+    std::optional<IoOp> firstFailed_;
+};
+
+// Closes a handle when it goes out of scope, for the paths that give up; a
+// path that succeeds closes through Close() and checks the result.
+class ScopedFile {
+public:
+    explicit ScopedFile(FileSystem& fs, FileHandle file = kNoFile) : fs_(&fs), file_(file) {}
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+    ~ScopedFile() { (void)Close(); }
+
+    FileHandle get() const { return file_; }
+    FileHandle& out() { return file_; }  // for Open and MakeTempFile to fill
+    bool is_open() const { return file_ != kNoFile; }
+    [[nodiscard]] int Close();
+
+private:
+    FileSystem* fs_;
+    FileHandle file_;
+};
+
+// Replaces the file at path with data so that path holds, at every moment,
+// either the complete old file or the complete new one. The new file is
+// written under a unique name in the same folder, flushed, synced to the disk,
+// renamed over path in one step, and the folder is synced.
+//
+// Every failure is shown in the disk-error box. Retry repeats the failed step;
+// a retry after a failed sync or close writes the file over again, because
+// once a sync has failed the system may have dropped the unwritten data and a
+// second sync could succeed without it. Any other answer gives up: the
+// temporary file is removed, path is left byte for byte as it was, and false
+// is returned.
+//
+// A failure to sync the folder comes after the new file is complete at path,
+// so it cannot be undone; it is shown like the others and Retry syncs again,
+// but giving up returns false, since the save is not known to be durable: the
+// caller keeps its account as unsaved, and nothing is lost either way.
+//
+// errorNumber, when given, receives the file-error number of the failure that
+// ended the save (0 on success), so that a caller can report a failure the
+// box does not know (FindDiskError is nullptr for it and nothing was shown).
+//
+// The new file has mode 0600: account files are private.
+bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
+                     std::span<const unsigned char> data, int* errorNumber = nullptr);
+bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
+                     std::string_view text, int* errorNumber = nullptr);
+
+}  // namespace vestora
