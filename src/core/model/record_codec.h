@@ -1,0 +1,111 @@
+// The 222-byte stored record, field by field and little-endian whatever the
+// host's byte order or struct layout, and the header record's signature and
+// password areas.
+#pragma once
+
+#include "model/account.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vestora {
+
+inline constexpr std::size_t kRecordSize = 222;
+using RecordBytes = std::array<std::uint8_t, kRecordSize>;
+
+// Where each field starts in a stored record.
+namespace RecordOffset {
+inline constexpr std::size_t Kind = 0;
+inline constexpr std::size_t RecordNo = 2;
+inline constexpr std::size_t Slot = 6;
+inline constexpr std::size_t Description = 8;
+inline constexpr std::size_t GrantNo = 38;
+inline constexpr std::size_t Quantity = 40;
+inline constexpr std::size_t OptionPrice = 44;
+inline constexpr std::size_t GrantDate = 52;
+inline constexpr std::size_t FinalExerciseDate = 60;
+inline constexpr std::size_t InitialPercent = 68;
+inline constexpr std::size_t InitialWait = 72;
+inline constexpr std::size_t VestingRate = 76;
+inline constexpr std::size_t VestingPeriod = 80;
+inline constexpr std::size_t Reserved84 = 84;
+inline constexpr std::size_t TransDate = 88;
+inline constexpr std::size_t MarketPrice = 96;
+inline constexpr std::size_t FairMarketValue = 104;
+inline constexpr std::size_t NumExercised = 112;
+inline constexpr std::size_t NumKept = 116;
+inline constexpr std::size_t FedWithheld = 120;
+inline constexpr std::size_t StateWithheld = 124;
+inline constexpr std::size_t ReservedRate = 128;
+inline constexpr std::size_t CityWithheld = 132;
+inline constexpr std::size_t OtherWithheld = 136;
+inline constexpr std::size_t FedEstimated = 140;
+inline constexpr std::size_t StateEstimated = 144;
+inline constexpr std::size_t ReservedAmount = 148;
+inline constexpr std::size_t CityEstimated = 156;
+inline constexpr std::size_t OtherEstimated = 160;
+inline constexpr std::size_t BrokerName = 164;
+inline constexpr std::size_t BrokerFlat = 194;
+inline constexpr std::size_t BrokerPerShare = 202;
+inline constexpr std::size_t SplitBefore = 206;
+inline constexpr std::size_t SplitAfter = 210;
+inline constexpr std::size_t NextRecord = 214;
+inline constexpr std::size_t PrevRecord = 218;
+}  // namespace RecordOffset
+
+void EncodeRecord(const StoredTransaction& record, std::span<std::uint8_t, kRecordSize> out);
+RecordBytes EncodeRecord(const StoredTransaction& record);
+// Every bit pattern decodes; whether the numbers make sense is the reader's
+// check (HasOnlyFiniteNumbers).
+StoredTransaction DecodeRecord(std::span<const std::uint8_t, kRecordSize> in);
+
+// False when a date, rate or other floating-point field is NaN or infinite.
+bool HasOnlyFiniteNumbers(const TransactionFields& fields);
+
+// ---- The header record --------------------------------------------------------------
+
+inline constexpr std::string_view kFileSignature = "KVTRA";
+inline constexpr std::string_view kFileVersion = "1.001";
+// "KVTRA;1.001" and a NUL start the header's description; the password area
+// fills the rest.
+inline constexpr std::size_t kSignatureAreaSize = 12;
+inline constexpr std::size_t kPasswordAreaSize = 18;
+using PasswordArea = std::array<std::uint8_t, kPasswordAreaSize>;
+
+// Element 0 of a new account: Kind 0, RecordNo 1, Slot -1, the signature area,
+// no password, no grants, every other number 0 and the broker name all NULs.
+Transaction MakeNewAccountHeader();
+
+// Writes the signature area; the password area is left as it is.
+void WriteSignatureArea(FixedText& description);
+// The 18 bytes after the signature area as written.
+PasswordArea ReadPasswordArea(const FixedText& description);
+void WritePasswordArea(FixedText& description, const PasswordArea& area);
+
+// The header's description read as text: up to the first ";" the signature,
+// from there to the first NUL the version, after that NUL the password area.
+struct SignatureArea {
+    std::string signature;
+    std::string version;
+    std::string password;  // the bytes after the first NUL, NULs included
+
+    // True when any byte of the password area is not NUL.
+    bool HasPassword() const;
+};
+
+// nullopt when the ";" or the NUL is missing or the NUL comes first.
+std::optional<SignatureArea> ParseSignatureArea(const FixedText& description);
+
+// The value of the longest leading decimal number of a version text (digits
+// with at most one decimal point); 0 when it starts with none.
+double VersionValue(std::string_view version);
+
+// The signature is exactly "KVTRA" and the version is not later than ours.
+bool SignatureAccepted(const SignatureArea& area);
+
+}  // namespace vestora
