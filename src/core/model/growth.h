@@ -1,0 +1,27 @@
+// Projection of a market price from one date to another through the yearly
+// growth rate and the splits in between, and the typed price that the
+// projection starts from.
+#pragma once
+
+#include "model/account.h"
+#include "model/values.h"
+
+namespace vestora {
+
+// The factor that turns a market price per share valid on fromDate into the
+// price on toDate: whole 365-day years compound at GrowthRate, the remaining
+// days grow linearly, and each split in between divides (forward) or
+// multiplies (backward) the price by its ratio. Forward, the splits dated
+// fromDate to toDate count; backward, those dated toDate to fromDate.
+// Throws CalcError when the factor leaves the float range or the rate is -1.
+float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate);
+
+// CurPrice = BasePrice projected from BasePriceDate to SelectedDate. On a
+// failure CurPrice keeps its value.
+void ProjectPrice(Account& account);
+
+// A price typed by the user becomes CurPrice and the new base of the
+// projection, dated SelectedDate.
+void SetTypedPrice(Account& account, Currency price);
+
+}  // namespace vestora

@@ -1,0 +1,50 @@
+// What selling every exercisable option at a price would return: gross
+// return, withholding (taxes withheld plus broker fees), estimated additional
+// tax and net return; the tax and broker records in force at a date; and the
+// money rounding the other calculations share.
+#pragma once
+
+#include "model/account.h"
+#include "model/values.h"
+
+namespace vestora {
+
+// The four figures of ComputeReturns, in the order they are returned.
+struct Returns {
+    Currency GrossReturn;
+    Currency TotalWithholding;
+    Currency NetReturn;
+    Currency AdditionalTax;
+
+    friend bool operator==(const Returns&, const Returns&) = default;
+};
+
+// Finds the tax and the broker record in force at date (the latest of its
+// kind dated on or before date; of several on that date, the one entered
+// first), stores their slots in CurTaxTrans and CurBrokerTrans (0 = none),
+// loads CurrentRates from them, and sets HasEstimates exactly when the tax
+// record in force has estimated rates. On a failure nothing changes.
+void SelectRatesAt(Account& account, DateSerial date);
+
+// The returns of exercising and selling, at price on atDate, every option
+// exercisable in grants first..last. Selects the rates in force at atDate
+// first (SelectRatesAt). Throws CalcError on overflow or division by zero.
+Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency price,
+                       DateSerial atDate);
+
+// The factor that turns grant g's option price into the price per share after
+// the splits that follow the grant record in date order, up to the earlier of
+// its final exercise date and atDate. 1 for a grant that does not exist.
+float PriceSplitFactor(const Account& account, DateSerial atDate, int g);
+
+// Grant g's option price adjusted for splits up to atDate, to three decimals.
+Currency AdjustedOptionPrice(const Account& account, DateSerial atDate, int g);
+
+// x rounded to places decimals (0 to 3), halves up; places of 4 or more, or
+// below 0, give x unchanged.
+Currency RoundCurrency(Currency x, int places);
+
+// amount * rate computed in floating point and converted back to Currency.
+Currency MulRate(Currency amount, double rate);
+
+}  // namespace vestora
