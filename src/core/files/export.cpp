@@ -1,0 +1,246 @@
+#include "files/export.h"
+
+#include "files/report_support.h"
+#include "model/calc_support.h"
+#include "model/returns.h"
+
+namespace vestora {
+
+namespace {
+
+float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
+
+// A rate difference taken in single precision, as the rates are kept.
+float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
+
+// Puts the account's rates in force back when the export is done with them.
+class RatesInForceGuard {
+public:
+    explicit RatesInForceGuard(Account& account)
+        : account_(account),
+          tax_(account.CurTaxTrans),
+          broker_(account.CurBrokerTrans),
+          rates_(account.CurrentRates),
+          hasEstimates_(account.HasEstimates) {}
+    RatesInForceGuard(const RatesInForceGuard&) = delete;
+    RatesInForceGuard& operator=(const RatesInForceGuard&) = delete;
+    ~RatesInForceGuard() {
+        account_.CurTaxTrans = tax_;
+        account_.CurBrokerTrans = broker_;
+        account_.CurrentRates = rates_;
+        account_.HasEstimates = hasEstimates_;
+    }
+
+private:
+    Account& account_;
+    std::int16_t tax_;
+    std::int16_t broker_;
+    RatesRecord rates_;
+    bool hasEstimates_;
+};
+
+// The grant's option price per share after the splits up to the exercise.
+Currency AdjustedExercisePrice(const Account& account, const TransactionFields& x) {
+    const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
+    if (!grant) return Currency();
+    return MulRate(grant->OptionPrice, PriceSplitFactor(account, x.TransDate, x.GrantNo));
+}
+
+RatesRecord RatesAtSelectedDate(Account& account) {
+    RatesInForceGuard guard(account);
+    SelectRatesAt(account, account.SelectedDate);
+    return account.CurrentRates;
+}
+
+void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
+    out += CsvLine().str();
+    out += CsvLine().Empty().Text("Gross Return").Text("Fair mkt. return").str();
+    out += CsvLine().Empty().Number(f.GrossReturn).Number(f.FairMarketReturn).str();
+    out += CsvLine()
+               .Empty()
+               .Text("Fed. withhold.")
+               .Text("Est. fed. taxes")
+               .Text("State withhold.")
+               .Text("Est. state taxes")
+               .Text("City withhold.")
+               .Text("Est. city taxes")
+               .Text("Other withhold.")
+               .Text("Est. other taxes")
+               .str();
+    out += CsvLine()
+               .Empty()
+               .Number(f.FedWithheld)
+               .Number(f.FedEstimated)
+               .Number(f.StateWithheld)
+               .Number(f.StateEstimated)
+               .Number(f.CityWithheld)
+               .Number(f.CityEstimated)
+               .Number(f.OtherWithheld)
+               .Number(f.OtherEstimated)
+               .str();
+    out += CsvLine()
+               .Empty()
+               .Text("Total taxes withheld")
+               .Text("Est. total taxes")
+               .Text("Broker fees")
+               .str();
+    out += CsvLine()
+               .Empty()
+               .Number(f.TotalWithheld)
+               .Number(f.TotalEstimated)
+               .Number(f.BrokerFees)
+               .str();
+    out += CsvLine().Empty().Text("Net return").str();
+    out += CsvLine().Empty().Number(f.NetReturn).str();
+    out += CsvLine().str();
+}
+
+}  // namespace
+
+const std::vector<std::string>& ExportTitles() {
+    static const std::vector<std::string> titles = {
+        "Type",          "Date",           "Name",             "Quantity",
+        "Option Price",  "Market Price",   "Final exer. date", "Initial wait",
+        "Initial percent", "Vesting rate", "Vesting period",   "Fair mkt. val.",
+        "Num. exer.",    "Num. kept",      "Fed. tax",         "State tax",
+        "City tax",      "Other tax",      "Fed. tax (est.)",  "State tax (est.)",
+        "City tax (est.)", "Other tax (est.)", "Broker",       "Broker flat rate",
+        "Broker rate/share", "Before split", "After split",
+    };
+    return titles;
+}
+
+ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& x,
+                                       const RatesRecord& rates) {
+    const Currency p = AdjustedExercisePrice(account, x);
+
+    const std::int64_t exercised = x.NumExercised;
+    const std::int64_t sold = exercised - x.NumKept;
+
+    ExerciseFigures f;
+    f.GrossReturn = x.MarketPrice * sold - p * exercised;
+    const Currency spreadPrice =
+        x.FairMarketValue != x.MarketPrice ? x.FairMarketValue : x.MarketPrice;
+    const Currency spread = (spreadPrice - p) * exercised;
+
+    if (f.GrossReturn > Currency()) {
+        f.FedWithheld = MulRate(f.GrossReturn, rates.FedWithheld);
+        f.StateWithheld = MulRate(f.GrossReturn, rates.StateWithheld);
+        f.CityWithheld = MulRate(f.GrossReturn, rates.CityWithheld);
+        f.OtherWithheld = MulRate(f.GrossReturn, rates.OtherWithheld);
+    }
+    f.TotalWithheld = f.FedWithheld + f.StateWithheld + f.CityWithheld + f.OtherWithheld;
+
+    f.StateEstimated = MulRate(spread, RateLess(rates.StateEstimated, rates.StateWithheld));
+    f.CityEstimated = MulRate(spread, RateLess(rates.CityEstimated, rates.CityWithheld));
+    f.OtherEstimated = MulRate(spread, RateLess(rates.OtherEstimated, rates.OtherWithheld));
+    f.FedEstimated = MulRate(spread - f.StateWithheld - f.StateEstimated - f.CityWithheld -
+                                 f.CityEstimated - f.OtherWithheld - f.OtherEstimated,
+                             rates.FedEstimated) -
+                     f.FedWithheld;
+    f.TotalEstimated = f.FedEstimated + f.StateEstimated + f.CityEstimated + f.OtherEstimated;
+
+    f.FairMarketReturn = (x.FairMarketValue - p) * exercised;
+    f.BrokerFees =
+        rates.BrokerFlat + Currency::FromDouble(static_cast<double>(sold) * rates.BrokerPerShare);
+    f.NetReturn = f.GrossReturn - f.TotalWithheld - f.TotalEstimated - f.BrokerFees;
+    return f;
+}
+
+std::string ExportText(Account& account, std::span<const StoredTransaction> chain) {
+    RatesRecord rates = RatesAtSelectedDate(account);
+
+    std::string out;
+    {
+        CsvLine titles;
+        for (const std::string& title : ExportTitles()) titles.Text(title);
+        out += titles.str();
+    }
+    out += CsvLine().str();
+
+    for (const StoredTransaction& r : chain) {
+        switch (r.Kind) {
+            case TransKind::Tax:
+                out += CsvLine()
+                           .Text("Tax Change")
+                           .Date(r.TransDate)
+                           .Empty(12)
+                           .Number(Percent(r.FedWithheld))
+                           .Number(Percent(r.StateWithheld))
+                           .Number(Percent(r.CityWithheld))
+                           .Number(Percent(r.OtherWithheld))
+                           .Number(Percent(r.FedEstimated))
+                           .Number(Percent(r.StateEstimated))
+                           .Number(Percent(r.CityEstimated))
+                           .Number(Percent(r.OtherEstimated))
+                           .str();
+                CopyTaxRates(rates, r);
+                break;
+            case TransKind::Broker:
+                out += CsvLine()
+                           .Text("Broker Change")
+                           .Date(r.TransDate)
+                           .Empty(20)
+                           .Text(r.BrokerName.Shown())
+                           .Number(calc::ToSingle(r.BrokerFlat.ToDouble()))
+                           .Number(r.BrokerPerShare)
+                           .str();
+                CopyBrokerRates(rates, r);
+                break;
+            case TransKind::Split:
+                out += CsvLine()
+                           .Text("StockSplit")
+                           .Date(r.TransDate)
+                           .Empty(23)
+                           .Number(r.SplitBefore)
+                           .Number(r.SplitAfter)
+                           .str();
+                break;
+            case TransKind::Price:
+                out += CsvLine()
+                           .Text("Price Record")
+                           .Date(r.TransDate)
+                           .Empty(3)
+                           .Number(r.MarketPrice)
+                           .str();
+                break;
+            case TransKind::Exercise: {
+                const Transaction* grant = calc::GrantRecord(account, r.GrantNo);
+                out += CsvLine()
+                           .Text("Exercise Options")
+                           .Date(r.TransDate)
+                           .Text(grant ? grant->Description.Shown() : std::string())
+                           .Empty()
+                           .Number(AdjustedExercisePrice(account, r))
+                           .Number(r.MarketPrice)
+                           .Empty(5)
+                           .Number(r.FairMarketValue)
+                           .Number(r.NumExercised)
+                           .Number(r.NumKept)
+                           .str();
+                AppendReturnsBlock(out, ComputeExerciseFigures(account, r, rates));
+                break;
+            }
+            case TransKind::Grant:
+                out += CsvLine()
+                           .Text("Grant of Options")
+                           .Date(r.TransDate)
+                           .Text(r.Description.Shown())
+                           .Number(r.Quantity)
+                           .Number(r.OptionPrice)
+                           .Empty()
+                           .Date(r.FinalExerciseDate)
+                           .Number(r.InitialWait)
+                           .Number(Percent(r.InitialPercent))
+                           .Number(Percent(r.VestingRate))
+                           .Number(r.VestingPeriod)
+                           .str();
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace vestora

@@ -1,0 +1,78 @@
+// The comma-separated export of every transaction of the open account: one
+// line of 27 column titles, an empty line, then the work file's records in
+// date order, each kind in its own columns, and after each exercise a block of
+// its computed returns and taxes.
+//
+// The export reads the work file rather than the in-memory list because
+// recorded prices live only there.
+#pragma once
+
+#include "files/file_layer.h"
+#include "model/account.h"
+#include "model/values.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vestora {
+
+class Session;
+
+// The 27 column titles, in order.
+const std::vector<std::string>& ExportTitles();
+
+// The figures of one exercise's returns block. The rates are those in force
+// for the exercise in the export's walk.
+//
+// Withholding is taken on the gross return only when that is above 0: an
+// exercise whose shares were all kept has a negative gross return and has
+// nothing withheld. The fair-market return is the options exercised times
+// the fair market value less the split-adjusted option price; broker fees
+// are the flat fee plus the fee per share sold, charged on every exercise.
+// Both are figured as the summary of exercised options figures them, and the
+// net return is the gross return less withholding, estimated taxes and
+// broker fees.
+struct ExerciseFigures {
+    Currency GrossReturn;
+    Currency FairMarketReturn;
+    Currency FedWithheld;
+    Currency FedEstimated;
+    Currency StateWithheld;
+    Currency StateEstimated;
+    Currency CityWithheld;
+    Currency CityEstimated;
+    Currency OtherWithheld;
+    Currency OtherEstimated;
+    Currency TotalWithheld;
+    Currency TotalEstimated;
+    Currency BrokerFees;
+    Currency NetReturn;
+
+    friend bool operator==(const ExerciseFigures&, const ExerciseFigures&) = default;
+};
+
+// Throws CalcError on overflow.
+ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& exercise,
+                                       const RatesRecord& rates);
+
+// The whole file, CR LF line ends, from the stored records in date-chain
+// order. The rates start as those in force at SelectedDate; each tax or
+// broker record met on the way replaces its part of them for the exercises
+// after it. The account is left exactly as it was (its rates in force
+// included). Throws CalcError on overflow.
+std::string ExportText(Account& account, std::span<const StoredTransaction> chain);
+
+// The same from the open account's work file. nullopt when reading it failed;
+// the disk error has been shown by then.
+std::optional<std::string> ExportText(Session& session);
+
+// Writes the export of the open account to path through the file layer: path
+// holds either what it held before or the complete export, never a part of
+// it. False when the work file could not be read or the file not written (the
+// disk error has been shown). Throws CalcError, before anything is written,
+// when a figure overflows.
+bool WriteExport(Session& session, FileSystem& fs, const std::string& path);
+
+}  // namespace vestora
