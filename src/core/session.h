@@ -2,6 +2,10 @@
 // every test builds its own Session.
 #pragma once
 
+#include "files/account_file.h"
+#include "files/file_layer.h"
+#include "files/password.h"
+#include "model/account.h"
 #include "model/values.h"
 #include "prompt.h"
 
@@ -36,14 +40,24 @@ public:
 
     Prompt& prompt() { return *prompt_; }
 
+    // Every file the core touches goes through this layer; tests swap in a
+    // failing one. The default is the real disk.
+    FileSystem& files() { return *files_; }
+    void SetFileSystem(FileSystem& fs) { files_ = &fs; }
+
     // Sets Today and everything that starts from it.
     void SetToday(DateSerial today);
 
     StartupState startup;
     MessageState messages;
+    Account account;
+    PasswordState password;
+    WorkFileState work;
 
 private:
     Prompt* prompt_;
+    PosixFileSystem disk_;
+    FileSystem* files_ = &disk_;
 };
 
 }  // namespace vestora
