@@ -116,13 +116,16 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     const std::int32_t ns = CountFromText(entries.NumToSell);
     const Currency fmv = entries.FMV.empty() ? Currency() : MoneyFromText(entries.FMV);
 
-    const Currency proceeds = sp * ns;
-    const Currency cost = gp * ne;
+    const Currency proceeds = MulCount(sp, ns);
+    const Currency cost = MulCount(gp, ne);
     // Tax is due on the gain at exercise, valued at the fair market value
     // when that is above the sale price.
-    const Currency gain = fmv > sp ? (fmv - gp) * ne : (sp - gp) * ne;
+    Currency gain = MulCount(sp - gp, ne);
+    if (fmv > sp) gain = MulCount(fmv - gp, ne);
     const Currency gross = proceeds - cost;
 
+    // Withholding is taken from a positive sale only; broker fees are not
+    // part of this figure.
     Currency wFed, wState, wCity, wOther;
     if (gross > Currency()) {
         wFed = MulRate(gross, rates.FedWithheld);
@@ -132,12 +135,15 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     }
     const Currency withheld = wFed + wState + wCity + wOther;
 
+    // The estimate is what the estimated rates add to the withheld ones; the
+    // difference of two rates is itself a single-precision rate.
     const auto excess = [](float estimated, float withheldRate) {
-        return static_cast<double>(estimated) - static_cast<double>(withheldRate);
+        return calc::CheckedSingle(estimated - withheldRate);
     };
     const Currency eState = MulRate(gain, excess(rates.StateEstimated, rates.StateWithheld));
     const Currency eCity = MulRate(gain, excess(rates.CityEstimated, rates.CityWithheld));
     const Currency eOther = MulRate(gain, excess(rates.OtherEstimated, rates.OtherWithheld));
+    // The federal base is the gain less every state, city and other tax.
     const Currency eFed =
         MulRate(gain - wState - eState - wCity - eCity - wOther - eOther, rates.FedEstimated) -
         wFed;

@@ -11,18 +11,26 @@ Currency MulRate(Currency amount, double rate) {
     return Currency::FromDouble(amount.ToDouble() * rate);
 }
 
+Currency MulCount(Currency amount, std::int32_t count) {
+    return MulRate(amount, static_cast<double>(count));
+}
+
 Currency RoundCurrency(Currency x, int places) {
     if (places >= 4 || places < 0) return x;
-    static constexpr std::int64_t kUnit[] = {10000, 1000, 100, 10};
-    const std::int64_t unit = kUnit[places];  // one step of the last kept decimal
+    static constexpr std::int64_t kTenTo[] = {1, 10, 100, 1000};
+    const std::int64_t scale = kTenTo[places];
+    constexpr std::int64_t one = Currency::kScale;  // 1.0000 in raw units
+    // All in raw units of 0.0001, so every step is exact. The whole part is
+    // taken towards minus infinity, so the fraction is never negative.
     const __int128 raw = x.raw();
-    // Whole part towards minus infinity, so the fraction is never negative.
-    __int128 whole = raw / Currency::kScale;
-    if (raw % Currency::kScale < 0) --whole;
-    const __int128 fraction = raw - whole * Currency::kScale;
-    __int128 steps = fraction / unit;
-    if ((fraction % unit) * 2 >= unit) ++steps;
-    const __int128 result = whole * Currency::kScale + steps * unit;
+    __int128 w = raw / one;
+    if (raw % one < 0) --w;
+    const __int128 f = raw - w * one;  // 0 to 0.9999
+    __int128 t = f * scale;            // f x 10^places
+    const __int128 r = t % one;        // its fraction
+    t = t - r;
+    if (r * 2 >= one) t = t + one;     // r >= 0.5: halves up
+    const __int128 result = w * one + t / scale;
     if (result > INT64_MAX || result < INT64_MIN) ThrowOverflow();
     return Currency::FromRaw(static_cast<std::int64_t>(result));
 }
@@ -54,6 +62,8 @@ void SelectRatesAt(Account& account, DateSerial date) {
         account.CurrentRates = oldRates;
         throw;
     }
+    // Taken from the record in force each time: a flag kept from an earlier
+    // record would show minus the whole withholding as additional tax.
     account.HasEstimates = account.CurrentRates.TotalEstimated != 0;
 }
 
@@ -81,9 +91,13 @@ Currency AdjustedOptionPrice(const Account& account, DateSerial atDate, int g) {
 
 Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency price,
                        DateSerial atDate) {
+    // Also refreshes HasEstimates, so the additional tax below follows the tax
+    // record in force on atDate rather than one met earlier.
     SelectRatesAt(account, atDate);
     const RatesRecord& rates = account.CurrentRates;
 
+    // Every option still exercisable is sold at price; an expired grant adds
+    // neither shares nor gross.
     Currency gross;
     std::int32_t shares = 0;
     for (int g = firstGrant; g <= lastGrant; ++g) {
@@ -91,7 +105,7 @@ Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency
         if (!grant || atDate > grant->FinalExerciseDate) continue;
         const std::int32_t e = ExercisableShares(account, g, g, atDate);
         const Currency adjusted = AdjustedOptionPrice(account, atDate, g);
-        gross += (price - adjusted) * e;
+        gross += MulCount(price - adjusted, e);
         if (__builtin_add_overflow(shares, e, &shares)) ThrowOverflow();
     }
 
@@ -99,6 +113,8 @@ Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency
         Currency::FromDouble(static_cast<double>(shares) * rates.BrokerPerShare) +
         rates.BrokerFlat;
 
+    // Nothing sold costs nothing; a loss is not taxed but the sale still pays
+    // the broker. The federal rate applies to what the other taxes leave.
     const Currency zero;
     Currency withholding;
     if (gross <= zero && shares == 0) {
@@ -113,6 +129,8 @@ Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency
         withholding = brokerFee + federal + state + city + other;
     }
 
+    // What the estimated taxes exceed the whole withholding, broker fees
+    // included; the sign of gross is not looked at.
     Currency additional;
     if (account.HasEstimates) {
         const Currency state = MulRate(gross, rates.StateEstimated);

@@ -7,6 +7,8 @@
 #include "model/account.h"
 #include "model/values.h"
 
+#include <cstdint>
+
 namespace vestora {
 
 // The four figures of ComputeReturns, in the order they are returned.
@@ -41,10 +43,18 @@ float PriceSplitFactor(const Account& account, DateSerial atDate, int g);
 Currency AdjustedOptionPrice(const Account& account, DateSerial atDate, int g);
 
 // x rounded to places decimals (0 to 3), halves up; places of 4 or more, or
-// below 0, give x unchanged.
+// below 0, give x unchanged. Exact in fixed point; a negative x also rounds
+// its halves towards plus infinity (-5.0625 gives -5.062). A result beyond
+// the Currency range throws an overflow CalcError.
 Currency RoundCurrency(Currency x, int places);
 
-// amount * rate computed in floating point and converted back to Currency.
+// amount * rate computed in floating point and converted back to Currency
+// (four decimals, halves to the even neighbour). Beyond the Currency range,
+// or for a rate that is not finite, throws an overflow CalcError.
 Currency MulRate(Currency amount, double rate);
+
+// amount * count, a product of money with a share count, computed the same
+// way as MulRate: in floating point, then converted back to Currency.
+Currency MulCount(Currency amount, std::int32_t count);
 
 }  // namespace vestora

@@ -64,6 +64,27 @@ TEST(PriceFactor, IsASingleFloat) {
     EXPECT_EQ(PriceFactor(b.account, d, d), 1.0f);
 }
 
+TEST(PriceFactor, WorkedFormulas) {
+    // Whole 365-day years compound, the rest of the days grows linearly.
+    struct Case { const char* name; float rate; int days; double factor; };
+    const Case cases[] = {
+        {"547 days: one year and 182 days", 0.1f, 547, 1.1 * (1 + 0.1 * 182 / 365)},
+        {"365 days backward", 0.1f, -365, 1 / 1.1},
+        {"1,461 days: four years and one day", 0.1f, 1461,
+         1.1 * 1.1 * 1.1 * 1.1 * (1 + 0.1 / 365)},
+        {"364 days: no whole year", 0.1f, 364, 1 + 0.1 * 364 / 365},
+        {"-20 % forward", -0.2f, 365, 0.8},
+        {"-20 % backward", -0.2f, -365, 1.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBuilder b;
+        b.account.GrowthRate = c.rate;
+        const DateSerial from = Date(1, 1, 1996);
+        EXPECT_NEAR(PriceFactor(b.account, from + c.days, from), c.factor, 1e-6);
+    }
+}
+
 TEST(ProjectPrice, SplitsBetweenTheDates) {
     struct Case {
         const char* name;

@@ -153,6 +153,77 @@ TEST(ComputeReturns, EstimatesFollowTheTaxRecordInForce) {
     }
 }
 
+TEST(ComputeReturns, EstimatesFlagComesFromTheRecordInForceOnly) {
+    // However the flag stood before (another window may have set it), the
+    // returns follow the tax record in force: without estimates there is no
+    // additional tax, not minus the whole withholding.
+    struct Case {
+        const char* name;
+        bool flagBefore;
+        std::optional<TaxRates> tax;
+        bool flagAfter;
+        double withholding, additional, net;
+    };
+    const Case cases[] = {
+        {"no tax record, flag left set", true, {}, false, 10, 0, 990},
+        {"withheld only, flag left set", true, kWithheld, false, 333.20, 0, 666.80},
+        {"estimates, flag clear before", false, kEstimated, true, 333.20, 25.10, 641.70},
+        {"estimates, flag set before", true, kEstimated, true, 333.20, 25.10, 641.70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBuilder b;
+        b.Grant(kHundredAtFive);
+        if (c.tax) b.Tax(kGrantDate, *c.tax);
+        b.Broker(kGrantDate, 10, 0);
+        b.account.HasEstimates = c.flagBefore;
+        const Returns r = ComputeReturns(b.account, 1, 1, Money(15), kAt);
+        EXPECT_EQ(b.account.HasEstimates, c.flagAfter);
+        EXPECT_EQ(r.GrossReturn, Money(1000));
+        EXPECT_EQ(r.TotalWithholding, Money(c.withholding));
+        EXPECT_EQ(r.AdditionalTax, Money(c.additional));
+        EXPECT_EQ(r.NetReturn, Money(c.net));
+    }
+}
+
+TEST(ComputeReturns, SplitsMoveTheSharesAndTheOptionPrice) {
+    // 100 options at 10.125: a 2-for-1 split doubles the shares; it halves the
+    // option price (to 5.063) unless it shares the grant's date.
+    struct Case {
+        const char* name;
+        std::optional<DateSerial> split;
+        double price, gross;
+    };
+    const Case cases[] = {
+        {"no split", {}, 12, 187.50},
+        {"split after the grant", Date(3, 1, 1995), 6, 187.40},
+        {"split on the grant date: shares only", kGrantDate, 12, 375},
+        {"split after the date asked for", Date(7, 1, 1995), 12, 187.50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBuilder b;
+        GrantTerms terms = kHundredAtFive;
+        terms.OptionPrice = 10.125;
+        b.Grant(terms);
+        if (c.split) b.Split(*c.split, 1, 2);
+        EXPECT_EQ(ComputeReturns(b.account, 1, 1, Money(c.price), kAt).GrossReturn,
+                  Money(c.gross));
+    }
+}
+
+TEST(MulCount, MoneyTimesCountBackToFourDecimals) {
+    struct Case { double amount; std::int32_t count; double expected; };
+    const Case cases[] = {
+        {10.1, 3, 30.3}, {0.0001, 7, 0.0007}, {-2.5, 4, -10}, {5.063, 200, 1012.6},
+        {0, 2147483647, 0}, {1, -2147483647 - 1, -2147483648.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulCount(Money(c.amount), c.count), Money(c.expected))
+            << c.amount << " x " << c.count;
+    EXPECT_EQ(FailureOf([] { MulCount(Money(9e11), 2000); }), CalcError::Kind::Overflow);
+}
+
 TEST(ComputeReturns, Failures) {
     AccountBuilder b;
     b.Grant(kHundredAtFive);

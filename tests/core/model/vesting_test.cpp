@@ -179,6 +179,39 @@ TEST(VestedShares, RangeOfGrants) {
     EXPECT_EQ(ExercisedShares(b.account, 3, 1, at), 0);
 }
 
+TEST(VestedShares, ExpiredGrantAnywhereInTheRange) {
+    // Grants of 100 and 10 options (5 and 1 exercised) stay live; a grant of
+    // 1,000 (50 exercised) has expired, wherever it stands in the range.
+    struct Case { const char* name; int expiredAt; };
+    const Case cases[] = {{"first", 1}, {"middle", 2}, {"last", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBuilder b;
+        const std::int32_t liveQuantity[] = {100, 10};
+        const std::int32_t liveExercised[] = {5, 1};
+        int live = 0;
+        for (int g = 1; g <= 3; ++g) {
+            GrantTerms t{.GrantDate = Date(1, 1, 1990), .FinalExerciseDate = Date(1, 1, 2000),
+                         .InitialPercent = 1, .InitialWait = 0};
+            std::int32_t exercised = 50;
+            if (g == c.expiredAt) {
+                t.Quantity = 1000;
+                t.FinalExerciseDate = Date(1, 1, 1994);
+            } else {
+                t.Quantity = liveQuantity[live];
+                exercised = liveExercised[live++];
+            }
+            b.Grant(t);
+            b.Exercise(static_cast<std::int16_t>(g), Date(1, 1, 1991), exercised);
+        }
+        const DateSerial at = Date(1, 1, 1995);
+        EXPECT_EQ(VestedShares(b.account, 1, 3, at), 110);
+        EXPECT_EQ(ExercisedShares(b.account, 1, 3, at), 6);
+        EXPECT_EQ(ExercisableShares(b.account, 1, 3, at), 104);
+        EXPECT_EQ(ExercisableShares(b.account, c.expiredAt, c.expiredAt, at), 0);
+    }
+}
+
 TEST(VestedShares, TotalIsASingleFloat) {
     // Beyond 16,777,216 a single-precision total loses units.
     AccountBuilder b;
