@@ -35,6 +35,8 @@ struct MessageState {
 class Session {
 public:
     explicit Session(Prompt& prompt) : prompt_(&prompt) {}
+    // Deletes the work file, so that none is left behind when the program ends.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

@@ -62,6 +62,8 @@ struct WorkFileState {
 
     // Records[r] mirrors record r for r = 1 to HighRecord; element 0 is unused.
     std::vector<WorkRecordEntry> Records = std::vector<WorkRecordEntry>(1);
+    // How many of those records are recorded prices (kind 4).
+    std::int32_t PriceRecords = 0;
 };
 
 // The prefix of every work file's name.
@@ -111,8 +113,22 @@ bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransacti
 
 // Copies records 1 to (length of from) / 222 to the same places of to, in
 // large blocks; a trailing piece shorter than a record is not copied.
+//
+// When to is the open work file (opening an account), the in-memory chain is
+// built from the records as they pass, as IndexWorkFile builds it, and a
+// record whose RecordNo or links disagree with its place is written with them
+// put right; a sound account file is copied byte for byte. A failure leaves
+// the chain empty.
 bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
                  const std::string& toPath);
+
+// Builds the in-memory chain from the work file as it stands, for a work file
+// filled with an account file's records by other means than CopyRecords: the
+// transactions are records 2 to N in record-number order (the date order of a
+// saved file), HighRecord is N, the free list is empty and CurRecordNo is the
+// last record. A record whose RecordNo or links say otherwise is rewritten to
+// say so. Reads in large blocks; false (the chain empty) when the file failed.
+bool IndexWorkFile(Session& session);
 
 // Every record of the chain, in date order, as stored (RecordNo is each
 // record's number in the work file). The file is read in large blocks.
@@ -173,12 +189,14 @@ bool NewAccount(Session& session);
 // and links are ignored): a slot, a work-file record written and chained in
 // date order, the slot linked into the in-memory lists. A grant (kind 6) takes
 // the next grant number itself (t's GrantNo is ignored) and the header, with
-// the new grant count, is written at record 1. CurrentTrans and CurRecordNo
-// become the new record, AccountChanged is set and a grant or an exercise
-// raises TransCount. Returns the slot, or 0 when nothing was added: the
-// account is full (kAccountFullText shown), the kind is not one of those, or
-// the work file failed (the error shown); the account and the work file are
-// then as they were.
+// the new grant count, is written at record 1; CurrentGrant becomes the new
+// grant and HasGrants is set. CurrentTrans and CurRecordNo become the new
+// record, AccountChanged is set and a grant or an exercise raises TransCount.
+// Returns the slot, or 0 when nothing was added: the account is full
+// (kAccountFullText shown), the kind is not one of those, an exercise names no
+// grant, a number is not finite (message 41 with the reason for these three,
+// which are the caller's faults), or the work file failed (the error shown);
+// the account and the work file are then as they were.
 std::int16_t AddTransaction(Session& session, const Transaction& t);
 
 // Changes the transaction at slot to the fields of t (its Kind, Slot,
@@ -188,16 +206,19 @@ std::int16_t AddTransaction(Session& session, const Transaction& t);
 bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFields& t);
 
 // Deletes the transaction at slot: its record leaves the chain and goes to the
-// free list, the slot leaves the lists and is freed. Giving up a grant's
-// number and renumbering the later grants stays with the caller. False, with
-// nothing changed, when the record could not be taken out of the chain. Once
-// it is out, the delete stands even if blanking the record fails: the record
-// is then merely not reused, and no save writes it.
+// free list (CurRecordNo moving as FreeStoredRecord moves it), the slot leaves
+// the lists and is freed, AccountChanged is set and a grant or an exercise
+// lowers TransCount. Giving up a grant's number and renumbering the later
+// grants stays with the caller. Unlinking and blanking are one change of the
+// work file: when any of its writes fails, those already made are undone, and
+// false is returned with the account and the work file as they were.
 bool DeleteTransaction(Session& session, std::int16_t slot);
 
 // Records a market price (kind 4), which lives only in the work file. Returns
 // its record number, or 0 when nothing was added (the account already holds
-// 32,767 prices, or the work file failed).
+// 32,767 prices, kAccountFullText shown, or the work file failed). Adding or
+// deleting a price raises or lowers TransCount; all three set AccountChanged
+// and leave everything as it was when the work file fails.
 std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price);
 // Changes the date and price of recorded price r.
 bool ModifyRecordedPrice(Session& session, std::int32_t r, DateSerial date, Currency price);
