@@ -1,0 +1,118 @@
+#include "cli.h"
+
+#include "arguments.h"
+#include "commands.h"
+#include "files/account_file.h"
+#include "files/account_io.h"
+#include "files/file_names.h"
+#include "model/messages.h"
+#include "session.h"
+#include "terminal_prompt.h"
+
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <variant>
+
+namespace vestora::cli {
+
+namespace {
+
+DateSerial ClockToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return DateSerialFromYMD(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : cwd.string();
+}
+
+// Whether two names lead to one file, also for names that do not exist yet.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const auto canonical = [](const std::string& p) {
+        std::error_code e;
+        std::filesystem::path c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+        return e ? std::filesystem::path(p).lexically_normal() : c;
+    };
+    return canonical(a) == canonical(b);
+}
+
+int UsageFailure(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "vestora-cli: %s\n\n%s", message.c_str(), UsageText());
+    return kExitUsage;
+}
+
+// The work file goes with the tool, however a command ends.
+struct WorkFileGuard {
+    Session& session;
+    ~WorkFileGuard() { DiscardWorkFile(session); }
+};
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, int in) {
+    auto parsed = ParseArguments(args);
+    if (const UsageError* e = std::get_if<UsageError>(&parsed)) return UsageFailure(err, e->message);
+    const Arguments& a = std::get<Arguments>(parsed);
+    if (a.help) {
+        std::fputs(UsageText(), out);
+        return kExitOk;
+    }
+
+    TerminalPrompt prompt(in, err);
+    Session session(prompt);
+    session.startup.StartDir = CurrentFolder();
+    session.startup.MenusActive = true;
+    DateSerial today = ClockToday();
+    if (a.today) {
+        today = ParseDate(session, *a.today);
+        if (today == 0) return kExitRefused;
+    }
+    session.SetToday(today);
+
+    // An output file must never be the account file or the backup made of it.
+    if (a.command == Command::Export || a.Value("csv")) {
+        const std::string output = a.command == Command::Export ? a.out : *a.Value("csv");
+        const GivenName account = ParseGivenName(a.file, session.startup.StartDir);
+        const GivenName target = ParseGivenName(output, session.startup.StartDir, "");
+        if (SameFile(target.Full(), account.Full()) ||
+            SameFile(target.Full(), BackupPathFor(account.Full())))
+            return UsageFailure(err, "the output file must not be the account file or its backup");
+    }
+
+    Context c{session, prompt, a, out, err, {}};
+    int status = kExitRefused;
+    {
+        WorkFileGuard guard{session};
+        try {
+            switch (a.command) {
+                case Command::Status: status = RunStatus(c); break;
+                case Command::Plan: status = RunPlan(c); break;
+                case Command::Export: status = RunExport(c); break;
+                case Command::Summary: status = RunSummary(c); break;
+                case Command::List: status = RunList(c); break;
+                case Command::Check: status = RunCheck(c); break;
+            }
+        } catch (const std::exception& error) {
+            // A calculation failure reaches here as it reaches a window's trap.
+            FormErrorMessage(session, error);
+            status = kExitRefused;
+        }
+    }
+
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "vestora-cli: the output could not be written\n");
+        if (status == kExitOk) status = kExitRefused;
+    }
+    if (Interrupted()) return kExitInterrupted;
+    return status;
+}
+
+}  // namespace vestora::cli

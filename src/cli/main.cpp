@@ -1,0 +1,11 @@
+#include "cli.h"
+#include "terminal_prompt.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    vestora::cli::InstallInterruptHandlers();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return vestora::cli::RunCli(args);
+}

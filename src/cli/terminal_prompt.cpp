@@ -1,0 +1,158 @@
+#include "terminal_prompt.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace vestora::cli {
+
+namespace {
+
+// Set by the signal handlers, read by the password reader and at the end.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
+
+// Longer lines are read to their end but only this much is kept: no password
+// is this long, and a stream of bytes without a line end cannot fill memory.
+constexpr std::size_t kMaxLine = 4096;
+
+// Echo off on a terminal for as long as the object lives.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : fd_(fd) {
+        if (tcgetattr(fd_, &saved_) != 0) return;
+        termios quiet = saved_;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        quiet.c_lflag |= ECHONL;
+        active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    ~EchoOff() {
+        if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    }
+
+private:
+    int fd_;
+    termios saved_{};
+    bool active_ = false;
+};
+
+// One line from fd, byte by byte so that nothing after the line is taken
+// from a pipe. False at the end of the input with nothing read, or when
+// interrupted.
+bool ReadLine(int fd, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR && !gInterrupted) continue;
+        if (got <= 0) return any && !gInterrupted;
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxLine) line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void Wipe(std::string& s) {
+    if (!s.empty()) explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+const char* AnswerName(Answer a) {
+    switch (a) {
+        case Answer::Yes: return "Yes";
+        case Answer::No: return "No";
+        case Answer::Ok: return "OK";
+        case Answer::Cancel: return "Cancel";
+        case Answer::Abort: return "Abort";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+Answer AutomaticAnswer(int style) {
+    switch (Style::ButtonsOf(style)) {
+        case Style::OkOnly: return Answer::Ok;
+        // The only yes-or-no questions on the tool's paths are the growth
+        // rate's confirmations, which the tool's options answer with Yes.
+        case Style::YesNo: return Answer::Yes;
+        case Style::AbortRetryIgnore: return Answer::Abort;
+        // Retry could wait for ever on a person who is not there; a save
+        // question or an overwrite question is never the tool's to answer yes.
+        default: return Answer::Cancel;
+    }
+}
+
+std::string TerminalText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Answer TerminalPrompt::Show(const std::string& text, int style, const std::string& title) {
+    ++shown_;
+    const Answer answer = AutomaticAnswer(style);
+    std::string shown = TerminalText(text);
+    if (!title.empty() && title != kProgramTitle) shown = title + ": " + shown;
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    std::fprintf(err_, "%s\n", shown.c_str());
+    if (Style::ButtonsOf(style) != Style::OkOnly)
+        std::fprintf(err_, "(answered %s)\n", AnswerName(answer));
+    std::fflush(err_);
+    return answer;
+}
+
+bool TerminalPrompt::AskPassword(const PasswordRequest& request, std::string& password) {
+    std::string line;
+    line.reserve(kMaxLine);
+    bool got = false;
+    if (isatty(in_)) {
+        std::fprintf(err_, "%s\nPassword: ", request.caption.c_str());
+        std::fflush(err_);
+        EchoOff quiet(in_);
+        got = ReadLine(in_, line);
+    } else {
+        std::fprintf(err_, "%s\n", request.caption.c_str());
+        std::fflush(err_);
+        got = ReadLine(in_, line);
+    }
+    if (!got) {
+        Wipe(line);
+        return false;
+    }
+    password.swap(line);
+    Wipe(line);
+    return true;
+}
+
+void InstallInterruptHandlers() {
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocked read returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool Interrupted() { return gInterrupted != 0; }
+
+}  // namespace vestora::cli

@@ -1,0 +1,41 @@
+// The names the file commands work with: a name given on the command line or
+// by a caller split into its folder and file name, and the checks made on a
+// name before a file is opened, replaced or written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vestora {
+
+class Session;
+
+// The file operation in progress; it selects the checks of CheckFileName.
+enum class FileOp : int { Open = 0, SaveAs = 1, Save = 2, Print = 3 };
+
+inline constexpr const char* kAccountExtension = ".kvt";
+inline constexpr const char* kExportExtension = ".csv";
+
+struct GivenName {
+    std::string FilePath;  // the folder, ending with "/" (empty: the current folder)
+    std::string FileName;  // the name without folder
+    std::string Full() const { return FilePath + FileName; }
+};
+
+// A given name: the folder is the text before its last "/" (the start folder
+// when there is none), the name the text after it; when the whole text holds
+// no ".", extension is appended to the name (not to an empty one).
+GivenName ParseGivenName(std::string_view text, std::string_view startDir,
+                         std::string_view extension = kAccountExtension);
+
+// The name up to its first "." (the whole name when it has none).
+std::string StripExtension(std::string_view name);
+
+// The checks on a name before the operation: an empty name is refused with
+// message 20 and "[null string]"; opening a file that does not exist with
+// message 20 and the full name (warning boxes); saving under a new name onto
+// an existing file asks message 19 with the full name (OK goes on, Cancel
+// stops). Returns 1 to go on, 0 to stop.
+int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op);
+
+}  // namespace vestora

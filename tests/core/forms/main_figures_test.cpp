@@ -1,0 +1,227 @@
+#include "forms/main_figures.h"
+
+#include "model/captions.h"
+#include "session.h"
+#include "support/account_builder.h"
+#include "support/scripted_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vestora {
+namespace {
+
+using testing::AccountBuilder;
+using testing::Date;
+using testing::GrantTerms;
+using testing::Money;
+using testing::ScriptedPrompt;
+using testing::TaxRates;
+
+// The worked example of the vesting rules: 1,000 options granted 01/15/1992,
+// 25 % after 12 months then 25 % a year, a 2-for-1 split on 06/01/1993 and
+// 200 options exercised on 03/01/1993; on 02/01/1994 600 can be exercised.
+Account WorkedExample() {
+    AccountBuilder b;
+    const std::int16_t g = b.Grant({.Description = "R&D bonus",
+                                    .GrantDate = Date(1, 15, 1992),
+                                    .FinalExerciseDate = Date(1, 15, 2002),
+                                    .Quantity = 1000,
+                                    .OptionPrice = 10});
+    b.Exercise(g, Date(3, 1, 1993), 200);
+    b.Split(Date(6, 1, 1993), 1, 2);
+    b.account.SelectedDate = Date(2, 1, 1994);
+    return b.account;
+}
+
+// 100 options at 10.00, all vested at once, with the rates given.
+Account HundredAtTen(const TaxRates* rates, double brokerFlat = 0) {
+    AccountBuilder b;
+    b.Grant({.Description = "Plain", .GrantDate = Date(1, 1, 1995),
+             .FinalExerciseDate = Date(1, 1, 2005), .Quantity = 100, .OptionPrice = 10,
+             .InitialPercent = 1, .InitialWait = 0});
+    if (rates) b.Tax(Date(1, 1, 1995), *rates);
+    if (brokerFlat != 0) b.Broker(Date(1, 1, 1995), brokerFlat, 0);
+    b.account.SelectedDate = Date(6, 1, 1995);
+    return b.account;
+}
+
+TEST(ShowStatus, GrantLineAndFigures) {
+    const TaxRates withheld{.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1};
+    const TaxRates estimated{.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1,
+                             .FedEstimated = 33, .StateEstimated = 6, .CityEstimated = 1};
+    struct Case {
+        const char* name;
+        Account account;
+        std::int16_t selectedGrant;
+        double price;
+        MainFigures expected;
+    };
+    const Case cases[] = {
+        {"worked example, all grants", WorkedExample(), -1, 20,
+         {"All grants", "600", "20.00", "9000.00", "0.00", "", "9000.00", false}},
+        {"worked example, one grant with an ampersand", WorkedExample(), 1, 20,
+         {"R&&D bonus", "600", "20.00", "9000.00", "0.00", "", "9000.00", false}},
+        {"no grant selected", WorkedExample(), 0, 20,
+         {"No grants to display", "0", "20.00", "", "", "", "", false}},
+        // 28 % of 940 (the gross less state and city), plus 50 and 10.
+        {"withheld rates", HundredAtTen(&withheld), -1, 20,
+         {"All grants", "100", "20.00", "1000.00", "323.20", "", "676.80", false}},
+        // Estimated 60 + 10 + 33 % of 930 = 376.90, less the 323.20 withheld.
+        {"estimated rates show the row", HundredAtTen(&estimated), -1, 20,
+         {"All grants", "100", "20.00", "1000.00", "323.20", "53.70", "623.10", true}},
+        {"a price below the option price", HundredAtTen(nullptr, 10), -1, 5,
+         {"All grants", "100", "5.00", "-500.00", "10.00", "", "-510.00", false}},
+        {"nothing exercisable: no broker fee", HundredAtTen(nullptr, 10), -1, 20,
+         {"All grants", "0", "20.00", "0.00", "0.00", "", "0.00", false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Account account = c.account;
+        account.SelectedGrant = c.selectedGrant;
+        account.CurPrice = Money(c.price);
+        if (std::string(c.name).starts_with("nothing exercisable"))
+            account.SelectedDate = Date(12, 31, 1994);
+        MainFigures figures;
+        ShowStatus(account, 2, figures);
+        EXPECT_EQ(figures, c.expected);
+        if (c.selectedGrant != 0) {
+            EXPECT_EQ(account.SelectedDateText, FormatDate(account.SelectedDate));
+        }
+    }
+}
+
+TEST(ShowStatus, ModeOneBlanksEverything) {
+    Account account = WorkedExample();
+    account.SelectedGrant = -1;
+    account.CurPrice = Money(20);
+    MainFigures figures;
+    ShowStatus(account, 2, figures);
+    ShowStatus(account, 1, figures);
+    EXPECT_EQ(figures, MainFigures{});
+}
+
+TEST(ShowStatus, AFailureLeavesTheFiguresShown) {
+    AccountBuilder b;
+    b.Grant({.GrantDate = Date(1, 1, 1995), .FinalExerciseDate = Date(1, 1, 2005),
+             .InitialWait = 0, .VestingPeriod = 0});
+    b.account.SelectedGrant = -1;
+    b.account.SelectedDate = Date(6, 1, 1996);
+    MainFigures figures{"before", "1", "2.00", "3.00", "4.00", "", "5.00", false};
+    const MainFigures before = figures;
+    EXPECT_THROW(ShowStatus(b.account, 2, figures), CalcError);
+    EXPECT_EQ(figures, before);
+}
+
+TEST(PriceBox, KeysTakenAppliedOrDiscarded) {
+    struct Case { int key; PriceKeyAction expected; };
+    const Case cases[] = {{'0', PriceKeyAction::Take}, {'9', PriceKeyAction::Take},
+                          {'.', PriceKeyAction::Take}, {':', PriceKeyAction::Take},
+                          {8, PriceKeyAction::Take},   {13, PriceKeyAction::Apply},
+                          {'a', PriceKeyAction::Discard}, {'-', PriceKeyAction::Discard},
+                          {',', PriceKeyAction::Discard}, {' ', PriceKeyAction::Discard}};
+    for (const Case& c : cases) EXPECT_EQ(PriceBoxKey(c.key), c.expected) << c.key;
+}
+
+TEST(PriceBox, EnterShowsThePriceFormatAndTakesTheBase) {
+    struct Case { const char* typed; const char* shown; double value; };
+    const Case cases[] = {{"12.125", "12.125", 12.125}, {"12.5", "12.50", 12.5},
+                          {"0", "0.00", 0}, {"12:75", "12.00", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedPrompt prompt;
+        Session session(prompt);
+        session.account = WorkedExample();
+        session.account.SelectedGrant = -1;
+        PriceBoxState state{.PriceTyped = true};
+        MainFigures figures;
+        ASSERT_TRUE(PriceBoxEnter(session, state, c.typed, figures));
+        EXPECT_EQ(figures.CurrPrice, c.shown);
+        EXPECT_EQ(session.account.CurPrice, Money(c.value));
+        EXPECT_EQ(session.account.BasePrice, Money(c.value));
+        EXPECT_EQ(session.account.BasePriceDate, Date(2, 1, 1994));
+        EXPECT_FALSE(state.PriceTyped);
+        EXPECT_TRUE(prompt.shown.empty());
+    }
+}
+
+TEST(PriceBox, EnterWithoutTypingKeepsTheBase) {
+    ScriptedPrompt prompt;
+    Session session(prompt);
+    session.account = WorkedExample();
+    session.account.SelectedGrant = -1;
+    session.account.BasePrice = Money(7);
+    session.account.BasePriceDate = Date(1, 1, 1990);
+    PriceBoxState state;
+    MainFigures figures;
+    ASSERT_TRUE(PriceBoxEnter(session, state, "20", figures));
+    EXPECT_EQ(session.account.CurPrice, Money(20));
+    EXPECT_EQ(session.account.BasePrice, Money(7));
+    EXPECT_EQ(figures.GrossReturn, "9000.00");
+}
+
+TEST(PriceBox, EnterOnAnEmptyBoxRecomputesNothing) {
+    ScriptedPrompt prompt;
+    Session session(prompt);
+    session.account = WorkedExample();
+    session.account.SelectedGrant = -1;
+    session.account.CurPrice = Money(3);
+    PriceBoxState state;
+    MainFigures figures{"x", "y", "3.00", "", "", "", "", false};
+    const MainFigures before = figures;
+    ASSERT_TRUE(PriceBoxEnter(session, state, "", figures));
+    EXPECT_EQ(figures, before);
+    EXPECT_EQ(session.account.CurPrice, Money(3));
+}
+
+TEST(PriceBox, ATooLargeValueIsReportedAndChangesNothing) {
+    ScriptedPrompt prompt;
+    prompt.Answering(Answer::Ok);
+    Session session(prompt);
+    session.account = WorkedExample();
+    session.account.SelectedGrant = -1;
+    session.account.CurPrice = Money(3);
+    session.account.BasePrice = Money(4);
+    PriceBoxState state{.PriceTyped = true};
+    MainFigures figures;
+    EXPECT_FALSE(PriceBoxEnter(session, state, "1E300", figures));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text,
+              "A value on this form is too large.\r\n"
+              "You may need tax accountants and lawyers instead of a calculator.");
+    EXPECT_EQ(prompt.shown[0].style, 64);
+    EXPECT_EQ(session.account.CurPrice, Money(3));
+    EXPECT_EQ(session.account.BasePrice, Money(4));
+    EXPECT_TRUE(state.PriceTyped);
+    EXPECT_EQ(figures, MainFigures{});
+}
+
+TEST(PriceBox, LeavingAnEmptyBoxDoesNothingElseTakesThePrice) {
+    ScriptedPrompt prompt;
+    Session session(prompt);
+    session.account = WorkedExample();
+    session.account.SelectedGrant = -1;
+    PriceBoxState state{.PriceTyped = true};
+    MainFigures figures;
+    ASSERT_TRUE(PriceBoxLeave(session, state, "", figures));
+    EXPECT_TRUE(state.PriceTyped);
+    EXPECT_EQ(figures, MainFigures{});
+    ASSERT_TRUE(PriceBoxLeave(session, state, "20", figures));
+    EXPECT_FALSE(state.PriceTyped);
+    EXPECT_EQ(session.account.BasePrice, Money(20));
+    EXPECT_EQ(figures.NetReturn, "9000.00");
+}
+
+TEST(DateCaptions, TodayOrAnotherDate) {
+    const DateSerial today = Date(3, 7, 1994);
+    EXPECT_EQ(DateCaptionsFor(today, today),
+              (MainDateCaptions{"TODAY'S DATE", "Monday, 07 March 1994", CaptionText(44),
+                                CaptionText(47)}));
+    EXPECT_EQ(DateCaptionsFor(Date(3, 8, 1994), today),
+              (MainDateCaptions{"SELECTED DATE", "Tuesday, 08 March 1994",
+                                "PRICE AT SELECTED DATE", "Type stock &price at this date:"}));
+}
+
+}  // namespace
+}  // namespace vestora

@@ -1,0 +1,53 @@
+// Writes the sample account: vestora-sample-account [--today MM/DD/YYYY] OUT.
+// Any message on the way means a step was refused, and the build fails.
+#include "sample_account.h"
+
+#include "model/messages.h"
+#include "prompt.h"
+#include "session.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace {
+
+class BuildPrompt : public vestora::Prompt {
+public:
+    vestora::Answer Show(const std::string& text, int style, const std::string&) override {
+        ++shown;
+        std::fprintf(stderr, "vestora-sample-account: %s\n", text.c_str());
+        return vestora::Style::ButtonsOf(style) == vestora::Style::OkOnly ? vestora::Answer::Ok
+                                                                          : vestora::Answer::Cancel;
+    }
+    bool AskPassword(const vestora::PasswordRequest&, std::string&) override { return false; }
+    int shown = 0;
+};
+
+vestora::DateSerial ClockToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return vestora::DateSerialFromYMD(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BuildPrompt prompt;
+    vestora::Session session(prompt);
+    vestora::DateSerial today = ClockToday();
+    int i = 1;
+    if (argc == 4 && std::string(argv[1]) == "--today") {
+        today = vestora::ParseDate(session, argv[2]);
+        if (today == 0) return 1;
+        i = 3;
+    }
+    if (argc != i + 1) {
+        std::fprintf(stderr, "usage: vestora-sample-account [--today MM/DD/YYYY] OUT\n");
+        return 2;
+    }
+    session.SetToday(today);
+    const bool written = vestora::sample::WriteSampleAccount(session, today, argv[i]);
+    return written && prompt.shown == 0 ? 0 : 1;
+}
