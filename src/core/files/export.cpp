@@ -1,8 +1,10 @@
 #include "files/export.h"
 
+#include "files/account_file.h"
 #include "files/report_support.h"
 #include "model/calc_support.h"
 #include "model/returns.h"
+#include "session.h"
 
 namespace vestora {
 
@@ -10,8 +12,12 @@ namespace {
 
 float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
 
-// A rate difference taken in single precision, as the rates are kept.
-float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
+// spread x (estimated - withheld), the difference taken in single precision
+// as the rates are kept; 0 when nothing is estimated at that rate.
+Currency Additional(Currency spread, float estimated, float withheld) {
+    if (!(estimated > 0)) return Currency();
+    return MulRate(spread, calc::CheckedSingle(estimated - withheld));
+}
 
 // Puts the account's rates in force back when the export is done with them.
 class RatesInForceGuard {
@@ -64,6 +70,7 @@ void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
                .Text("Est. state taxes")
                .Text("City withhold.")
                .Text("Est. city taxes")
+               // Named like its neighbours.
                .Text("Other withhold.")
                .Text("Est. other taxes")
                .str();
@@ -119,8 +126,10 @@ ExerciseFigures ComputeExerciseFigures(const Account& account, const Transaction
 
     ExerciseFigures f;
     f.GrossReturn = x.MarketPrice * sold - p * exercised;
-    const Currency spreadPrice =
-        x.FairMarketValue != x.MarketPrice ? x.FairMarketValue : x.MarketPrice;
+    // A fair market value of 0 means none was recorded: valuing the shares at
+    // nothing would turn the estimates into refunds, so the sale price stands in.
+    const Currency spreadPrice = x.FairMarketValue > Currency() ? x.FairMarketValue
+                                                                : x.MarketPrice;
     const Currency spread = (spreadPrice - p) * exercised;
 
     if (f.GrossReturn > Currency()) {
@@ -131,16 +140,21 @@ ExerciseFigures ComputeExerciseFigures(const Account& account, const Transaction
     }
     f.TotalWithheld = f.FedWithheld + f.StateWithheld + f.CityWithheld + f.OtherWithheld;
 
-    f.StateEstimated = MulRate(spread, RateLess(rates.StateEstimated, rates.StateWithheld));
-    f.CityEstimated = MulRate(spread, RateLess(rates.CityEstimated, rates.CityWithheld));
-    f.OtherEstimated = MulRate(spread, RateLess(rates.OtherEstimated, rates.OtherWithheld));
-    f.FedEstimated = MulRate(spread - f.StateWithheld - f.StateEstimated - f.CityWithheld -
-                                 f.CityEstimated - f.OtherWithheld - f.OtherEstimated,
-                             rates.FedEstimated) -
-                     f.FedWithheld;
+    // An estimate is what is due beyond the withholding; a rate with nothing
+    // estimated adds nothing, as in the summary, rather than handing the
+    // withholding back.
+    f.StateEstimated = Additional(spread, rates.StateEstimated, rates.StateWithheld);
+    f.CityEstimated = Additional(spread, rates.CityEstimated, rates.CityWithheld);
+    f.OtherEstimated = Additional(spread, rates.OtherEstimated, rates.OtherWithheld);
+    if (rates.FedEstimated > 0)
+        f.FedEstimated = MulRate(spread - f.StateWithheld - f.StateEstimated - f.CityWithheld -
+                                     f.CityEstimated - f.OtherWithheld - f.OtherEstimated,
+                                 rates.FedEstimated) -
+                         f.FedWithheld;
     f.TotalEstimated = f.FedEstimated + f.StateEstimated + f.CityEstimated + f.OtherEstimated;
 
-    f.FairMarketReturn = (x.FairMarketValue - p) * exercised;
+    // The gain at exercise on which the estimates rest.
+    f.FairMarketReturn = spread;
     f.BrokerFees =
         rates.BrokerFlat + Currency::FromDouble(static_cast<double>(sold) * rates.BrokerPerShare);
     f.NetReturn = f.GrossReturn - f.TotalWithheld - f.TotalEstimated - f.BrokerFees;
@@ -241,6 +255,18 @@ std::string ExportText(Account& account, std::span<const StoredTransaction> chai
         }
     }
     return out;
+}
+
+std::optional<std::string> ExportText(Session& session) {
+    std::vector<StoredTransaction> chain;
+    if (!ReadStoredChain(session, chain)) return std::nullopt;
+    return ExportText(session.account, chain);
+}
+
+bool WriteExport(Session& session, FileSystem& fs, const std::string& path) {
+    const std::optional<std::string> text = ExportText(session);
+    if (!text) return false;
+    return WriteReportFile(session, fs, path, *text);
 }
 
 }  // namespace vestora

@@ -28,12 +28,15 @@ const std::vector<std::string>& ExportTitles();
 //
 // Withholding is taken on the gross return only when that is above 0: an
 // exercise whose shares were all kept has a negative gross return and has
-// nothing withheld. The fair-market return is the options exercised times
-// the fair market value less the split-adjusted option price; broker fees
-// are the flat fee plus the fee per share sold, charged on every exercise.
-// Both are figured as the summary of exercised options figures them, and the
-// net return is the gross return less withholding, estimated taxes and
-// broker fees.
+// nothing withheld. The estimates are what is due beyond the withholding, a
+// rate with nothing estimated adding nothing. They rest on the spread: the
+// options exercised times the fair market value (the sale price when no fair
+// market value was recorded) less the split-adjusted option price; the
+// fair-market return is that spread. Broker fees are the flat fee plus the
+// fee per share sold, charged on every exercise as the summary of exercised
+// options charges them, and the net return is the gross return less
+// withholding, estimated taxes and broker fees. The column over the
+// other-tax withholding is titled "Other withhold.", like its neighbours.
 struct ExerciseFigures {
     Currency GrossReturn;
     Currency FairMarketReturn;

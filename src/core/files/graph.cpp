@@ -1,10 +1,15 @@
 #include "files/graph.h"
 
+#include "files/account_file.h"
 #include "model/calc_support.h"
+#include "model/messages.h"
 #include "model/returns.h"
+#include "prompt.h"
+#include "session.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace vestora {
 
@@ -235,6 +240,25 @@ GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeight
     d.PlotWidth = calc::ToSingle(d.Days + 2.0 * d.MarginX);
     d.HitTolerance = calc::ToSingle((d.PlotHeight + d.PlotWidth / 2.0) / loadedHeightPx);
     return d;
+}
+
+std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx) {
+    std::vector<StoredTransaction> stored;
+    if (!ReadStoredChain(session, stored)) return std::nullopt;
+    std::vector<ChainRecord> chain;
+    chain.reserve(stored.size());
+    for (const StoredTransaction& r : stored) chain.push_back({r.RecordNo, r});
+    return BuildGraphData(chain, loadedHeightPx);
+}
+
+void ReportGraphFailure(Session& session, const std::exception& error) {
+    const auto* calc = dynamic_cast<const CalcError*>(&error);
+    const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) ||
+                             (calc && calc->kind() == CalcError::Kind::OutOfMemory);
+    if (outOfMemory)
+        ShowMessage(session, 38, Style::OkOnly);
+    else
+        ShowMessage(session, 41, Style::Exclamation);
 }
 
 std::uint32_t PaletteColour(int index) {

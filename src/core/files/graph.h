@@ -14,6 +14,7 @@
 #include "model/values.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <span>
@@ -86,6 +87,13 @@ GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeight
 // The same from the open account's work file; nullopt when reading it failed
 // (the disk error has been shown by then).
 std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx);
+
+// Reports a failure of building or drawing the graph, after which the window
+// closes: lack of memory (std::bad_alloc, or a CalcError of kind OutOfMemory,
+// which the window throws when it cannot hold its image) shows message 38
+// with an OK button and no icon; anything else shows message 41 with the
+// exclamation icon.
+void ReportGraphFailure(Session& session, const std::exception& error);
 
 // ---- Colours --------------------------------------------------------------------
 

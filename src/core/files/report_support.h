@@ -1,7 +1,9 @@
 // Pieces the comma-separated reports share: the line writer with its quoting
-// rules, and the copy of a tax or broker record's rates into a rates record.
+// rules, the copy of a tax or broker record's rates into a rates record, and
+// the writing of a finished report to its file.
 #pragma once
 
+#include "files/file_layer.h"
 #include "model/account.h"
 #include "model/values.h"
 
@@ -9,6 +11,8 @@
 #include <string_view>
 
 namespace vestora {
+
+class Session;
 
 // One line of a comma-separated report. Texts stand in double quotes, with a
 // double quote inside doubled, so that any spreadsheet reads each cell back as
@@ -42,5 +46,12 @@ private:
 void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax);
 // Copies the broker name, the flat commission and the commission per share.
 void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker);
+
+// Writes a finished report to path so that path holds either what it held
+// before or the complete report, never a part of it. A failure the disk-error
+// box knows is shown there; any other is reported with message 41 and a line
+// naming it, so that a failed write is never silent. False on failure.
+bool WriteReportFile(Session& session, FileSystem& fs, const std::string& path,
+                     std::string_view text);
 
 }  // namespace vestora

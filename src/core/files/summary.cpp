@@ -25,7 +25,8 @@ int ListedYear(std::string_view text) {
     return year >= 100 && year <= 9999 ? year : 0;
 }
 
-// A share count restated in shares after every later split, halves to even.
+// A share count restated in today's shares (after every split dated on or
+// after the exercise, the basis the graph draws), halves to even.
 std::int32_t Restated(float factor, std::int32_t count) {
     return factor == 1.0f ? count : ToLong(static_cast<double>(factor) * count);
 }
@@ -152,6 +153,8 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
         start = DateSerialFromYMD(year, 1, 1);
         end = DateSerialFromYMD(year, 12, 31);
     }
+    // Counts are restated through every split up to the last transaction, so
+    // that exercises before and after a split add up in today's shares.
     const DateSerial lastDate = last ? last->TransDate : 0;
 
     SummaryRow row;
@@ -171,9 +174,9 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
     state.SummaryRates = rates;
     state.PeriodStart = start;
     state.PeriodEnd = end;
-    state.GrantLabel = allGrants
-                           ? std::string("All grants")
-                           : LabelText(TrimRight(grant->Description.Raw().substr(0, 15)));
+    state.GrantName = allGrants ? std::string("All grants")
+                                : TrimRight(grant->Description.Raw().substr(0, 15));
+    state.GrantLabel = allGrants ? state.GrantName : LabelText(state.GrantName);
     state.ForLabel = "for";
     state.YearLabel = allYears ? std::string("all years") : state.SummaryYear;
     state.Figures = FiguresOf(row);
@@ -195,14 +198,19 @@ std::vector<std::string> SummaryGrantNames(const Account& account) {
     std::vector<std::string> names;
     for (int g = 1; g <= account.GrantCount(); ++g) {
         const Transaction* grant = calc::GrantRecord(account, g);
-        names.push_back(grant ? TrimRight(grant->Description.Raw()) : std::string());
+        names.push_back(grant ? grant->Description.Shown() : std::string());
     }
     return names;
 }
 
 void OpenSummary(const Account& account, SummaryState& state) {
     state = SummaryState();  // lists disabled, mode 3, no grant, empty figures
-    ComputeSummary(account, state);
+    try {
+        ComputeSummary(account, state);
+    } catch (...) {
+        state.SummaryLoaded = true;
+        throw;
+    }
     state.SummaryLoaded = true;
 }
 
@@ -255,7 +263,7 @@ std::string SummaryFileText(const SummaryState& state) {
     const SummaryFigures& f = state.Figures;
     std::string out;
     out += CsvLine()
-               .Text(state.GrantLabel + " " + state.ForLabel + " " + state.YearLabel)
+               .Text(state.GrantName + " " + state.ForLabel + " " + state.YearLabel)
                .str();
     out += CsvLine().str();
     out += CsvLine().Text("Options Exercised").Text("Options Kept").Text("Options Sold").str();
@@ -281,7 +289,7 @@ std::string SummaryFileText(const SummaryState& state) {
 
 bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
                       const SummaryState& state) {
-    return SafeReplaceFile(session, fs, path, SummaryFileText(state));
+    return WriteReportFile(session, fs, path, SummaryFileText(state));
 }
 
 }  // namespace vestora

@@ -67,8 +67,11 @@ struct SummaryState {
     DateSerial PeriodStart = 0;
     DateSerial PeriodEnd = 0;
 
-    // The heading, GrantLabel ForLabel YearLabel.
+    // The heading, GrantLabel ForLabel YearLabel. GrantLabel is the label's
+    // caption, each "&" of a grant's name doubled; GrantName is the name as
+    // the person reads it, which is what the summary file writes.
     std::string GrantLabel = "All grants";
+    std::string GrantName = "All grants";
     std::string ForLabel = "for";
     std::string YearLabel = "all years";
     SummaryFigures Figures;
@@ -98,8 +101,9 @@ void LoadSummaryRates(const Account& account, RatesRecord& rates, int kind, int 
 // with no split the counts are plain sums. Sold is exercised less kept.
 //
 // A mode that needs a grant (modes 0 and 2) or a year (modes 0 and 1) not
-// chosen yet computes nothing and returns false: the heading and figures of
-// the last computation stay, as they do after "Select grant" is clicked.
+// chosen yet computes nothing, shows nothing new and returns false: the
+// heading and figures of the last computation stay, as they do after
+// "Select grant" is clicked, until a choice is made in the list.
 // Throws CalcError on overflow; the shown texts are then unchanged.
 bool ComputeSummary(const Account& account, SummaryState& state);
 
@@ -111,7 +115,8 @@ std::vector<std::string> SummaryGrantNames(const Account& account);
 
 // The window's loading: both lists disabled, mode 3, no grant chosen, the
 // figures for all grants and all years, then loaded. Throws CalcError as
-// ComputeSummary does.
+// ComputeSummary does; the window is loaded even then, with empty figures,
+// so that its choices still work.
 void OpenSummary(const Account& account, SummaryState& state);
 
 // The choices of the window. The option-button clicks act only once the
@@ -124,14 +129,17 @@ bool SummaryAllYearsClicked(const Account& account, SummaryState& state);
 bool SummarySelectYearClicked(SummaryState& state);
 bool SummaryYearChosen(const Account& account, SummaryState& state, std::string_view year);
 
-// The twenty lines of the summary file, each with its CR LF: the heading, an
-// empty line, then titles and the figure texts as the window shows them, each
-// item a text in double quotes (a double quote inside doubled).
+// The twenty lines of the summary file, each with its CR LF: the heading as
+// the window shows it (a grant's name with a single "&", not the doubled form
+// the label's caption holds), an empty line, then titles and the figure texts
+// as the window shows them, each item a text in double quotes (a double quote
+// inside doubled).
 std::string SummaryFileText(const SummaryState& state);
 
 // Writes SummaryFileText to path through the file layer: path holds either
 // what it held before or the complete file. False when the file could not be
-// written (the disk error has been shown).
+// written (the failure has been shown; the window then names the file with
+// message 22 and stays open).
 bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
                       const SummaryState& state);
 

@@ -225,6 +225,7 @@ std::int16_t AllocTrans(Account& a) {
         a.FreeTrans = Link(a, t.NextByDate);
         t = Transaction{};
         t.Slot = slot;
+        ++a.ListRevision;
         return slot;
     }
     if (a.SlotsAllocated >= kMaxSlots) return 0;
@@ -236,11 +237,13 @@ std::int16_t AllocTrans(Account& a) {
     t = Transaction{};
     t.Slot = slot;
     a.SlotsAllocated = slot;
+    ++a.ListRevision;
     return slot;
 }
 
 void ReleaseTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
+
     Transaction& t = At(a, slot);
     std::int16_t next = Link(a, t.NextByDate);
     std::int16_t prev = Link(a, t.PrevByDate);
@@ -258,6 +261,7 @@ void ReleaseTrans(Account& a, std::int16_t slot) {
 
 void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
     if (!a.IsSlot(slot)) return;
+    ++a.ListRevision;
     Transaction& n = At(a, slot);
     const int g = n.GrantNo;
     bool joinGrant = false;
@@ -277,12 +281,14 @@ void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
 
 void UnlinkTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
+    ++a.ListRevision;
     UnlinkByDate(a, slot);
     if (OnGrantList(At(a, slot).Kind)) UnlinkFromGrant(a, slot);
 }
 
 bool MoveTrans(Account& a, std::int16_t slot, DateSerial newDate, const RewriteRecordFn& rewrite) {
     if (!InUse(a, slot)) return false;
+    ++a.ListRevision;
     Transaction& t = At(a, slot);
     t.TransDate = newDate;
     if (t.Kind == TransKind::Grant) {
@@ -321,6 +327,7 @@ std::int16_t AddGrantNumber(Account& a) {
         while (a.GrantIndex.Rows() < newCount) a.GrantIndex.AddRow();
     }
     a.Header().GrantNo = static_cast<std::int16_t>(newCount);
+    ++a.ListRevision;
     return static_cast<std::int16_t>(newCount);
 }
 
@@ -328,6 +335,7 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
     const int count = a.GrantCount();
     if (g < 1 || g > count) return;
     const int remaining = count - 1;
+    ++a.ListRevision;
     a.Header().GrantNo = static_cast<std::int16_t>(remaining);
     if (remaining == 0) {
         a.SelectedGrant = 0;
@@ -345,11 +353,13 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
 }
 
 void ResetGrants(Account& a) {
+    ++a.ListRevision;
     a.CurrentGrant = 0;
     a.GrantIndex.Clear();
 }
 
 void ResetTransactions(Account& a) {
+    ++a.ListRevision;
     a.Transactions = std::vector<Transaction>(1);
     a.SlotsAllocated = 0;
     a.FreeTrans = 0;
@@ -413,6 +423,7 @@ bool AppendLoadedTrans(Account& a, std::int16_t slot) {
             return false;
     }
 
+    ++a.ListRevision;
     std::int16_t last = Link(a, a.LastTrans);
     n.PrevByDate = last;
     n.NextByDate = 0;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +235,18 @@ struct Account {
 
     // True for 1..SlotsAllocated (a slot in use or free).
     bool IsSlot(int slot) const;
+
+    // Raised by every operation below that changes the date list, a grant
+    // list, the slot array or the grant table. The calculations keep an index
+    // of the date list (model/date_list_index.h) and build it again when this
+    // or a list head moves. A record whose date, kind or split numbers change
+    // is therefore re-linked (UnlinkTrans and InsertTrans, or MoveTrans), as
+    // the windows do; its other fields may change in place.
+    std::uint64_t ListRevision = 0;
+    struct CalcIndex;
+    // Built on demand by the calculations; a copy of the account shares it
+    // until one of the two changes.
+    mutable std::shared_ptr<const CalcIndex> CalcCache;
 };
 
 // Sets SelectedDate and SelectedDateText together.

@@ -1,6 +1,7 @@
 #include "model/growth.h"
 
 #include "model/calc_support.h"
+#include "model/date_list_index.h"
 #include "model/returns.h"
 
 namespace vestora {
@@ -31,7 +32,8 @@ float GrowthFactor(float rate, DateSerial toDate, DateSerial fromDate) {
     return g;
 }
 
-float SplitFactorBetween(const Account& account, DateSerial toDate, DateSerial fromDate) {
+// The walk of the date list itself, for a list the index cannot describe.
+float SplitFactorWalk(const Account& account, DateSerial toDate, DateSerial fromDate) {
     float s = 1;
     int steps = calc::WalkLimit(account);
     if (toDate >= fromDate) {
@@ -53,6 +55,16 @@ float SplitFactorBetween(const Account& account, DateSerial toDate, DateSerial f
             s = calc::ScaleSingle(s, t->SplitAfter, t->SplitBefore);
     }
     return s;
+}
+
+float SplitFactorBetween(const Account& account, DateSerial toDate, DateSerial fromDate) {
+    const calc::DateListIndex& index = calc::IndexFor(account);
+    if (!index.Sound()) return SplitFactorWalk(account, toDate, fromDate);
+    if (toDate >= fromDate)
+        return index.PriceFactorForward(index.SplitsBefore(fromDate), index.SplitsUpTo(toDate));
+    // Backward from the last record not dated after fromDate, while records
+    // are dated on or after toDate.
+    return index.PriceFactorBackward(index.SplitsFrom(toDate), index.SplitsNotAfter(fromDate));
 }
 
 }  // namespace

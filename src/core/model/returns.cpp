@@ -35,9 +35,14 @@ Currency RoundCurrency(Currency x, int places) {
     return Currency::FromRaw(static_cast<std::int64_t>(result));
 }
 
-void SelectRatesAt(Account& account, DateSerial date) {
-    std::int16_t tax = 0;
-    std::int16_t broker = 0;
+namespace {
+
+// The walks of the date list themselves, for a list the index cannot describe.
+
+void RecordsInForceWalk(const Account& account, DateSerial date, std::int16_t& tax,
+                        std::int16_t& broker) {
+    tax = 0;
+    broker = 0;
     // The last of a kind met on the way is the latest by date and, on that
     // date, the first entered: later entries stand in front of earlier ones.
     int steps = calc::WalkLimit(account);
@@ -46,6 +51,36 @@ void SelectRatesAt(Account& account, DateSerial date) {
         const auto slot = static_cast<std::int16_t>(t - account.Transactions.data());
         if (t->Kind == TransKind::Tax) tax = slot;
         else if (t->Kind == TransKind::Broker) broker = slot;
+    }
+}
+
+float PriceSplitFactorWalk(const Account& account, const Transaction& grant, DateSerial atDate) {
+    const DateSerial limit = grant.FinalExerciseDate;
+    float factor = 1;
+    int steps = calc::WalkLimit(account);
+    for (const Transaction* t = &grant;
+         t && steps-- > 0 && t->TransDate <= limit && t->TransDate <= atDate;
+         t = SlotRecord(account, t->NextByDate)) {
+        if (t->Kind == TransKind::Split)
+            factor = calc::ScaleSingle(factor, t->SplitBefore, t->SplitAfter);
+    }
+    return factor;
+}
+
+}  // namespace
+
+void SelectRatesAt(Account& account, DateSerial date) {
+    SelectRatesAt(account, calc::IndexFor(account), date);
+}
+
+void SelectRatesAt(Account& account, const calc::DateListIndex& index, DateSerial date) {
+    std::int16_t tax = 0;
+    std::int16_t broker = 0;
+    if (index.Sound()) {
+        tax = index.TaxInForce(date);
+        broker = index.BrokerInForce(date);
+    } else {
+        RecordsInForceWalk(account, date, tax, broker);
     }
 
     const std::int16_t oldTax = account.CurTaxTrans;
@@ -68,32 +103,40 @@ void SelectRatesAt(Account& account, DateSerial date) {
 }
 
 float PriceSplitFactor(const Account& account, DateSerial atDate, int g) {
+    return PriceSplitFactor(account, calc::IndexFor(account), atDate, g);
+}
+
+float PriceSplitFactor(const Account& account, const calc::DateListIndex& index,
+                       DateSerial atDate, int g) {
     const Transaction* grant = calc::GrantRecord(account, g);
     if (!grant) return 1;
+    const int first = index.Sound() ? index.SplitsAfterSlot(account.GrantIndex(g, 1)) : -1;
+    if (first < 0) return PriceSplitFactorWalk(account, *grant, atDate);
+    // The walk starts at the grant record and stops at the first record dated
+    // after the earlier limit, the grant record itself included.
     const DateSerial limit = grant->FinalExerciseDate;
-    float factor = 1;
-    int steps = calc::WalkLimit(account);
-    for (const Transaction* t = grant;
-         t && steps-- > 0 && t->TransDate <= limit && t->TransDate <= atDate;
-         t = SlotRecord(account, t->NextByDate)) {
-        if (t->Kind == TransKind::Split)
-            factor = calc::ScaleSingle(factor, t->SplitBefore, t->SplitAfter);
-    }
-    return factor;
+    if (!(grant->TransDate <= limit && grant->TransDate <= atDate)) return 1;
+    return index.PriceFactorForward(first, index.SplitsUpTo(limit, atDate));
 }
 
 Currency AdjustedOptionPrice(const Account& account, DateSerial atDate, int g) {
+    return AdjustedOptionPrice(account, calc::IndexFor(account), atDate, g);
+}
+
+Currency AdjustedOptionPrice(const Account& account, const calc::DateListIndex& index,
+                             DateSerial atDate, int g) {
     const Transaction* grant = calc::GrantRecord(account, g);
     if (!grant) return Currency();
     return RoundCurrency(
-        MulRate(grant->OptionPrice, PriceSplitFactor(account, atDate, g)), 3);
+        MulRate(grant->OptionPrice, PriceSplitFactor(account, index, atDate, g)), 3);
 }
 
 Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency price,
                        DateSerial atDate) {
     // Also refreshes HasEstimates, so the additional tax below follows the tax
     // record in force on atDate rather than one met earlier.
-    SelectRatesAt(account, atDate);
+    const calc::DateListIndex& index = calc::IndexForFigures(account);
+    SelectRatesAt(account, index, atDate);
     const RatesRecord& rates = account.CurrentRates;
 
     // Every option still exercisable is sold at price; an expired grant adds
@@ -103,8 +146,8 @@ Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency
     for (int g = firstGrant; g <= lastGrant; ++g) {
         const Transaction* grant = calc::GrantRecord(account, g);
         if (!grant || atDate > grant->FinalExerciseDate) continue;
-        const std::int32_t e = ExercisableShares(account, g, g, atDate);
-        const Currency adjusted = AdjustedOptionPrice(account, atDate, g);
+        const std::int32_t e = ExercisableShares(account, index, g, g, atDate);
+        const Currency adjusted = AdjustedOptionPrice(account, index, atDate, g);
         gross += MulCount(price - adjusted, e);
         if (__builtin_add_overflow(shares, e, &shares)) ThrowOverflow();
     }

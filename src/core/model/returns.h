@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/date_list_index.h"
 #include "model/values.h"
 
 #include <cstdint>
@@ -56,5 +57,13 @@ Currency MulRate(Currency amount, double rate);
 // amount * count, a product of money with a share count, computed the same
 // way as MulRate: in floating point, then converted back to Currency.
 Currency MulCount(Currency amount, std::int32_t count);
+
+// The same with the account's date-list index already in hand
+// (calc::IndexFor), for a caller asking many figures of one account state.
+void SelectRatesAt(Account& account, const calc::DateListIndex& index, DateSerial date);
+float PriceSplitFactor(const Account& account, const calc::DateListIndex& index,
+                       DateSerial atDate, int g);
+Currency AdjustedOptionPrice(const Account& account, const calc::DateListIndex& index,
+                             DateSerial atDate, int g);
 
 }  // namespace vestora

@@ -9,6 +9,42 @@ namespace vestora {
 
 using calc::SlotRecord;
 
+namespace {
+
+// The walk of the date list itself, for a list the index cannot describe.
+float ShareSplitFactorWalk(const Account& account, DateSerial fromDate, DateSerial toDate) {
+    float factor = 1;
+    int steps = calc::WalkLimit(account);
+    for (const Transaction* t = SlotRecord(account, FindTransAtOrAfter(account, fromDate));
+         t && steps-- > 0 && t->TransDate <= toDate; t = SlotRecord(account, t->NextByDate)) {
+        if (t->Kind == TransKind::Split)
+            factor = calc::ScaleSingle(factor, t->SplitAfter, t->SplitBefore);
+    }
+    return factor;
+}
+
+// Share factors from any date to one fixed date: the end of the run of splits
+// is found once.
+class ShareFactorsTo {
+public:
+    ShareFactorsTo(const Account& account, const calc::DateListIndex& index, DateSerial toDate)
+        : account_(account), index_(index), toDate_(toDate),
+          end_(index.Sound() ? index.SplitsUpTo(toDate) : 0) {}
+
+    float From(DateSerial fromDate) const {
+        if (!index_.Sound()) return ShareSplitFactorWalk(account_, fromDate, toDate_);
+        return index_.ShareFactor(index_.SplitsBefore(fromDate), end_);
+    }
+
+private:
+    const Account& account_;
+    const calc::DateListIndex& index_;
+    DateSerial toDate_;
+    int end_;
+};
+
+}  // namespace
+
 std::int32_t RoundToLong(double x) {
     if (!std::isfinite(x)) ThrowOverflow();
     const double w = std::floor(x);
@@ -18,14 +54,12 @@ std::int32_t RoundToLong(double x) {
 }
 
 float ShareSplitFactor(const Account& account, DateSerial fromDate, DateSerial toDate) {
-    float factor = 1;
-    int steps = calc::WalkLimit(account);
-    for (const Transaction* t = SlotRecord(account, FindTransAtOrAfter(account, fromDate));
-         t && steps-- > 0 && t->TransDate <= toDate; t = SlotRecord(account, t->NextByDate)) {
-        if (t->Kind == TransKind::Split)
-            factor = calc::ScaleSingle(factor, t->SplitAfter, t->SplitBefore);
-    }
-    return factor;
+    return ShareSplitFactor(account, calc::IndexFor(account), fromDate, toDate);
+}
+
+float ShareSplitFactor(const Account& account, const calc::DateListIndex& index,
+                       DateSerial fromDate, DateSerial toDate) {
+    return ShareFactorsTo(account, index, toDate).From(fromDate);
 }
 
 int MonthsElapsed(DateSerial grantDate, DateSerial date) {
@@ -38,11 +72,17 @@ int MonthsElapsed(DateSerial grantDate, DateSerial date) {
 
 std::int32_t VestedShares(const Account& account, int firstGrant, int lastGrant,
                           DateSerial atDate) {
+    return VestedShares(account, calc::IndexForFigures(account), firstGrant, lastGrant, atDate);
+}
+
+std::int32_t VestedShares(const Account& account, const calc::DateListIndex& index,
+                          int firstGrant, int lastGrant, DateSerial atDate) {
+    const ShareFactorsTo factors(account, index, atDate);
     float total = 0;
     for (int g = firstGrant; g <= lastGrant; ++g) {
         const Transaction* grant = calc::GrantRecord(account, g);
         if (!grant) continue;
-        const float f = ShareSplitFactor(account, grant->GrantDate, atDate);
+        const float f = factors.From(grant->GrantDate);
         const int m = MonthsElapsed(grant->GrantDate, atDate);
         if (static_cast<double>(grant->InitialWait) > m) continue;
         if (atDate > grant->FinalExerciseDate) continue;
@@ -69,6 +109,13 @@ std::int32_t VestedShares(const Account& account, int firstGrant, int lastGrant,
 
 std::int32_t ExercisedShares(const Account& account, int firstGrant, int lastGrant,
                              DateSerial atDate) {
+    return ExercisedShares(account, calc::IndexForFigures(account), firstGrant, lastGrant,
+                           atDate);
+}
+
+std::int32_t ExercisedShares(const Account& account, const calc::DateListIndex& index,
+                             int firstGrant, int lastGrant, DateSerial atDate) {
+    const ShareFactorsTo factors(account, index, atDate);
     std::int32_t total = 0;
     for (int g = firstGrant; g <= lastGrant; ++g) {
         const Transaction* grant = calc::GrantRecord(account, g);
@@ -77,7 +124,7 @@ std::int32_t ExercisedShares(const Account& account, int firstGrant, int lastGra
         for (const Transaction* t = grant; t && steps-- > 0 && t->TransDate <= atDate;
              t = SlotRecord(account, t->NextInGrant)) {
             if (t->Kind != TransKind::Exercise) continue;
-            const float f = ShareSplitFactor(account, t->TransDate, atDate);
+            const float f = factors.From(t->TransDate);
             total = ToLong(static_cast<double>(total) +
                            static_cast<double>(f) * t->NumExercised);
         }
@@ -87,8 +134,14 @@ std::int32_t ExercisedShares(const Account& account, int firstGrant, int lastGra
 
 std::int32_t ExercisableShares(const Account& account, int firstGrant, int lastGrant,
                                DateSerial atDate) {
-    const double vested = VestedShares(account, firstGrant, lastGrant, atDate);
-    const double exercised = ExercisedShares(account, firstGrant, lastGrant, atDate);
+    return ExercisableShares(account, calc::IndexForFigures(account), firstGrant, lastGrant,
+                             atDate);
+}
+
+std::int32_t ExercisableShares(const Account& account, const calc::DateListIndex& index,
+                               int firstGrant, int lastGrant, DateSerial atDate) {
+    const double vested = VestedShares(account, index, firstGrant, lastGrant, atDate);
+    const double exercised = ExercisedShares(account, index, firstGrant, lastGrant, atDate);
     return ToLong(vested - exercised);
 }
 

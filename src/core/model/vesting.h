@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/date_list_index.h"
 #include "model/values.h"
 
 #include <cstdint>
@@ -34,5 +35,16 @@ std::int32_t RoundToLong(double x);
 
 // Whole months completed from grantDate to date; negative before grantDate.
 int MonthsElapsed(DateSerial grantDate, DateSerial date);
+
+// The same figures with the account's date-list index already in hand
+// (calc::IndexFor), for a caller asking many of them of one account state.
+std::int32_t VestedShares(const Account& account, const calc::DateListIndex& index,
+                          int firstGrant, int lastGrant, DateSerial atDate);
+std::int32_t ExercisedShares(const Account& account, const calc::DateListIndex& index,
+                             int firstGrant, int lastGrant, DateSerial atDate);
+std::int32_t ExercisableShares(const Account& account, const calc::DateListIndex& index,
+                               int firstGrant, int lastGrant, DateSerial atDate);
+float ShareSplitFactor(const Account& account, const calc::DateListIndex& index,
+                       DateSerial fromDate, DateSerial toDate);
 
 }  // namespace vestora

@@ -1,0 +1,672 @@
+// vestora_bench: the core's operations on the medium and the large account,
+// each against the baseline it cannot beat.
+//
+//   copy baseline  the account file's bytes read through a buffered read and
+//                  written through two buffered writes, with as many syncs to
+//                  the disk as the operation measured makes: what opening and
+//                  saving cannot avoid
+//   pass baseline  one walk of the in-memory date list summing a field: what
+//                  any walk of the account costs
+//
+// Each operation runs in repetitions (5 unless --benchmark_repetitions says
+// otherwise); the ratios are of medians. After Google Benchmark's own table
+// comes a table of every operation with its ratio, one line per target,
+// "target NAME ratio R limit L ok" (or "over"), for scripts, and the peak
+// memory of a separate process that opens the large account and runs every
+// operation once.
+//
+// Flags besides Google Benchmark's:
+//   --vestora_dir=FOLDER   where the account files and work files go
+//                          (default: a new folder in the temporary directory,
+//                          removed at the end)
+#include "large_account.h"
+
+#include "files/account_file.h"
+#include "files/account_io.h"
+#include "files/export.h"
+#include "files/file_layer.h"
+#include "files/graph.h"
+#include "files/summary.h"
+#include "forms/main_figures.h"
+#include "model/vesting.h"
+#include "prompt.h"
+#include "session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vestora;
+namespace la = vestora::large_account;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Nobody answers: a message during a measurement is a failure of the setup.
+class RecordingPrompt : public Prompt {
+public:
+    Answer Show(const std::string& text, int, const std::string&) override {
+        shown.push_back(text);
+        return Answer::Cancel;
+    }
+    bool AskPassword(const PasswordRequest&, std::string&) override { return false; }
+    std::vector<std::string> shown;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "vestora_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+struct SyncCounts {
+    int files = 0;
+    int folders = 0;
+};
+
+// One account under measurement: its file, an open session on it, and the
+// records the single-record operations work on.
+struct BenchAccount {
+    std::string name;
+    std::string path;
+    std::string savePath;
+    std::string folder;
+    DateSerial today = 0;
+    RecordingPrompt prompt;
+    std::unique_ptr<Session> session;
+    SyncCounts openSyncs;
+    SyncCounts saveSyncs;
+    int records = 0;  // in memory
+
+    int refreshGrant = 0;        // the grant of the one-grant refresh
+    int middleGrant = 0;         // the grant of the single-record operations
+    Transaction newExercise;     // added in the middle of the account
+    std::int16_t existingSlot = 0;  // an exercise near the middle, modified and deleted
+    TransactionFields existingFields;
+};
+
+std::unique_ptr<Session> NewSession(BenchAccount& acct) {
+    auto s = std::make_unique<Session>(acct.prompt);
+    s->SetToday(acct.today);
+    s->work.WorkFileDir = acct.folder;
+    return s;
+}
+
+void CheckQuiet(BenchAccount& acct, const std::string& during) {
+    if (!acct.prompt.shown.empty())
+        Fail(acct.name + ": message during " + during + ": " + acct.prompt.shown.front());
+}
+
+// ---- Baselines ----------------------------------------------------------------------
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::fsync(fd) != 0) Fail("cannot sync " + folder);
+    ::close(fd);
+}
+
+// Read the file through stdio, write it twice through stdio, and sync as
+// often as the operation does: each file sync after fresh data where it can.
+void CopyBaseline(const std::string& from, const std::string& folder, SyncCounts syncs) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) Fail("cannot read " + from);
+    std::vector<char> bytes;
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(in);
+
+    std::FILE* out[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string to = folder + "/copy" + std::to_string(k) + ".tmp";
+        out[k] = std::fopen(to.c_str(), "wb");
+        if (!out[k] || std::fwrite(bytes.data(), 1, bytes.size(), out[k]) != bytes.size() ||
+            std::fflush(out[k]) != 0)
+            Fail("cannot write " + to);
+    }
+    for (int k = 0; k < syncs.files; ++k)
+        if (::fsync(::fileno(out[k % 2])) != 0) Fail("cannot sync a copy");
+    for (int k = 0; k < syncs.folders; ++k) SyncFolder(folder);
+    std::fclose(out[0]);
+    std::fclose(out[1]);
+}
+
+std::int64_t PassBaseline(const Account& a) {
+    std::int64_t sum = 0;
+    int steps = static_cast<int>(a.Transactions.size());
+    for (std::int16_t s = a.FirstTrans; s > 0 && steps-- > 0;) {
+        const Transaction& t = a.Transactions[static_cast<std::size_t>(s)];
+        sum += t.NumExercised;
+        s = t.NextByDate;
+    }
+    return sum;
+}
+
+// ---- Setup ----------------------------------------------------------------------------
+
+// The grant with the most exercises among those still exercisable on date.
+int BusiestGrantAt(const Account& a, DateSerial date, bool needExercisable) {
+    std::vector<std::pair<int, int>> byCount;  // exercises, grant
+    for (int g = 1; g <= a.GrantCount(); ++g) {
+        const Transaction& grant = a.Transactions[static_cast<std::size_t>(a.GrantIndex(g, 1))];
+        if (grant.GrantDate > date || grant.FinalExerciseDate < date) continue;
+        int n = 0;
+        for (std::int16_t s = grant.NextInGrant; s > 0;
+             s = a.Transactions[static_cast<std::size_t>(s)].NextInGrant)
+            ++n;
+        byCount.push_back({n, g});
+    }
+    std::sort(byCount.rbegin(), byCount.rend());
+    for (const auto& [n, g] : byCount)
+        if (!needExercisable || ExercisableShares(a, g, g, date) >= 1) return g;
+    Fail("no grant is live on the chosen date");
+}
+
+SyncCounts CountSyncs(BenchAccount& acct, bool open) {
+    PosixFileSystem disk;
+    FaultyFileSystem counting(disk);
+    std::unique_ptr<Session> s = NewSession(acct);
+    if (!open) {
+        if (!ReadAccount(*s, acct.path)) Fail("cannot open " + acct.path);
+    }
+    s->SetFileSystem(counting);
+    const bool ok = open ? ReadAccount(*s, acct.path) : WriteAccount(*s, acct.savePath);
+    if (!ok) Fail("cannot " + std::string(open ? "open " : "save ") + acct.path);
+    SyncCounts c{counting.Calls(IoOp::SyncFile), counting.Calls(IoOp::SyncDir)};
+    s->SetFileSystem(disk);
+    DiscardWorkFile(*s);
+    CheckQuiet(acct, "counting syncs");
+    return c;
+}
+
+void Prepare(BenchAccount& acct, const la::AccountShape& shape, const std::string& folder) {
+    acct.name = shape.name;
+    acct.folder = folder;
+    acct.path = folder + "/" + shape.name + ".kvt";
+    acct.savePath = folder + "/" + shape.name + "-saved.kvt";
+    acct.today = la::BenchmarkToday(shape);
+
+    // Built through the core's own operations, as a person would enter it.
+    const auto start = Clock::now();
+    const la::AccountPlan plan = la::PlanAccount(shape);
+    {
+        std::unique_ptr<Session> s = NewSession(acct);
+        if (!la::BuildThroughCore(*s, plan) || !WriteAccount(*s, acct.path))
+            Fail("cannot build the " + shape.name + " account");
+        DiscardWorkFile(*s);
+    }
+    CheckQuiet(acct, "building");
+    std::printf("%s account: %d in-memory records and %d recorded prices, built through the "
+                "core and saved in %.2f s\n",
+                shape.name.c_str(), shape.InMemoryRecords(), shape.recordedPrices,
+                SecondsSince(start));
+
+    acct.openSyncs = CountSyncs(acct, true);
+    acct.saveSyncs = CountSyncs(acct, false);
+
+    acct.session = NewSession(acct);
+    if (!ReadAccount(*acct.session, acct.path)) Fail("cannot open " + acct.path);
+    CheckQuiet(acct, "opening");
+    Account& a = acct.session->account;
+    acct.records = 0;
+    for (std::int16_t s = a.FirstTrans; s > 0; s = a.Transactions[static_cast<std::size_t>(s)].NextByDate)
+        ++acct.records;
+
+    acct.refreshGrant = BusiestGrantAt(a, a.SelectedDate, false);
+
+    // The middle of the account's dates, and a grant exercisable there.
+    const DateSerial first = a.Transactions[static_cast<std::size_t>(a.FirstTrans)].TransDate;
+    const DateSerial last = a.Transactions[static_cast<std::size_t>(a.LastTrans)].TransDate;
+    const DateSerial middle = std::floor((first + last) / 2);
+    acct.middleGrant = BusiestGrantAt(a, middle, true);
+
+    acct.newExercise = Transaction{};
+    acct.newExercise.Kind = TransKind::Exercise;
+    acct.newExercise.GrantNo = static_cast<std::int16_t>(acct.middleGrant);
+    acct.newExercise.TransDate = middle;
+    acct.newExercise.NumExercised = 1;
+    acct.newExercise.MarketPrice = Currency::FromWhole(30);
+    acct.newExercise.FairMarketValue = Currency::FromWhole(30);
+
+    // The middle grant's exercise nearest to the middle date.
+    const Transaction& grant =
+        a.Transactions[static_cast<std::size_t>(a.GrantIndex(acct.middleGrant, 1))];
+    double best = 1e300;
+    for (std::int16_t s = grant.NextInGrant; s > 0;
+         s = a.Transactions[static_cast<std::size_t>(s)].NextInGrant) {
+        const Transaction& x = a.Transactions[static_cast<std::size_t>(s)];
+        if (std::fabs(x.TransDate - middle) < best) {
+            best = std::fabs(x.TransDate - middle);
+            acct.existingSlot = s;
+        }
+    }
+    if (acct.existingSlot == 0) Fail("the middle grant has no exercise");
+    acct.existingFields = a.Transactions[static_cast<std::size_t>(acct.existingSlot)];
+}
+
+// ---- The operations ----------------------------------------------------------------------
+
+void Open(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) {
+        std::unique_ptr<Session> s = NewSession(*acct);
+        const auto start = Clock::now();
+        const bool ok = ReadAccount(*s, acct->path);
+        state.SetIterationTime(SecondsSince(start));
+        if (!ok) {
+            state.SkipWithError("ReadAccount failed");
+            break;
+        }
+        DiscardWorkFile(*s);
+    }
+}
+
+void Save(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state)
+        if (!WriteAccount(*acct->session, acct->savePath)) {
+            state.SkipWithError("WriteAccount failed");
+            break;
+        }
+}
+
+void CopyForOpen(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) CopyBaseline(acct->path, acct->folder, acct->openSyncs);
+}
+
+void CopyForSave(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) CopyBaseline(acct->path, acct->folder, acct->saveSyncs);
+}
+
+void Pass(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) benchmark::DoNotOptimize(PassBaseline(acct->session->account));
+}
+
+// The main window after a price is typed and Enter pressed: the grant line
+// and the returns of the selected grant, or of all grants.
+void Refresh(benchmark::State& state, BenchAccount* acct, bool allGrants) {
+    Account& a = acct->session->account;
+    a.SelectedGrant = static_cast<std::int16_t>(allGrants ? -1 : acct->refreshGrant);
+    if (!allGrants) a.CurrentGrant = static_cast<std::int16_t>(acct->refreshGrant);
+    MainFigures figures;
+    for (auto _ : state) {
+        PriceBoxState box;
+        box.PriceTyped = true;
+        if (!PriceBoxEnter(*acct->session, box, "25", figures)) {
+            state.SkipWithError("the refresh failed");
+            break;
+        }
+        benchmark::DoNotOptimize(figures.NetReturn.data());
+    }
+    a.SelectedGrant = -1;
+}
+
+// Adding an exercise in the middle of the account: every in-memory and
+// work-file step, then the re-check's vesting figure for its grant. Deleting
+// it again is not measured. A full account (the large one uses every slot)
+// takes a record only once one has gone, so the exercise near the middle
+// makes room while this runs.
+void AddOne(benchmark::State& state, BenchAccount* acct) {
+    Session& s = *acct->session;
+    const Account& a = s.account;
+    const bool full = a.FreeTrans == 0 && a.SlotsAllocated >= kMaxSlots;
+    if (full && !DeleteTransaction(s, acct->existingSlot)) {
+        state.SkipWithError("no room for the exercise");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::int16_t slot = AddTransaction(s, acct->newExercise);
+        const std::int32_t e =
+            ExercisableShares(a, acct->middleGrant, acct->middleGrant, acct->newExercise.TransDate);
+        state.SetIterationTime(SecondsSince(start));
+        benchmark::DoNotOptimize(e);
+        if (slot == 0 || !DeleteTransaction(s, slot)) {
+            state.SkipWithError("adding or deleting the exercise failed");
+            break;
+        }
+    }
+    if (full) {
+        Transaction again;
+        static_cast<TransactionFields&>(again) = acct->existingFields;
+        acct->existingSlot = AddTransaction(s, again);
+    }
+}
+
+// Moving an exercise near the middle one day later and back, with the
+// re-check's vesting figure.
+void ModifyOne(benchmark::State& state, BenchAccount* acct) {
+    Session& s = *acct->session;
+    TransactionFields f = acct->existingFields;
+    bool later = false;
+    for (auto _ : state) {
+        later = !later;
+        f.TransDate = acct->existingFields.TransDate + (later ? 1 : 0);
+        const auto start = Clock::now();
+        const bool ok = ModifyTransaction(s, acct->existingSlot, f);
+        const std::int32_t e =
+            ExercisableShares(s.account, acct->middleGrant, acct->middleGrant, f.TransDate);
+        state.SetIterationTime(SecondsSince(start));
+        benchmark::DoNotOptimize(e);
+        if (!ok) {
+            state.SkipWithError("ModifyTransaction failed");
+            break;
+        }
+    }
+    if (later) {
+        f.TransDate = acct->existingFields.TransDate;
+        (void)ModifyTransaction(s, acct->existingSlot, f);
+    }
+}
+
+// Deleting an exercise near the middle, with the re-check's vesting figure.
+// Adding it back is not measured.
+void DeleteOne(benchmark::State& state, BenchAccount* acct) {
+    Session& s = *acct->session;
+    Transaction again;
+    static_cast<TransactionFields&>(again) = acct->existingFields;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool ok = DeleteTransaction(s, acct->existingSlot);
+        const std::int32_t e = ExercisableShares(s.account, acct->middleGrant, acct->middleGrant,
+                                                 acct->existingFields.TransDate);
+        state.SetIterationTime(SecondsSince(start));
+        benchmark::DoNotOptimize(e);
+        const std::int16_t slot = ok ? AddTransaction(s, again) : 0;
+        if (slot == 0) {
+            state.SkipWithError("deleting or adding back the exercise failed");
+            break;
+        }
+        acct->existingSlot = slot;
+    }
+}
+
+void Summary(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) {
+        SummaryState summary;
+        OpenSummary(acct->session->account, summary);
+        benchmark::DoNotOptimize(summary.SummaryTotals.SumNet);
+    }
+}
+
+// The export's text; writing it to its file is left out.
+void Export(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) {
+        const std::optional<std::string> text = ExportText(*acct->session);
+        if (!text) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        benchmark::DoNotOptimize(text->data());
+    }
+}
+
+void Graph(benchmark::State& state, BenchAccount* acct) {
+    for (auto _ : state) {
+        const std::optional<GraphData> data = BuildGraphData(*acct->session, 600.0);
+        if (!data) {
+            state.SkipWithError("the graph's data failed");
+            break;
+        }
+        benchmark::DoNotOptimize(data->points.data());
+    }
+}
+
+// ---- Results ---------------------------------------------------------------------------
+
+// Keeps the median time of every benchmark, by its registered name.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) errors[r.run_name.function_name] = r.error_message;
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if ((r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") || single)
+                medians[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
+    }
+    std::map<std::string, double> medians;  // seconds
+    std::map<std::string, std::string> errors;
+};
+
+struct Operation {
+    const char* name;
+    const char* baseline;
+    double limit;  // for the large account; 0: no target
+};
+
+constexpr Operation kOperations[] = {
+    {"open", "copy_open", 3},         {"save", "copy_save", 3},
+    {"refresh_all", "pass", 50},      {"refresh_one", "pass", 5},
+    {"add", "pass", 20},              {"modify", "pass", 20},
+    {"delete", "pass", 20},           {"summary", "pass", 20},
+    {"export", "pass", 20},           {"graph", "pass", 20},
+};
+
+std::string TimeText(double seconds) {
+    char buffer[32];
+    if (seconds >= 1) std::snprintf(buffer, sizeof buffer, "%.3f s", seconds);
+    else if (seconds >= 1e-3) std::snprintf(buffer, sizeof buffer, "%.3f ms", seconds * 1e3);
+    else std::snprintf(buffer, sizeof buffer, "%.3f us", seconds * 1e6);
+    return buffer;
+}
+
+// ---- Peak memory -----------------------------------------------------------------------
+
+// Runs in a process of its own: opens the large account and runs every
+// operation once, then prints its peak resident size in KiB.
+long PeakKiB() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs in a process of its own: opens the large account and runs every
+// operation once, then prints its peak resident size in KiB on standard
+// output, and the peak after each step on standard error.
+int MemoryProbe(const std::string& path, const std::string& folder, DateSerial today) {
+    RecordingPrompt prompt;
+    Session s(prompt);
+    s.SetToday(today);
+    s.work.WorkFileDir = folder;
+    auto step = [](const char* what) { std::fprintf(stderr, "peak after %-12s %8ld KiB\n", what, PeakKiB()); };
+    step("start");
+    if (!ReadAccount(s, path)) return 1;
+    step("open");
+    Account& a = s.account;
+    MainFigures figures;
+    PriceBoxState box;
+    box.PriceTyped = true;
+    (void)PriceBoxEnter(s, box, "25", figures);
+    a.SelectedGrant = 1;
+    a.CurrentGrant = 1;
+    box.PriceTyped = true;
+    (void)PriceBoxEnter(s, box, "25", figures);
+    step("refresh");
+    // A full account takes a record only once one has gone.
+    const std::int16_t first = a.GrantIndex(1, 1);
+    const std::int16_t old = a.Transactions[static_cast<std::size_t>(first)].NextInGrant;
+    Transaction x;
+    static_cast<TransactionFields&>(x) = a.Transactions[static_cast<std::size_t>(old)];
+    (void)DeleteTransaction(s, old);
+    const std::int16_t slot = AddTransaction(s, x);
+    x.TransDate += 1;
+    if (slot) (void)ModifyTransaction(s, slot, x);
+    (void)ExercisableShares(a, 1, 1, x.TransDate);
+    step("records");
+    SummaryState summary;
+    OpenSummary(a, summary);
+    step("summary");
+    (void)ExportText(s);
+    step("export");
+    (void)BuildGraphData(s, 600.0);
+    step("graph");
+    (void)WriteAccount(s, folder + "/probe-saved.kvt");
+    step("save");
+    DiscardWorkFile(s);
+    std::printf("%ld\n", PeakKiB());
+    for (const std::string& text : prompt.shown) std::fprintf(stderr, "message: %s\n", text.c_str());
+    return prompt.shown.empty() ? 0 : 1;
+}
+
+std::optional<double> ProbeMemoryMiB(const std::string& self, const std::string& path,
+                                     const std::string& folder) {
+    const std::string command = "'" + self + "' --vestora_memory_probe='" + path +
+                                "' --vestora_dir='" + folder + "'";
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return std::nullopt;
+    long kib = 0;
+    const bool read = std::fscanf(p, "%ld", &kib) == 1;
+    const int status = ::pclose(p);
+    if (!read || status != 0) return std::nullopt;
+    return kib / 1024.0;
+}
+
+double OwnPeakMiB() { return PeakKiB() / 1024.0; }
+
+std::string FlagValue(int& argc, char** argv, const char* flag) {
+    const std::size_t n = std::strlen(flag);
+    std::string value;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, n) == 0 && argv[i][n] == '=') value = argv[i] + n + 1;
+        else argv[out++] = argv[i];
+    }
+    argc = out;
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder = FlagValue(argc, argv, "--vestora_dir");
+    const std::string probe = FlagValue(argc, argv, "--vestora_memory_probe");
+    if (!probe.empty()) return MemoryProbe(probe, folder, la::BenchmarkToday(la::LargeShape()));
+
+    bool ownFolder = false;
+    if (folder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vestora-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) Fail("cannot make a folder for the accounts");
+        folder = pattern;
+        ownFolder = true;
+    }
+
+    // Five repetitions and their aggregates unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions.data(), aggregates.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+    static BenchAccount medium, large;
+    Prepare(medium, la::MediumShape(), folder);
+    Prepare(large, la::LargeShape(), folder);
+
+    for (BenchAccount* acct : {&medium, &large}) {
+        const std::string p = acct->name + "/";
+        auto reg = [&](const std::string& op, auto fn, bool manual) {
+            auto* b = benchmark::RegisterBenchmark((p + op).c_str(), fn, acct);
+            b->Unit(benchmark::kMillisecond);
+            if (manual) b->UseManualTime();
+        };
+        reg("copy_open", CopyForOpen, false);
+        reg("open", Open, true);
+        reg("copy_save", CopyForSave, false);
+        reg("save", Save, false);
+        reg("pass", Pass, false);
+        reg("refresh_all", [](benchmark::State& s, BenchAccount* a) { Refresh(s, a, true); }, false);
+        reg("refresh_one", [](benchmark::State& s, BenchAccount* a) { Refresh(s, a, false); }, false);
+        reg("add", AddOne, true);
+        reg("modify", ModifyOne, true);
+        reg("delete", DeleteOne, true);
+        reg("summary", Summary, false);
+        reg("export", Export, false);
+        reg("graph", Graph, false);
+    }
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (BenchAccount* acct : {&medium, &large}) CheckQuiet(*acct, "the measurements");
+
+    std::printf("\nSyncs to the disk: opening %d file(s) and %d folder(s), saving %d file(s) and "
+                "%d folder(s); the copy baselines make as many.\n",
+                large.openSyncs.files, large.openSyncs.folders, large.saveSyncs.files,
+                large.saveSyncs.folders);
+    std::printf("\n%-12s %-7s %14s  %-10s %14s %10s\n", "operation", "account", "median",
+                "baseline", "baseline med.", "ratio");
+    std::map<std::string, double> ratios;
+    for (BenchAccount* acct : {&medium, &large}) {
+        for (const Operation& op : kOperations) {
+            const std::string name = acct->name + "/" + op.name;
+            const std::string base = acct->name + "/" + op.baseline;
+            if (!reporter.medians.count(name) || !reporter.medians.count(base)) continue;
+            const double t = reporter.medians[name];
+            const double b = reporter.medians[base];
+            const double ratio = b > 0 ? t / b : 0;
+            if (acct == &large) ratios[op.name] = ratio;
+            std::printf("%-12s %-7s %14s  %-10s %14s %10.2f\n", op.name, acct->name.c_str(),
+                        TimeText(t).c_str(), op.baseline, TimeText(b).c_str(), ratio);
+        }
+    }
+    for (const auto& [name, error] : reporter.errors)
+        std::printf("error in %s: %s\n", name.c_str(), error.c_str());
+
+    std::printf("\n");
+    for (const Operation& op : kOperations) {
+        if (!ratios.count(op.name)) continue;
+        const double r = ratios[op.name];
+        std::printf("target %s ratio %.2f limit %g %s\n", op.name, r, op.limit,
+                    r <= op.limit ? "ok" : "over");
+    }
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::optional<double> peak;
+    if (n > 0) {
+        self[n] = '\0';
+        peak = ProbeMemoryMiB(self, large.path, folder);
+    }
+    if (peak) {
+        std::printf("target peak_memory ratio %.2f limit 1 %s\n", *peak / 64.0,
+                    *peak < 64.0 ? "ok" : "over");
+        std::printf("\npeak memory (ru_maxrss) opening the large account and running every "
+                    "operation once: %.1f MiB, limit 64 MiB\n",
+                    *peak);
+    } else {
+        std::printf("target peak_memory ratio 0 limit 1 over\n");
+        std::printf("\nthe memory probe could not be run\n");
+    }
+    std::printf("peak memory of this whole run (both accounts, built here): %.1f MiB\n",
+                OwnPeakMiB());
+
+    for (BenchAccount* acct : {&medium, &large}) {
+        DiscardWorkFile(*acct->session);
+        acct->session.reset();
+    }
+    benchmark::Shutdown();
+    if (ownFolder) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    return 0;
+}
