@@ -12,12 +12,8 @@ namespace {
 
 float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
 
-// spread x (estimated - withheld), the difference taken in single precision
-// as the rates are kept; 0 when nothing is estimated at that rate.
-Currency Additional(Currency spread, float estimated, float withheld) {
-    if (!(estimated > 0)) return Currency();
-    return MulRate(spread, calc::CheckedSingle(estimated - withheld));
-}
+// A rate difference taken in single precision, as the rates are kept.
+float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
 
 // Puts the account's rates in force back when the export is done with them.
 class RatesInForceGuard {
@@ -140,17 +136,18 @@ ExerciseFigures ComputeExerciseFigures(const Account& account, const Transaction
     }
     f.TotalWithheld = f.FedWithheld + f.StateWithheld + f.CityWithheld + f.OtherWithheld;
 
-    // An estimate is what is due beyond the withholding; a rate with nothing
-    // estimated adds nothing, as in the summary, rather than handing the
-    // withholding back.
-    f.StateEstimated = Additional(spread, rates.StateEstimated, rates.StateWithheld);
-    f.CityEstimated = Additional(spread, rates.CityEstimated, rates.CityWithheld);
-    f.OtherEstimated = Additional(spread, rates.OtherEstimated, rates.OtherWithheld);
-    if (rates.FedEstimated > 0)
+    // A tax record without estimated rates estimates nothing, as the main
+    // window shows no additional tax for it, rather than handing the whole
+    // withholding back as a negative estimate.
+    if (rates.TotalEstimated != 0) {
+        f.StateEstimated = MulRate(spread, RateLess(rates.StateEstimated, rates.StateWithheld));
+        f.CityEstimated = MulRate(spread, RateLess(rates.CityEstimated, rates.CityWithheld));
+        f.OtherEstimated = MulRate(spread, RateLess(rates.OtherEstimated, rates.OtherWithheld));
         f.FedEstimated = MulRate(spread - f.StateWithheld - f.StateEstimated - f.CityWithheld -
                                      f.CityEstimated - f.OtherWithheld - f.OtherEstimated,
                                  rates.FedEstimated) -
                          f.FedWithheld;
+    }
     f.TotalEstimated = f.FedEstimated + f.StateEstimated + f.CityEstimated + f.OtherEstimated;
 
     // The gain at exercise on which the estimates rest.

@@ -28,8 +28,9 @@ const std::vector<std::string>& ExportTitles();
 //
 // Withholding is taken on the gross return only when that is above 0: an
 // exercise whose shares were all kept has a negative gross return and has
-// nothing withheld. The estimates are what is due beyond the withholding, a
-// rate with nothing estimated adding nothing. They rest on the spread: the
+// nothing withheld. The estimates are what is due beyond the withholding;
+// under a tax record without estimated rates they are all 0, rather than the
+// withholding handed back. They rest on the spread: the
 // options exercised times the fair market value (the sale price when no fair
 // market value was recorded) less the split-adjusted option price; the
 // fair-market return is that spread. Broker fees are the flat fee plus the

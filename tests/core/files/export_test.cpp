@@ -158,6 +158,8 @@ RatesRecord QuarterRates() {
     r.FedEstimated = 0.5f;
     r.StateEstimated = 0.25f;
     r.OtherEstimated = 0.0625f;
+    r.TotalWithheld = 0.4375f;
+    r.TotalEstimated = 0.8125f;
     r.BrokerFlat = Money(5);
     r.BrokerPerShare = 0.5f;
     return r;
@@ -165,7 +167,14 @@ RatesRecord QuarterRates() {
 
 RatesRecord WithheldOnly() {
     RatesRecord r = QuarterRates();
-    r.FedEstimated = r.StateEstimated = r.OtherEstimated = 0;
+    r.FedEstimated = r.StateEstimated = r.OtherEstimated = r.TotalEstimated = 0;
+    return r;
+}
+
+RatesRecord NoStateEstimate() {
+    RatesRecord r = QuarterRates();
+    r.StateEstimated = 0;
+    r.TotalEstimated = 0.5625f;
     return r;
 }
 
@@ -195,9 +204,12 @@ TEST(ComputeExerciseFigures, Table) {
          QuarterRates(), {0, 1000, 0, 437.5, 0, 125, 0, 0, 0, 0, 0, 562.5, 30, -592.5}},
         {"after a 2-for-1 split the option price is halved", 200, 40, 15, 15, true, QuarterRates(),
          {1400, 2000, 350, 393.75, 175, 250, 0, 0, 87.5, 0, 612.5, 643.75, 85, 58.75}},
-        {"withholding without estimates: nothing estimated, nothing handed back", 100, 20, 30,
+        {"a tax record without estimates: nothing estimated, nothing handed back", 100, 20, 30,
          30, false, WithheldOnly(),
          {1400, 2000, 350, 0, 175, 0, 0, 0, 87.5, 0, 612.5, 0, 45, 742.5}},
+        {"a rate estimated at 0 under other estimates: less than was withheld", 100, 20, 30, 30,
+         false, NoStateEstimate(),
+         {1400, 2000, 350, 643.75, 175, -250, 0, 0, 87.5, 0, 612.5, 393.75, 45, 348.75}},
         {"no rates and no broker", 100, 20, 30, 30, false, RatesRecord(),
          {1400, 2000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1400}},
     };
