@@ -147,6 +147,13 @@ std::vector<Seed> Seeds() {
     const char text[] = "KVTRA;1.00";
     std::copy(text, text + sizeof text - 1, old.Description.bytes().begin());
     seeds.push_back({"version_1_00", Saved(old, {Rec(TransKind::Split, 2020, 1, 1)})});
+
+    // A version text running into the 18 bytes a password hash would use.
+    StoredTransaction longVersion = Header(0, 1);
+    longVersion.Description = FixedText::Zeros();
+    const char longText[] = "KVTRA;1.0000000000000";
+    std::copy(longText, longText + sizeof longText - 1, longVersion.Description.bytes().begin());
+    seeds.push_back({"long_version", Saved(longVersion, {Rec(TransKind::Tax, 2020, 1, 1)})});
     return seeds;
 }
 

@@ -363,7 +363,8 @@ bool ReadAccount(Session& session, const std::string& path) {
     loaded.BasePrice = latest.Price;
     loaded.BasePriceDate = latest.Date;
     loaded.CurPrice = latest.Price;
-    loaded.SelectedGrant = check.GrantCount > 0 ? -1 : 0;
+    // All grants, even before the first: a grant added later is then shown at once.
+    loaded.SelectedGrant = -1;
     loaded.AccountChanged = false;
 
     session.account = std::move(loaded);

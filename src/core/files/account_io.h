@@ -105,6 +105,9 @@ bool ReadAccount(Session& session, const std::string& path);
 // password state and the work file as they were: the old header is written
 // back at record 1. A password set in the dialog of this save is therefore
 // asked for again at the next one.
+// Every disk error goes to the disk-error box, where Retry repeats the failed
+// step; a failure the box does not know shows "This is not a valid file.", a
+// carriage return and the file's name.
 //
 // Before it replaces path the new image is checked with ValidateAccountImage:
 // an account the reader would refuse is never saved over a good file (message
@@ -114,7 +117,8 @@ bool WriteAccount(Session& session, const std::string& path);
 // The work file's date chain as the bytes of a saved account file: record 1
 // of the work file, then every chained record numbered from 2 in chain order,
 // its slot the ordinal among the prices or among the other records. False
-// when reading the work file failed (the error shown).
+// when reading the work file failed (the error shown), or when the chain
+// holds more than 32,767 records of one of the two sorts (message 41).
 bool CompactRecords(Session& session, std::vector<unsigned char>& image);
 
 // The backup's name: the file's name up to its first "." (the whole name when

@@ -638,7 +638,7 @@ TEST(AccountIoTest, HeaderOnlyFileOpensEmpty) {
     EXPECT_EQ(a.FirstTrans, 0);
     EXPECT_EQ(a.LastTrans, 0);
     EXPECT_EQ(a.SlotsAllocated, 0);
-    EXPECT_EQ(a.SelectedGrant, 0);
+    EXPECT_EQ(a.SelectedGrant, -1);
     EXPECT_EQ(a.TransCount, 0);
     const WorkFileState& w = env.session.work;
     EXPECT_EQ(w.FirstRecord, 0);
