@@ -66,9 +66,10 @@ case "${1:-}" in
     test)
         install_missing
         build
-        ctest --test-dir build --output-on-failure -j "$(jobs)"
         sanitizer_replay
         fuzz_reader
+        # The whole suite last, so that its summary closes the output.
+        ctest --test-dir build --output-on-failure -j "$(jobs)"
         ;;
     *)
         echo "usage: bash vestora.sh run [FILE] | bash vestora.sh test" >&2

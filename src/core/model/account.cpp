@@ -243,7 +243,7 @@ std::int16_t AllocTrans(Account& a) {
 
 void ReleaseTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
-
+    ++a.ListRevision;
     Transaction& t = At(a, slot);
     std::int16_t next = Link(a, t.NextByDate);
     std::int16_t prev = Link(a, t.PrevByDate);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/split_products.h"
 #include "model/values.h"
 
 #include <cstddef>
@@ -89,12 +90,18 @@ struct Account::CalcIndex {
 
     // Splits lo..hi-1 in date order, factor × SplitAfter / SplitBefore each
     // (share counts); 1 when hi <= lo. Throws the CalcError the walk would.
-    float ShareFactor(int lo, int hi) const { return Product(Fold::Share, lo, hi); }
+    float ShareFactor(int lo, int hi) const {
+        return products_.Forward(calc::SplitRunProducts::Step::AfterOverBefore, lo, hi);
+    }
     // The same with factor × SplitBefore / SplitAfter (prices, forward).
-    float PriceFactorForward(int lo, int hi) const { return Product(Fold::PriceForward, lo, hi); }
+    float PriceFactorForward(int lo, int hi) const {
+        return products_.Forward(calc::SplitRunProducts::Step::BeforeOverAfter, lo, hi);
+    }
     // Splits hi-1 down to lo, factor × SplitAfter / SplitBefore each (prices
     // projected backward).
-    float PriceFactorBackward(int lo, int hi) const { return Product(Fold::PriceBackward, lo, hi); }
+    float PriceFactorBackward(int lo, int hi) const {
+        return products_.Backward(calc::SplitRunProducts::Step::AfterOverBefore, lo, hi);
+    }
 
     // ---- Records in force ----
     // The slot of the latest tax (broker) record dated on or before date, of
@@ -103,16 +110,6 @@ struct Account::CalcIndex {
     std::int16_t BrokerInForce(DateSerial date) const;
 
 private:
-    enum class Fold { Share = 0, PriceForward = 1, PriceBackward = 2 };
-    // Products over 0 to SplitCount() splits from one first split (one last
-    // split going backward); the products from failAt on failed with failKind.
-    struct FoldRow {
-        std::vector<float> values;
-        std::size_t failAt = SIZE_MAX;
-        CalcError::Kind failKind = CalcError::Kind::Overflow;
-        bool filled = false;
-    };
-
     // The first k in [0, SplitCount()) at which pred turns false; pred holds
     // on a prefix only, as the dates of a list in date order make it. The
     // last answer is tried first: figures ask for the same or the next
@@ -133,19 +130,6 @@ private:
         return hint = lo;
     }
 
-    float Product(Fold fold, int lo, int hi) const {
-        if (hi <= lo) return 1;
-        std::vector<FoldRow>& rows = rows_[static_cast<int>(fold)];
-        if (rows.empty()) return Direct(fold, lo, hi);
-        const std::size_t start = static_cast<std::size_t>(fold == Fold::PriceBackward ? hi : lo);
-        const FoldRow& row = rows[start].filled ? rows[start] : Fill(fold, start);
-        const std::size_t j = static_cast<std::size_t>(hi - lo);
-        if (j >= row.failAt) throw CalcError(row.failKind);
-        return row.values[j];
-    }
-    float Direct(Fold fold, int lo, int hi) const;
-    const FoldRow& Fill(Fold fold, std::size_t start) const;
-
     Stamp stamp_;
     bool sound_ = false;
     // By slot: the splits placed on the list up to and including the slot's
@@ -153,13 +137,11 @@ private:
     std::vector<std::int16_t> splitsThrough_;
     std::vector<DateSerial> splitDate_;
     std::vector<std::int16_t> splitSlot_;
-    std::vector<float> splitBefore_;
-    std::vector<float> splitAfter_;
+    calc::SplitRunProducts products_;
     std::vector<DateSerial> taxDate_;
     std::vector<std::int16_t> taxSlot_;
     std::vector<DateSerial> brokerDate_;
     std::vector<std::int16_t> brokerSlot_;
-    mutable std::vector<FoldRow> rows_[3];
     mutable int before_ = 0, upTo_ = 0, upToBoth_ = 0, notAfter_ = 0, from_ = 0;
 };
 
@@ -167,13 +149,16 @@ namespace calc {
 
 using DateListIndex = Account::CalcIndex;
 
+// Builds the account's index anew and keeps it with the account.
+const DateListIndex& RebuildIndex(const Account& account);
+
 // The index of the account's current lists, built when they have changed.
 // The reference is good until the account's lists next change.
 inline const DateListIndex& IndexFor(const Account& account) {
     const DateListIndex* cached = account.CalcCache.get();
-    if (cached && cached->stamp() == DateListIndex::StampOf(account)) return *cached;
-    account.CalcCache = DateListIndex::Build(account);
-    return *account.CalcCache;
+    if (cached && cached->stamp() == DateListIndex::StampOf(account)) [[likely]]
+        return *cached;
+    return RebuildIndex(account);
 }
 
 // The same, also checking the splits' numbers: for the figures over a range

@@ -7,14 +7,6 @@ namespace vestora {
 
 using calc::SlotRecord;
 
-Currency MulRate(Currency amount, double rate) {
-    return Currency::FromDouble(amount.ToDouble() * rate);
-}
-
-Currency MulCount(Currency amount, std::int32_t count) {
-    return MulRate(amount, static_cast<double>(count));
-}
-
 Currency RoundCurrency(Currency x, int places) {
     if (places >= 4 || places < 0) return x;
     static constexpr std::int64_t kTenTo[] = {1, 10, 100, 1000};
@@ -110,7 +102,9 @@ float PriceSplitFactor(const Account& account, const calc::DateListIndex& index,
                        DateSerial atDate, int g) {
     const Transaction* grant = calc::GrantRecord(account, g);
     if (!grant) return 1;
-    const int first = index.Sound() ? index.SplitsAfterSlot(account.GrantIndex(g, 1)) : -1;
+    const int first =
+        index.Sound() ? index.SplitsAfterSlot(static_cast<int>(grant - account.Transactions.data()))
+                      : -1;
     if (first < 0) return PriceSplitFactorWalk(account, *grant, atDate);
     // The walk starts at the grant record and stops at the first record dated
     // after the earlier limit, the grant record itself included.

@@ -52,11 +52,15 @@ Currency RoundCurrency(Currency x, int places);
 // amount * rate computed in floating point and converted back to Currency
 // (four decimals, halves to the even neighbour). Beyond the Currency range,
 // or for a rate that is not finite, throws an overflow CalcError.
-Currency MulRate(Currency amount, double rate);
+inline Currency MulRate(Currency amount, double rate) {
+    return Currency::FromDouble(amount.ToDouble() * rate);
+}
 
 // amount * count, a product of money with a share count, computed the same
 // way as MulRate: in floating point, then converted back to Currency.
-Currency MulCount(Currency amount, std::int32_t count);
+inline Currency MulCount(Currency amount, std::int32_t count) {
+    return MulRate(amount, static_cast<double>(count));
+}
 
 // The same with the account's date-list index already in hand
 // (calc::IndexFor), for a caller asking many figures of one account state.

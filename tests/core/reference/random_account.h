@@ -75,6 +75,19 @@ public:
         return ok_;
     }
 
+    // One more change of any kind: a record added, deleted or moved, or a
+    // split's or tax record's numbers changed where it stands.
+    void ChangeOne() {
+        switch (Int(0, 6)) {
+            case 0: AddExercise(); break;
+            case 1: AddSplit(); break;
+            case 2: DeleteOne(); break;
+            case 3: MoveOne(); break;
+            case 4: AddTax(SomeDate()); break;
+            default: ChangeInPlace(); break;
+        }
+    }
+
     // Every date a record was given, for the dates the figures are asked for.
     const std::vector<DateSerial>& dates() const { return dates_; }
 
@@ -258,6 +271,28 @@ private:
         if (f.Kind == TransKind::Grant) f.GrantDate = f.TransDate;
         if (!ModifyTransaction(s_, slot, f)) Refused("ModifyTransaction");
         dates_.push_back(f.TransDate);
+    }
+
+    void ChangeInPlace() {
+        std::vector<std::int16_t> slots;
+        for (std::int16_t slot : SlotsInUse(false)) {
+            const std::int16_t kind = s_.account.Transactions[static_cast<std::size_t>(slot)].Kind;
+            if (kind == TransKind::Split || kind == TransKind::Tax || kind == TransKind::Exercise)
+                slots.push_back(slot);
+        }
+        if (slots.empty()) return;
+        const std::int16_t slot = Pick(slots);
+        TransactionFields f = s_.account.Transactions[static_cast<std::size_t>(slot)];
+        if (f.Kind == TransKind::Split) {
+            f.SplitAfter = static_cast<float>(Int(1, 5));
+        } else if (f.Kind == TransKind::Tax) {
+            f.StateWithheld = Rate(90);
+            f.FedEstimated = Chance(0.5) ? 0 : Rate(400);
+        } else {
+            f.NumExercised = Int(1, 800);
+            f.NumKept = 0;
+        }
+        if (!ModifyTransaction(s_, slot, f)) Refused("ModifyTransaction");
     }
 
     Session& s_;

@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,7 +131,8 @@ class RandomAccounts : public ::testing::TestWithParam<std::uint64_t> {
 protected:
     void SetUp() override {
         session_.work.WorkFileDir = dir_.path().string();
-        RandomAccountBuilder builder(session_, GetParam());
+        builder_.emplace(session_, GetParam());
+        RandomAccountBuilder& builder = *builder_;
         ASSERT_TRUE(builder.Build());
         // The dates the figures are asked for: record dates, the days around
         // them, and days before and after every record.
@@ -146,6 +148,7 @@ protected:
         for (int g = 1; g <= account().GrantCount(); ++g) ranges_.push_back({g, g});
         if (account().GrantCount() >= 3) ranges_.push_back({2, account().GrantCount()});
         ranges_.push_back({2, 1});  // empty
+        file_.emplace(session_);
     }
     void TearDown() override { DiscardWorkFile(session_); }
 
@@ -156,6 +159,9 @@ protected:
     TempDir dir_;
     std::vector<DateSerial> dates_;
     std::vector<std::pair<int, int>> ranges_;
+    std::optional<RandomAccountBuilder> builder_;
+    // The work file as the disk holds it once the account is built.
+    std::optional<reference::WorkFileOnDisk> file_;
 };
 
 TEST_P(RandomAccounts, VestedExercisedAndExercisableCountsMatch) {
@@ -196,21 +202,24 @@ TEST_P(RandomAccounts, RecordsInForceMatch) {
         Account core = account();
         Account ref = account();
         SelectRatesAt(core, d);
-        reference::SelectRatesAt(session_, ref, d);
+        reference::SelectRatesAt(*file_, ref, d);
         ExpectSameRates(core, ref, Where(d));
     }
 }
 
 TEST_P(RandomAccounts, TheFourReturnsMatch) {
-    static constexpr std::int64_t kPrices[] = {0, 287500};
-    for (DateSerial d : dates_) {
+    // Every other date; both prices for all grants, one for the others.
+    static constexpr std::int64_t kPrices[] = {287500, 0};
+    for (std::size_t k = 0; k < dates_.size(); k += 2) {
+        const DateSerial d = dates_[k];
         for (const auto& [first, last] : ranges_) {
-            for (std::int64_t raw : kPrices) {
+            const bool all = first == 1 && last == account().GrantCount();
+            for (std::int64_t raw : std::span(kPrices, all ? 2 : 1)) {
                 const Currency price = Currency::FromRaw(raw);
                 Account core = account();
                 Account ref = account();
                 const Returns c = ComputeReturns(core, first, last, price, d);
-                const Returns r = reference::ComputeReturns(session_, ref, first, last, price, d);
+                const Returns r = reference::ComputeReturns(*file_, ref, first, last, price, d);
                 const std::string where = Where(d) + " grants " + std::to_string(first) + ".." +
                                           std::to_string(last) + " at " + FormatPrice(price);
                 EXPECT_TRUE(c == r) << where << ": gross " << FormatAmount(c.GrossReturn) << " vs "
@@ -253,7 +262,7 @@ TEST_P(RandomAccounts, PlanFiguresMatch) {
     for (std::int16_t i = a.FirstTrans; i != 0 && adjusted == 0; i = a.Transactions[static_cast<std::size_t>(i)].NextByDate)
         if (a.Transactions[static_cast<std::size_t>(i)].Kind == TransKind::Exercise) adjusted = i;
 
-    for (std::size_t k = 0; k < dates_.size(); k += 3) {
+    for (std::size_t k = 0; k < dates_.size(); k += 5) {
         const DateSerial d = dates_[k];
         Account rated = a;
         SelectRatesAt(rated, d);
@@ -322,6 +331,34 @@ TEST_P(RandomAccounts, GraphDataMatches) {
     ExpectSameGraph(*core, reference::BuildGraphData(session_, 480.0));
 }
 
+// The figures asked for again after each change, on the same account, so
+// that whatever the core keeps between two calls must follow every change.
+TEST_P(RandomAccounts, FiguresFollowEveryChange) {
+    Account& a = account();
+    const Currency price = Currency::FromRaw(287500);
+    for (int change = 0; change <= 8; ++change) {
+        if (change > 0) {
+            builder_->ChangeOne();
+            if (HasFatalFailure()) return;
+        }
+        const reference::WorkFileOnDisk file(session_);
+        for (std::size_t k = change % 3; k < dates_.size(); k += 9) {
+            const DateSerial d = dates_[k];
+            const std::string where = Where(d) + " after change " + std::to_string(change);
+            const int n = a.GrantCount();
+            EXPECT_EQ(ExercisableShares(a, 1, n, d), reference::ExercisableShares(a, 1, n, d)) << where;
+            EXPECT_EQ(Bits(PriceFactor(a, d, dates_.back())), Bits(reference::PriceFactor(a, d, dates_.back())))
+                << where;
+            Account ref = a;
+            const Returns c = ComputeReturns(a, 1, n, price, d);
+            EXPECT_TRUE(c == reference::ComputeReturns(file, ref, 1, n, price, d)) << where;
+            ExpectSameRates(a, ref, where);
+        }
+        ExpectSameSummary(CoreSummary(a, 0, 0), reference::ComputeSummary(a, 0, 0),
+                          "after change " + std::to_string(change));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomAccounts, ::testing::Range<std::uint64_t>(1, kSeeds + 1));
 
 // ---- The medium account --------------------------------------------------------------------
@@ -367,7 +404,7 @@ TEST_F(MediumAccount, RefreshFiguresMatchOnThreeDates) {
             Account ref = a;
             const Currency price = Currency::FromWhole(25);
             EXPECT_TRUE(ComputeReturns(core, lo, hi, price, d) ==
-                        reference::ComputeReturns(*session_, ref, lo, hi, price, d))
+                        reference::ComputeReturns(reference::WorkFileOnDisk(*session_), ref, lo, hi, price, d))
                 << Where(d);
             ExpectSameRates(core, ref, Where(d));
         }

@@ -74,7 +74,7 @@ public:
     std::int32_t First() const { return work_.FirstRecord; }
 
     // The chain from FirstRecord along NextRecord, with each record's number.
-    std::vector<ChainRecord> Chain() {
+    std::vector<ChainRecord> Chain() const {
         std::vector<ChainRecord> chain;
         for (std::int32_t r = work_.FirstRecord; r != 0;) {
             const StoredTransaction s = Read(r);
@@ -191,10 +191,9 @@ inline Currency AdjustedOptionPrice(const Account& a, DateSerial atDate, int g) 
 }
 
 // The latest record of kind dated on or before date, walking the work file
-// from its first record; of several on that date the last one met, which is
-// the one entered first.
-inline StoredFind FindLatestStored(const Session& session, DateSerial date, int kind) {
-    WorkFileOnDisk file(session);
+// (as read from the disk) from its first record; of several on that date the
+// last one met, which is the one entered first.
+inline StoredFind FindLatestStored(const WorkFileOnDisk& file, DateSerial date, int kind) {
     StoredFind found;
     for (std::int32_t r = file.First(); r != 0;) {
         const StoredTransaction s = file.Read(r);
@@ -205,17 +204,17 @@ inline StoredFind FindLatestStored(const Session& session, DateSerial date, int 
     return found;
 }
 
-inline void SelectRatesAt(const Session& session, Account& a, DateSerial date) {
-    a.CurTaxTrans = reference::FindLatestStored(session, date, TransKind::Tax).Slot;
-    a.CurBrokerTrans = reference::FindLatestStored(session, date, TransKind::Broker).Slot;
+inline void SelectRatesAt(const WorkFileOnDisk& file, Account& a, DateSerial date) {
+    a.CurTaxTrans = reference::FindLatestStored(file, date, TransKind::Tax).Slot;
+    a.CurBrokerTrans = reference::FindLatestStored(file, date, TransKind::Broker).Slot;
     LoadCurrentRates(a, TransKind::Tax);
     LoadCurrentRates(a, TransKind::Broker);
     a.HasEstimates = a.CurrentRates.TotalEstimated != 0;
 }
 
-inline Returns ComputeReturns(const Session& session, Account& a, int first, int last,
+inline Returns ComputeReturns(const WorkFileOnDisk& file, Account& a, int first, int last,
                               Currency price, DateSerial atDate) {
-    reference::SelectRatesAt(session, a, atDate);
+    reference::SelectRatesAt(file, a, atDate);
     const RatesRecord& rates = a.CurrentRates;
     Currency gross;
     std::int32_t shares = 0;
@@ -473,8 +472,8 @@ inline float Percent(float fraction) { return fraction * 100.0f; }
 // are the core's ComputeExerciseFigures.
 inline std::string ExportText(const Session& session) {
     Account a = session.account;
-    reference::SelectRatesAt(session, a, a.SelectedDate);
-    WorkFileOnDisk file(session);
+    const WorkFileOnDisk file(session);
+    reference::SelectRatesAt(file, a, a.SelectedDate);
 
     std::string out;
     {
@@ -561,8 +560,7 @@ inline std::string ExportText(const Session& session) {
 // The graph's tables from the work file read from the disk, each price
 // restated by the splits dated on or after its point.
 inline GraphData BuildGraphData(const Session& session, double loadedHeightPx) {
-    WorkFileOnDisk file(session);
-    const std::vector<ChainRecord> chain = file.Chain();
+    const std::vector<ChainRecord> chain = WorkFileOnDisk(session).Chain();
     GraphData d;
     if (!chain.empty()) {
         d.GraphFirstDate = chain.front().record.TransDate;
