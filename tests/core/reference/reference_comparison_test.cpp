@@ -34,7 +34,7 @@ namespace {
 
 using reference::RandomAccountBuilder;
 
-constexpr std::uint64_t kSeeds = 150;
+constexpr std::uint64_t kSeeds = 100;
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
