@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -103,9 +104,6 @@ StoredTransaction BlankRecord() {
     return s;
 }
 
-WorkRecordEntry EntryOf(const StoredTransaction& s) {
-    return {s.Kind, s.Slot, s.NextRecord, s.PrevRecord, s.TransDate};
-}
 
 bool IsChainKind(std::int16_t kind) { return kind >= TransKind::Tax && kind <= TransKind::Grant; }
 
@@ -189,9 +187,12 @@ public:
     void SetContent(std::int32_t r, const StoredTransaction& s,
                     std::optional<RecordBytes> oldBytes = std::nullopt) {
         Edit& e = Mut(r);
-        e.entry.Kind = s.Kind;
-        e.entry.Slot = s.Slot;
-        e.entry.TransDate = s.TransDate;
+        const WorkRecordEntry stored = WorkEntryOf(r, s);
+        e.entry.Kind = stored.Kind;
+        e.entry.Slot = stored.Slot;
+        e.entry.PlainPrice = stored.PlainPrice;
+        e.entry.TransDate = stored.TransDate;
+        e.entry.MarketPrice = stored.MarketPrice;
         e.content = s;
         if (oldBytes) e.oldBytes = oldBytes;
         if (r > high_) high_ = r;
@@ -400,7 +401,10 @@ public:
             PutI32(bytes.data() + RecordOffset::PrevRecord, prev);
             changed = true;
         }
-        w_.Records[static_cast<std::size_t>(recNo)] = {s.Kind, s.Slot, next, prev, s.TransDate};
+        WorkRecordEntry& e = w_.Records[static_cast<std::size_t>(recNo)];
+        e = WorkEntryOf(recNo, bytes);
+        e.NextRecord = next;
+        e.PrevRecord = prev;
         if (recNo >= 2 && s.Kind == TransKind::Price) ++w_.PriceRecords;
         return changed;
     }
@@ -566,6 +570,67 @@ void ResetRecordCounters(Session& session) {
     w.LastRecord = 0;
     w.Records = std::vector<WorkRecordEntry>(1);
     w.PriceRecords = 0;
+}
+
+// ---- The in-memory copy's entries -------------------------------------------------------
+
+namespace {
+
+std::int16_t I16At(std::span<const unsigned char, kRecordSize> b, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)));
+}
+
+std::int32_t I32At(std::span<const unsigned char, kRecordSize> b, std::size_t at) {
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = (u << 8) | b[at + static_cast<std::size_t>(i)];
+    return static_cast<std::int32_t>(u);
+}
+
+std::uint64_t U64At(std::span<const unsigned char, kRecordSize> b, std::size_t at) {
+    std::uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = (u << 8) | b[at + static_cast<std::size_t>(i)];
+    return u;
+}
+
+// Bytes from to to of b are those of a new record (blank texts, numbers 0).
+bool AsNew(std::span<const unsigned char, kRecordSize> b, std::size_t from, std::size_t to) {
+    static const RecordBytes kNew = EncodeRecord(StoredTransaction{});
+    return std::equal(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to),
+                      kNew.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+}  // namespace
+
+WorkRecordEntry WorkEntryOf(std::int32_t recNo, std::span<const unsigned char, kRecordSize> bytes) {
+    WorkRecordEntry e;
+    e.Kind = I16At(bytes, RecordOffset::Kind);
+    e.Slot = I16At(bytes, RecordOffset::Slot);
+    e.NextRecord = I32At(bytes, RecordOffset::NextRecord);
+    e.PrevRecord = I32At(bytes, RecordOffset::PrevRecord);
+    e.TransDate = std::bit_cast<double>(U64At(bytes, RecordOffset::TransDate));
+    e.MarketPrice = Currency::FromRaw(static_cast<std::int64_t>(U64At(bytes, RecordOffset::MarketPrice)));
+    // Byte for byte, so that a -0 or an odd NaN is never taken for a 0.
+    e.PlainPrice = e.Kind == TransKind::Price && I32At(bytes, RecordOffset::RecordNo) == recNo &&
+                   AsNew(bytes, RecordOffset::Description, RecordOffset::TransDate) &&
+                   AsNew(bytes, RecordOffset::FairMarketValue, RecordOffset::NextRecord);
+    return e;
+}
+
+WorkRecordEntry WorkEntryOf(std::int32_t recNo, const StoredTransaction& record) {
+    const RecordBytes bytes = EncodeRecord(record);
+    return WorkEntryOf(recNo, bytes);
+}
+
+StoredTransaction PlainPriceRecord(std::int32_t recNo, const WorkRecordEntry& entry) {
+    StoredTransaction s;
+    s.Kind = TransKind::Price;
+    s.RecordNo = recNo;
+    s.Slot = entry.Slot;
+    s.TransDate = entry.TransDate;
+    s.MarketPrice = entry.MarketPrice;
+    s.NextRecord = entry.NextRecord;
+    s.PrevRecord = entry.PrevRecord;
+    return s;
 }
 
 // ---- Opening files -----------------------------------------------------------------
@@ -961,6 +1026,9 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
 
     Transaction& m = a.Transactions[static_cast<std::size_t>(slot)];
     LoadStoredFields(m, s);
+    // The figures' index keeps split ratios and rates: changed fields must
+    // invalidate it even when the record keeps its place.
+    ++a.ListRevision;
     if (moved) MoveTrans(a, slot, s.TransDate, {});
     a.CurrentTrans = slot;
     a.AccountChanged = true;
@@ -1096,8 +1164,7 @@ bool WorkFileMatchesIndex(Session& session) {
         if (ReadExactly(fs, w.WorkFile, OffsetOf(first), block) != 0) return false;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t r = first + static_cast<std::int32_t>(i);
-            const StoredTransaction s = DecodeRecord(RecordAt(block, i));
-            WorkRecordEntry fromFile = EntryOf(s);
+            WorkRecordEntry fromFile = WorkEntryOf(r, RecordAt(block, i));
             if (r == 1) fromFile.NextRecord = fromFile.PrevRecord = 0;  // the header's links are not used
             WorkRecordEntry indexed = w.Records[static_cast<std::size_t>(r)];
             if (r == 1) indexed.NextRecord = indexed.PrevRecord = 0;

@@ -19,6 +19,7 @@
 
 #include "files/file_layer.h"
 #include "model/account.h"
+#include "model/record_codec.h"
 #include "model/values.h"
 
 #include <cstdint>
@@ -32,13 +33,20 @@ class Session;
 
 // ---- State ----------------------------------------------------------------------
 
-// What the in-memory copy keeps of one work-file record.
+// What the in-memory copy keeps of one work-file record. Recorded prices live
+// only in the work file, so their price is kept too; the reports then need
+// the file only for a price the entry does not describe whole.
 struct WorkRecordEntry {
     std::int16_t Kind = 0;
     std::int16_t Slot = 0;
     std::int32_t NextRecord = 0;
     std::int32_t PrevRecord = 0;
+    // A recorded price whose every other field is as in a new record (0 or
+    // blank) and whose RecordNo is its own number: PlainPriceRecord gives it
+    // whole.
+    bool PlainPrice = false;
     DateSerial TransDate = 0;
+    Currency MarketPrice;
 
     friend bool operator==(const WorkRecordEntry&, const WorkRecordEntry&) = default;
 };
@@ -65,6 +73,13 @@ struct WorkFileState {
     // How many of those records are recorded prices (kind 4).
     std::int32_t PriceRecords = 0;
 };
+
+// The entry of record recNo as stored, its links included.
+WorkRecordEntry WorkEntryOf(std::int32_t recNo, std::span<const unsigned char, kRecordSize> bytes);
+WorkRecordEntry WorkEntryOf(std::int32_t recNo, const StoredTransaction& record);
+
+// The whole record of a plain price entry (PlainPrice set) at recNo.
+StoredTransaction PlainPriceRecord(std::int32_t recNo, const WorkRecordEntry& entry);
 
 // The prefix of every work file's name.
 inline constexpr const char* kWorkFilePrefix = "KVTRA";
@@ -228,9 +243,9 @@ bool DeleteRecordedPrice(Session& session, std::int32_t r);
 // ---- Checks ----------------------------------------------------------------------------
 
 // True when the work file's records say what the in-memory chain says: every
-// record's kind, date, slot and links, the chain from FirstRecord to
-// LastRecord and the free list. Reads the whole file; for tests and checks,
-// never needed to run the program.
+// record's kind, date, slot, links, market price and whether it is a plain
+// price, the chain from FirstRecord to LastRecord and the free list. Reads the
+// whole file; for tests and checks, never needed to run the program.
 bool WorkFileMatchesIndex(Session& session);
 
 }  // namespace vestora

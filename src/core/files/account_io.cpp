@@ -72,8 +72,12 @@ std::span<const unsigned char, kRecordSize> RecordIn(std::span<const unsigned ch
                                                        kRecordSize);
 }
 
-std::span<unsigned char, kRecordSize> RecordIn(std::vector<unsigned char>& image, std::size_t recNo) {
+std::span<unsigned char, kRecordSize> RecordIn(std::span<unsigned char> image, std::size_t recNo) {
     return std::span<unsigned char, kRecordSize>(image.data() + (recNo - 1) * kRecordSize, kRecordSize);
+}
+
+std::span<unsigned char, kRecordSize> RecordIn(std::vector<unsigned char>& image, std::size_t recNo) {
+    return RecordIn(std::span<unsigned char>(image), recNo);
 }
 
 StoredTransaction DecodeAt(std::span<const unsigned char> image, std::size_t recNo) {
@@ -118,12 +122,13 @@ ReadOutcome ReadWholeFile(Session& session, const std::string& path, std::vector
     return ReadOutcome::Read;
 }
 
-// The file's records as the work file holds them: each record numbered,
-// slotted and linked as in a saved file, whatever the file said; the header
-// with the counts the records give and links 0.
-std::vector<unsigned char> WorkImage(std::span<const unsigned char> image, const AccountImageCheck& check) {
+// Turns the file's records, in place, into what the work file holds: each
+// record numbered, slotted and linked as in a saved file, whatever the file
+// said; the header with the counts the records give and links 0. In place,
+// because a second copy of the largest account would double what opening it
+// holds in memory.
+void MakeWorkImage(std::span<unsigned char> work, const AccountImageCheck& check) {
     const std::size_t count = static_cast<std::size_t>(check.RecordCount);
-    std::vector<unsigned char> work(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(count * kRecordSize));
     StoredTransaction header = DecodeAt(work, 1);
     header.GrantNo = check.GrantCount;
     header.Quantity = check.TransCount;
@@ -140,12 +145,11 @@ std::vector<unsigned char> WorkImage(std::span<const unsigned char> image, const
         s.NextRecord = r == count ? 0 : static_cast<std::int32_t>(r + 1);
         EncodeRecord(s, RecordIn(work, r));
     }
-    return work;
 }
 
 // Writes the work image into the new work file and indexes its chain; the
 // image already says what the index will say, so nothing is rewritten.
-bool FillWorkFile(Session& session, const std::vector<unsigned char>& work) {
+bool FillWorkFile(Session& session, std::span<const unsigned char> work) {
     WorkFileState& w = session.work;
     FileSystem& fs = session.files();
     for (std::size_t done = 0; done < work.size();) {
@@ -223,7 +227,10 @@ void RestoreWorkHeader(Session& session, const StoredTransaction& old) {
     WorkFileState& w = session.work;
     const RecordBytes bytes = EncodeRecord(old);
     if (session.files().WriteAt(w.WorkFile, 0, bytes) != 0) return;
-    if (w.Records.size() > 1) w.Records[1] = {old.Kind, old.Slot, 0, 0, old.TransDate};
+    if (w.Records.size() > 1) {
+        w.Records[1] = WorkEntryOf(1, bytes);
+        w.Records[1].NextRecord = w.Records[1].PrevRecord = 0;
+    }
 }
 
 }  // namespace
@@ -326,8 +333,7 @@ bool ReadAccount(Session& session, const std::string& path) {
         ShowNotValid(session, session.startup.NewLine + path);
         return false;
     }
-    const std::span<const unsigned char> records(image.data(),
-                                                 static_cast<std::size_t>(check.RecordCount) * kRecordSize);
+    const std::span<unsigned char> records(image.data(), static_cast<std::size_t>(check.RecordCount) * kRecordSize);
 
     PasswordState password = session.password;
     const StoredTransaction header = DecodeAt(records, 1);
@@ -350,12 +356,13 @@ bool ReadAccount(Session& session, const std::string& path) {
         return false;
     };
     if (!CreateWorkFile(session)) return giveUp();
-    const std::vector<unsigned char> work = WorkImage(records, check);
-    if (!FillWorkFile(session, work)) return giveUp();
+    // The backup has been written from the bytes as they were.
+    MakeWorkImage(records, check);
+    if (!FillWorkFile(session, records)) return giveUp();
 
     Account loaded;
     LoadedPrice latest;
-    if (!BuildAccount(work, check, loaded, latest)) {
+    if (!BuildAccount(records, check, loaded, latest)) {
         ShowNotValid(session, session.startup.NewLine + path);
         return giveUp();
     }

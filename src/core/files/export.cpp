@@ -6,6 +6,9 @@
 #include "model/returns.h"
 #include "session.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vestora {
 
 namespace {
@@ -158,106 +161,132 @@ ExerciseFigures ComputeExerciseFigures(const Account& account, const Transaction
     return f;
 }
 
-std::string ExportText(Account& account, std::span<const StoredTransaction> chain) {
-    RatesRecord rates = RatesAtSelectedDate(account);
+namespace {
 
-    std::string out;
-    {
+// Composes the export record by record, in chain order. The rates start as
+// those in force at the selected date, and the account's own rates in force
+// are never touched.
+class ExportComposer {
+public:
+    explicit ExportComposer(Account& account, std::size_t records)
+        : account_(account), rates_(RatesAtSelectedDate(account)) {
+        // Room for a typical account's lines, so that the text of a large one
+        // is not copied again and again as it grows.
+        out_.reserve(512 + records * kBytesPerRecord);
         CsvLine titles;
         for (const std::string& title : ExportTitles()) titles.Text(title);
-        out += titles.str();
+        out_ += titles.str();
+        out_ += CsvLine().str();
     }
-    out += CsvLine().str();
 
-    for (const StoredTransaction& r : chain) {
+    void Add(const TransactionFields& r) {
         switch (r.Kind) {
             case TransKind::Tax:
-                out += CsvLine()
-                           .Text("Tax Change")
-                           .Date(r.TransDate)
-                           .Empty(12)
-                           .Number(Percent(r.FedWithheld))
-                           .Number(Percent(r.StateWithheld))
-                           .Number(Percent(r.CityWithheld))
-                           .Number(Percent(r.OtherWithheld))
-                           .Number(Percent(r.FedEstimated))
-                           .Number(Percent(r.StateEstimated))
-                           .Number(Percent(r.CityEstimated))
-                           .Number(Percent(r.OtherEstimated))
-                           .str();
-                CopyTaxRates(rates, r);
+                out_ += CsvLine()
+                            .Text("Tax Change")
+                            .Date(r.TransDate)
+                            .Empty(12)
+                            .Number(Percent(r.FedWithheld))
+                            .Number(Percent(r.StateWithheld))
+                            .Number(Percent(r.CityWithheld))
+                            .Number(Percent(r.OtherWithheld))
+                            .Number(Percent(r.FedEstimated))
+                            .Number(Percent(r.StateEstimated))
+                            .Number(Percent(r.CityEstimated))
+                            .Number(Percent(r.OtherEstimated))
+                            .str();
+                CopyTaxRates(rates_, r);
                 break;
             case TransKind::Broker:
-                out += CsvLine()
-                           .Text("Broker Change")
-                           .Date(r.TransDate)
-                           .Empty(20)
-                           .Text(r.BrokerName.Shown())
-                           .Number(calc::ToSingle(r.BrokerFlat.ToDouble()))
-                           .Number(r.BrokerPerShare)
-                           .str();
-                CopyBrokerRates(rates, r);
+                out_ += CsvLine()
+                            .Text("Broker Change")
+                            .Date(r.TransDate)
+                            .Empty(20)
+                            .Text(r.BrokerName.Shown())
+                            .Number(calc::ToSingle(r.BrokerFlat.ToDouble()))
+                            .Number(r.BrokerPerShare)
+                            .str();
+                CopyBrokerRates(rates_, r);
                 break;
             case TransKind::Split:
-                out += CsvLine()
-                           .Text("StockSplit")
-                           .Date(r.TransDate)
-                           .Empty(23)
-                           .Number(r.SplitBefore)
-                           .Number(r.SplitAfter)
-                           .str();
+                out_ += CsvLine()
+                            .Text("StockSplit")
+                            .Date(r.TransDate)
+                            .Empty(23)
+                            .Number(r.SplitBefore)
+                            .Number(r.SplitAfter)
+                            .str();
                 break;
             case TransKind::Price:
-                out += CsvLine()
-                           .Text("Price Record")
-                           .Date(r.TransDate)
-                           .Empty(3)
-                           .Number(r.MarketPrice)
-                           .str();
+                out_ += CsvLine()
+                            .Text("Price Record")
+                            .Date(r.TransDate)
+                            .Empty(3)
+                            .Number(r.MarketPrice)
+                            .str();
                 break;
             case TransKind::Exercise: {
-                const Transaction* grant = calc::GrantRecord(account, r.GrantNo);
-                out += CsvLine()
-                           .Text("Exercise Options")
-                           .Date(r.TransDate)
-                           .Text(grant ? grant->Description.Shown() : std::string())
-                           .Empty()
-                           .Number(AdjustedExercisePrice(account, r))
-                           .Number(r.MarketPrice)
-                           .Empty(5)
-                           .Number(r.FairMarketValue)
-                           .Number(r.NumExercised)
-                           .Number(r.NumKept)
-                           .str();
-                AppendReturnsBlock(out, ComputeExerciseFigures(account, r, rates));
+                const Transaction* grant = calc::GrantRecord(account_, r.GrantNo);
+                out_ += CsvLine()
+                            .Text("Exercise Options")
+                            .Date(r.TransDate)
+                            .Text(grant ? grant->Description.Shown() : std::string())
+                            .Empty()
+                            .Number(AdjustedExercisePrice(account_, r))
+                            .Number(r.MarketPrice)
+                            .Empty(5)
+                            .Number(r.FairMarketValue)
+                            .Number(r.NumExercised)
+                            .Number(r.NumKept)
+                            .str();
+                AppendReturnsBlock(out_, ComputeExerciseFigures(account_, r, rates_));
                 break;
             }
             case TransKind::Grant:
-                out += CsvLine()
-                           .Text("Grant of Options")
-                           .Date(r.TransDate)
-                           .Text(r.Description.Shown())
-                           .Number(r.Quantity)
-                           .Number(r.OptionPrice)
-                           .Empty()
-                           .Date(r.FinalExerciseDate)
-                           .Number(r.InitialWait)
-                           .Number(Percent(r.InitialPercent))
-                           .Number(Percent(r.VestingRate))
-                           .Number(r.VestingPeriod)
-                           .str();
+                out_ += CsvLine()
+                            .Text("Grant of Options")
+                            .Date(r.TransDate)
+                            .Text(r.Description.Shown())
+                            .Number(r.Quantity)
+                            .Number(r.OptionPrice)
+                            .Empty()
+                            .Date(r.FinalExerciseDate)
+                            .Number(r.InitialWait)
+                            .Number(Percent(r.InitialPercent))
+                            .Number(Percent(r.VestingRate))
+                            .Number(r.VestingPeriod)
+                            .str();
                 break;
             default:
                 break;
         }
     }
-    return out;
+
+    std::string Finish() { return std::move(out_); }
+
+private:
+    static constexpr std::size_t kBytesPerRecord = 160;
+
+    const Account& account_;
+    RatesRecord rates_;
+    std::string out_;
+};
+
+}  // namespace
+
+std::string ExportText(Account& account, std::span<const StoredTransaction> chain) {
+    ExportComposer composer(account, chain.size());
+    for (const StoredTransaction& r : chain) composer.Add(r);
+    return composer.Finish();
 }
 
 std::optional<std::string> ExportText(Session& session) {
-    std::vector<StoredTransaction> chain;
-    if (!ReadStoredChain(session, chain)) return std::nullopt;
-    return ExportText(session.account, chain);
+    const WorkFileState& w = session.work;
+    if (!w.WorkFileOpen || w.WorkFile == kNoFile) return std::nullopt;
+    ExportComposer composer(session.account, static_cast<std::size_t>(std::max(w.HighRecord, 0)));
+    if (!ForEachChainRecord(session, [&](std::int32_t, const TransactionFields& r) { composer.Add(r); }))
+        return std::nullopt;
+    return composer.Finish();
 }
 
 bool WriteExport(Session& session, FileSystem& fs, const std::string& path) {

@@ -3,8 +3,9 @@
 // date order, each kind in its own columns, and after each exercise a block of
 // its computed returns and taxes.
 //
-// The export reads the work file rather than the in-memory list because
-// recorded prices live only there.
+// The export follows the work file's chain rather than the in-memory list
+// because recorded prices live only there; the chain's in-memory copy holds
+// them, so the file itself is read only for a record held nowhere else.
 #pragma once
 
 #include "files/file_layer.h"
@@ -68,8 +69,9 @@ ExerciseFigures ComputeExerciseFigures(const Account& account, const Transaction
 // included). Throws CalcError on overflow.
 std::string ExportText(Account& account, std::span<const StoredTransaction> chain);
 
-// The same from the open account's work file. nullopt when reading it failed;
-// the disk error has been shown by then.
+// The same from the open account's work file's chain (ForEachChainRecord).
+// nullopt when no work file is open or reading it failed; the disk error has
+// been shown by then.
 std::optional<std::string> ExportText(Session& session);
 
 // Writes the export of the open account to path through the file layer: path

@@ -1,6 +1,7 @@
 #include "files/graph.h"
 
 #include "files/account_file.h"
+#include "files/report_support.h"
 #include "model/calc_support.h"
 #include "model/messages.h"
 #include "model/returns.h"
@@ -23,7 +24,7 @@ constexpr std::uint32_t kPalette[16] = {
 // Builds the shapes of one drawing; the scale turns pixel sizes into units.
 class Layout {
 public:
-    Layout(const GraphData& data, const GraphCanvas& canvas) : d_(data), canvas_(canvas) {
+    Layout(const GraphData& data, const GraphCanvas& canvas) : d_(data), canvas_(canvas), factors_(data.splits) {
         if (!(canvas.widthPx > 0) || !(canvas.heightPx > 0)) ThrowDivisionByZero();
         out_.unitsPerPxX = d_.PlotWidth / canvas.widthPx;
         out_.unitsPerPxY = d_.PlotHeight / canvas.heightPx;
@@ -137,7 +138,7 @@ private:
             Text(tx, y, std::move(label), c, point);
         } else if (p.PointKind == TransKind::Exercise) {
             const std::uint32_t c = GrantColour(p.PointGrant);
-            const float factor = SplitFactorAt(d_, i);
+            const float factor = factors_.At(p.PointDate);
             if (factor == 0) ThrowDivisionByZero();
             std::string label =
                 PlainNumber(calc::ToSingle(static_cast<double>(p.PointCount) / factor));
@@ -171,6 +172,7 @@ private:
 
     const GraphData& d_;
     const GraphCanvas& canvas_;
+    SplitFactorTable factors_;
     GraphDrawing out_;
     double axisY_ = 0;
     std::optional<DrawnExercise> lastExercise_;
@@ -191,27 +193,56 @@ float SplitFactorAt(const GraphData& data, std::size_t i) {
     return factor;
 }
 
-GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeightPx) {
-    if (!(loadedHeightPx > 0)) ThrowDivisionByZero();
-    GraphData d;
-    if (!chain.empty()) {
-        d.GraphFirstDate = chain.front().record.TransDate;
-        d.GraphLastDate = chain.back().record.TransDate;
+SplitFactorTable::SplitFactorTable(std::span<const GraphSplit> splits)
+    : splits_(splits),
+      ordered_(std::none_of(splits.begin(), splits.end(), [](const GraphSplit& s) { return std::isnan(s.SplitDate); }) &&
+               std::is_sorted(splits.begin(), splits.end(),
+                              [](const GraphSplit& a, const GraphSplit& b) { return a.SplitDate < b.SplitDate; })),
+      factors_(splits.size() + 1),
+      known_(splits.size() + 1, 0) {}
+
+float SplitFactorTable::At(DateSerial date) {
+    if (!ordered_ || std::isnan(date)) {
+        float factor = 1;
+        for (const GraphSplit& s : splits_)
+            if (s.SplitDate >= date) factor = calc::ScaleSingle(factor, s.SplitOld, s.SplitNew);
+        return factor;
     }
-    for (const ChainRecord& c : chain) {
-        const StoredTransaction& r = c.record;
+    // In date order the splits on or after date are those from the first one
+    // not earlier than it to the last.
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(splits_.begin(), splits_.end(), date,
+                         [](const GraphSplit& s, DateSerial d) { return s.SplitDate < d; }) -
+        splits_.begin());
+    if (!known_[first]) {
+        float factor = 1;
+        for (std::size_t k = first; k < splits_.size(); ++k)
+            factor = calc::ScaleSingle(factor, splits_[k].SplitOld, splits_[k].SplitNew);
+        factors_[first] = factor;
+        known_[first] = 1;
+    }
+    return factors_[first];
+}
+
+namespace {
+
+// Gathers the points and splits from the chain's records in date order.
+class GraphBuilder {
+public:
+    void Add(std::int32_t recNo, const TransactionFields& r) {
+        if (!any_) d_.GraphFirstDate = r.TransDate;
+        any_ = true;
+        d_.GraphLastDate = r.TransDate;
         if (r.Kind == TransKind::Split) {
-            d.splits.push_back({r.SplitBefore, r.SplitAfter, r.TransDate});
-            continue;
+            d_.splits.push_back({r.SplitBefore, r.SplitAfter, r.TransDate});
+            return;
         }
-        if (r.Kind != TransKind::Price && r.Kind != TransKind::Exercise &&
-            r.Kind != TransKind::Grant)
-            continue;
-        GraphPoint p;
+        if (r.Kind != TransKind::Price && r.Kind != TransKind::Exercise && r.Kind != TransKind::Grant) return;
+        GraphPoint& p = d_.points.emplace_back();
         p.PointText = r.Description;
         p.PointGrant = r.GrantNo;
         p.PointKind = r.Kind;
-        p.PointRecord = c.recNo;
+        p.PointRecord = recNo;
         if (r.Kind == TransKind::Grant) {
             p.PointPrice = r.OptionPrice;
             p.PointDate = r.GrantDate;
@@ -221,34 +252,51 @@ GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeight
             p.PointDate = r.TransDate;
             p.PointCount = r.Kind == TransKind::Exercise ? r.NumExercised : 0;
         }
-        d.points.push_back(p);
     }
 
-    for (std::size_t i = 0; i < d.points.size(); ++i) {
-        GraphPoint& p = d.points[i];
-        p.PointPrice = MulRate(p.PointPrice, SplitFactorAt(d, i));
-        d.GraphMaxPrice = std::max(d.GraphMaxPrice, p.PointPrice);
-    }
-    if (d.GraphMaxPrice <= Currency()) d.GraphMaxPrice = Currency::FromWhole(1);
+    void Reserve(std::size_t records) { d_.points.reserve(records); }
 
-    const std::int32_t days = ToLong(d.GraphLastDate - d.GraphFirstDate);
-    d.Days = days > 0 ? days : 365;
-    d.MarginX = calc::ToSingle(0.04 * d.Days);
-    d.MarginY = calc::ToSingle(0.06 * d.GraphMaxPrice.ToDouble());
-    d.PlotHeight = calc::ToSingle(
-        (d.GraphMaxPrice + Currency::FromDouble(2.0 * d.MarginY)).ToDouble());
-    d.PlotWidth = calc::ToSingle(d.Days + 2.0 * d.MarginX);
-    d.HitTolerance = calc::ToSingle((d.PlotHeight + d.PlotWidth / 2.0) / loadedHeightPx);
-    return d;
+    GraphData Finish(double loadedHeightPx) {
+        if (!(loadedHeightPx > 0)) ThrowDivisionByZero();
+        GraphData d = std::move(d_);
+        SplitFactorTable factors(d.splits);
+        for (GraphPoint& p : d.points) {
+            p.PointPrice = MulRate(p.PointPrice, factors.At(p.PointDate));
+            d.GraphMaxPrice = std::max(d.GraphMaxPrice, p.PointPrice);
+        }
+        if (d.GraphMaxPrice <= Currency()) d.GraphMaxPrice = Currency::FromWhole(1);
+
+        const std::int32_t days = ToLong(d.GraphLastDate - d.GraphFirstDate);
+        d.Days = days > 0 ? days : 365;
+        d.MarginX = calc::ToSingle(0.04 * d.Days);
+        d.MarginY = calc::ToSingle(0.06 * d.GraphMaxPrice.ToDouble());
+        d.PlotHeight = calc::ToSingle((d.GraphMaxPrice + Currency::FromDouble(2.0 * d.MarginY)).ToDouble());
+        d.PlotWidth = calc::ToSingle(d.Days + 2.0 * d.MarginX);
+        d.HitTolerance = calc::ToSingle((d.PlotHeight + d.PlotWidth / 2.0) / loadedHeightPx);
+        return d;
+    }
+
+private:
+    GraphData d_;
+    bool any_ = false;
+};
+
+}  // namespace
+
+GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeightPx) {
+    if (!(loadedHeightPx > 0)) ThrowDivisionByZero();
+    GraphBuilder builder;
+    builder.Reserve(chain.size());
+    for (const ChainRecord& c : chain) builder.Add(c.recNo, c.record);
+    return builder.Finish(loadedHeightPx);
 }
 
 std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx) {
-    std::vector<StoredTransaction> stored;
-    if (!ReadStoredChain(session, stored)) return std::nullopt;
-    std::vector<ChainRecord> chain;
-    chain.reserve(stored.size());
-    for (const StoredTransaction& r : stored) chain.push_back({r.RecordNo, r});
-    return BuildGraphData(chain, loadedHeightPx);
+    GraphBuilder builder;
+    builder.Reserve(static_cast<std::size_t>(std::max(session.work.HighRecord, 0)));
+    if (!ForEachChainRecord(session, [&](std::int32_t recNo, const TransactionFields& r) { builder.Add(recNo, r); }))
+        return std::nullopt;
+    return builder.Finish(loadedHeightPx);
 }
 
 void ReportGraphFailure(Session& session, const std::exception& error) {

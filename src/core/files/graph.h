@@ -78,14 +78,32 @@ struct GraphData {
 // i's date (0-based), in single precision; 1 when there are none.
 float SplitFactorAt(const GraphData& data, std::size_t i);
 
+// The same factors for many dates: each date gives what SplitFactorAt gives
+// for a point of that date, bit for bit, CalcError included. Splits in date
+// order make the splits on or after a date a tail of the list, so the product
+// of each tail is taken once, in the walk's order and steps; splits out of
+// order are walked for every date. The splits must outlive the table.
+class SplitFactorTable {
+public:
+    explicit SplitFactorTable(std::span<const GraphSplit> splits);
+    float At(DateSerial date);
+
+private:
+    std::span<const GraphSplit> splits_;
+    bool ordered_;
+    std::vector<float> factors_;        // by the tail's first split
+    std::vector<unsigned char> known_;  // which of them are made
+};
+
 // The points and splits of the chain (in date order), the restated prices and
 // the plot values. loadedHeightPx is the window's inner height in pixels when
 // it is loaded, before it is maximised; HitTolerance depends on it. Throws
 // CalcError when a figure overflows or loadedHeightPx is not above 0.
 GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeightPx);
 
-// The same from the open account's work file; nullopt when reading it failed
-// (the disk error has been shown by then).
+// The same from the open account's work file's chain (ForEachChainRecord);
+// nullopt when no work file is open or reading it failed (the disk error has
+// been shown by then).
 std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx);
 
 // Reports a failure of building or drawing the graph, after which the window

@@ -128,4 +128,14 @@ bool WriteReportFile(Session& session, FileSystem& fs, const std::string& path,
     return false;
 }
 
+bool ReadChainRecord(Session& session, std::int32_t recNo, StoredTransaction& record) {
+    if (!ReadRecord(session, recNo, record)) return false;
+    // As ReadStoredChain gives it: numbered and linked as the chain says.
+    const WorkRecordEntry& e = session.work.Records[static_cast<std::size_t>(recNo)];
+    record.RecordNo = recNo;
+    record.NextRecord = e.NextRecord;
+    record.PrevRecord = e.PrevRecord;
+    return true;
+}
+
 }  // namespace vestora

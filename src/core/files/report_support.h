@@ -3,12 +3,18 @@
 // the writing of a finished report to its file.
 #pragma once
 
+#include "files/account_file.h"
 #include "files/file_layer.h"
 #include "model/account.h"
 #include "model/values.h"
+#include "session.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestora {
 
@@ -53,5 +59,58 @@ void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker);
 // naming it, so that a failed write is never silent. False on failure.
 bool WriteReportFile(Session& session, FileSystem& fs, const std::string& path,
                      std::string_view text);
+
+// ---- The work file's chain as the reports read it ----------------------------------
+
+// Reads chain record recNo from the work file, as stored, with the disk-error
+// box; false when it failed.
+bool ReadChainRecord(Session& session, std::int32_t recNo, StoredTransaction& record);
+
+// Calls visit(recNo, record) for every record of the work file's date chain,
+// in date order, with the fields the file holds for it, exactly the records
+// ReadStoredChain gives. The file is read only for a record held nowhere else:
+// a transaction is Transactions(Slot), which holds the same fields whenever
+// its slot, kind, number and date agree with the chain's, and a plain
+// recorded price is its chain entry. False when no work file is open or a
+// read failed (shown by then; the records before it have been visited).
+template <class Visit>
+bool ForEachChainRecord(Session& session, Visit&& visit) {
+    const WorkFileState& w = session.work;
+    if (!w.WorkFileOpen || w.WorkFile == kNoFile) return false;
+    const Account& a = session.account;
+    const std::int32_t high = std::min<std::int32_t>(w.HighRecord, static_cast<std::int32_t>(w.Records.size()) - 1);
+    // A damaged chain that runs in a circle ends where it comes round.
+    std::vector<unsigned char> seen(static_cast<std::size_t>(std::max(high, 0)) + 1, 0);
+    StoredTransaction scratch;
+    std::int32_t count = 0;
+    for (std::int32_t r = w.FirstRecord; r >= 1 && r <= high && count < high && !seen[static_cast<std::size_t>(r)];
+         ++count) {
+        seen[static_cast<std::size_t>(r)] = 1;
+        const WorkRecordEntry& e = w.Records[static_cast<std::size_t>(r)];
+        const std::int32_t next = e.NextRecord;
+        if (r == 1) {
+            // The header is not a transaction; a chain that names it holds a
+            // blank record there, as ReadStoredChain gives it.
+            visit(std::int32_t{0}, StoredTransaction{});
+        } else if (e.Kind == TransKind::Price && e.PlainPrice) {
+            scratch = PlainPriceRecord(r, e);
+            visit(r, static_cast<const TransactionFields&>(scratch));
+        } else {
+            const Transaction* t = e.Kind != TransKind::Price && e.Slot > 0 &&
+                                           static_cast<std::size_t>(e.Slot) < a.Transactions.size()
+                                       ? &a.Transactions[static_cast<std::size_t>(e.Slot)]
+                                       : nullptr;
+            if (t && t->Kind == e.Kind && t->RecordNo == r && t->Slot == e.Slot && std::bit_cast<std::uint64_t>(t->TransDate) == std::bit_cast<std::uint64_t>(e.TransDate) &&
+                t->MarketPrice == e.MarketPrice) {
+                visit(r, static_cast<const TransactionFields&>(*t));
+            } else {
+                if (!ReadChainRecord(session, r, scratch)) return false;
+                visit(r, static_cast<const TransactionFields&>(scratch));
+            }
+        }
+        r = next;
+    }
+    return true;
+}
 
 }  // namespace vestora

@@ -140,13 +140,17 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     const auto excess = [](float estimated, float withheldRate) {
         return calc::CheckedSingle(estimated - withheldRate);
     };
-    const Currency eState = MulRate(gain, excess(rates.StateEstimated, rates.StateWithheld));
-    const Currency eCity = MulRate(gain, excess(rates.CityEstimated, rates.CityWithheld));
-    const Currency eOther = MulRate(gain, excess(rates.OtherEstimated, rates.OtherWithheld));
-    // The federal base is the gain less every state, city and other tax.
-    const Currency eFed =
-        MulRate(gain - wState - eState - wCity - eCity - wOther - eOther, rates.FedEstimated) -
-        wFed;
+    // Rates without estimates estimate nothing, as the main window and the
+    // export say; the bare formula would hand the whole withholding back.
+    Currency eState, eCity, eOther, eFed;
+    if (rates.TotalEstimated != 0) {
+        eState = MulRate(gain, excess(rates.StateEstimated, rates.StateWithheld));
+        eCity = MulRate(gain, excess(rates.CityEstimated, rates.CityWithheld));
+        eOther = MulRate(gain, excess(rates.OtherEstimated, rates.OtherWithheld));
+        // The federal base is the gain less every state, city and other tax.
+        eFed = MulRate(gain - wState - eState - wCity - eCity - wOther - eOther, rates.FedEstimated) -
+               wFed;
+    }
     const Currency addTax = eFed + eState + eCity + eOther;
     const Currency net = gross - withheld - addTax;
 

@@ -10,19 +10,6 @@ namespace vestora {
 
 namespace {
 
-// The first index in [0, n) at which pred turns false, pred holding on a prefix.
-template <typename Pred>
-int FirstFalse(int n, Pred pred) {
-    int lo = 0;
-    int hi = n;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (pred(mid)) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
-}
-
 bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -103,13 +90,14 @@ bool Account::CalcIndex::SplitsUnchanged(const Account& a) const {
 }
 
 std::int16_t Account::CalcIndex::TaxInForce(DateSerial date) const {
-    const int n = FirstFalse(static_cast<int>(taxDate_.size()), [&](int k) { return taxDate_[k] <= date; });
+    const int n = calc::FirstFalse(taxHint_, static_cast<int>(taxDate_.size()),
+                                   [&](int k) { return taxDate_[static_cast<std::size_t>(k)] <= date; });
     return n > 0 ? taxSlot_[static_cast<std::size_t>(n - 1)] : 0;
 }
 
 std::int16_t Account::CalcIndex::BrokerInForce(DateSerial date) const {
-    const int n =
-        FirstFalse(static_cast<int>(brokerDate_.size()), [&](int k) { return brokerDate_[k] <= date; });
+    const int n = calc::FirstFalse(brokerHint_, static_cast<int>(brokerDate_.size()),
+                                   [&](int k) { return brokerDate_[static_cast<std::size_t>(k)] <= date; });
     return n > 0 ? brokerSlot_[static_cast<std::size_t>(n - 1)] : 0;
 }
 

@@ -110,24 +110,9 @@ struct Account::CalcIndex {
     std::int16_t BrokerInForce(DateSerial date) const;
 
 private:
-    // The first k in [0, SplitCount()) at which pred turns false; pred holds
-    // on a prefix only, as the dates of a list in date order make it. The
-    // last answer is tried first: figures ask for the same or the next
-    // split many times over.
     template <typename Pred>
     int Find(int& hint, Pred pred) const {
-        const int n = SplitCount();
-        for (int k = hint; k <= hint + 1 && k <= n; ++k) {
-            if ((k == 0 || pred(k - 1)) && (k == n || !pred(k))) return hint = k;
-        }
-        int lo = 0;
-        int hi = n;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (pred(mid)) lo = mid + 1;
-            else hi = mid;
-        }
-        return hint = lo;
+        return calc::FirstFalse(hint, SplitCount(), pred);
     }
 
     Stamp stamp_;
@@ -142,7 +127,9 @@ private:
     std::vector<std::int16_t> taxSlot_;
     std::vector<DateSerial> brokerDate_;
     std::vector<std::int16_t> brokerSlot_;
+    // The last answers of the look-ups, tried first.
     mutable int before_ = 0, upTo_ = 0, upToBoth_ = 0, notAfter_ = 0, from_ = 0;
+    mutable int taxHint_ = 0, brokerHint_ = 0;
 };
 
 namespace calc {

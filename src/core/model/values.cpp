@@ -98,44 +98,6 @@ bool IsValidDateSerial(DateSerial serial) {
            serial <= kMaxSerial;
 }
 
-// ---- Currency ---------------------------------------------------------------
-
-Currency Currency::FromDouble(double value) {
-    const double scaled = value * static_cast<double>(kScale);
-    // 2^63 is exact in a double; the range is [-2^63, 2^63).
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!std::isfinite(scaled) || scaled >= kLimit || scaled < -kLimit) ThrowOverflow();
-    const double rounded = std::nearbyint(scaled);
-    if (rounded >= kLimit || rounded < -kLimit) ThrowOverflow();
-    return FromRaw(static_cast<std::int64_t>(rounded));
-}
-
-Currency Currency::FromWhole(std::int64_t units) {
-    std::int64_t raw;
-    if (__builtin_mul_overflow(units, kScale, &raw)) ThrowOverflow();
-    return FromRaw(raw);
-}
-
-Currency Currency::operator+(Currency other) const {
-    std::int64_t raw;
-    if (__builtin_add_overflow(raw_, other.raw_, &raw)) ThrowOverflow();
-    return FromRaw(raw);
-}
-
-Currency Currency::operator-(Currency other) const {
-    std::int64_t raw;
-    if (__builtin_sub_overflow(raw_, other.raw_, &raw)) ThrowOverflow();
-    return FromRaw(raw);
-}
-
-Currency Currency::operator-() const { return Currency() - *this; }
-
-Currency Currency::operator*(std::int64_t count) const {
-    std::int64_t raw;
-    if (__builtin_mul_overflow(raw_, count, &raw)) ThrowOverflow();
-    return FromRaw(raw);
-}
-
 // ---- Whole numbers ------------------------------------------------------------
 
 double RoundHalfEven(double x) { return std::nearbyint(x); }

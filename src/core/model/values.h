@@ -2,6 +2,7 @@
 // the display formats, the leading-number rule and the calculation errors.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,22 @@ bool IsValidDateSerial(DateSerial serial);
 
 // ---- Currency ---------------------------------------------------------------
 
+namespace detail {
+
+// The nearest whole number, halves to the even neighbour: std::nearbyint in
+// the round-to-nearest mode the program always runs in, without its library
+// call. From 2^52 on every double is whole; below it, adding 2^52 leaves no
+// fraction bits, so the sum is rounded once, to even, and the subtraction is
+// exact. The sign is put back so that -0.4 gives -0, as nearbyint does.
+inline double NearestEven(double x) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double a = std::fabs(x);
+    if (!(a < kTwo52)) return x;
+    return std::copysign((a + kTwo52) - kTwo52, x);
+}
+
+}  // namespace detail
+
 // A 64-bit integer scaled by 10,000. Every operation that would leave the
 // range throws an overflow error.
 class Currency {
@@ -64,16 +81,41 @@ public:
     static constexpr Currency FromRaw(std::int64_t raw) { Currency c; c.raw_ = raw; return c; }
     // Rounds to four decimals, halves to the even neighbour; NaN, infinity or
     // out of range throws an overflow error.
-    static Currency FromDouble(double value);
-    static Currency FromWhole(std::int64_t units);
+    static Currency FromDouble(double value) {
+        const double scaled = value * static_cast<double>(kScale);
+        // 2^63 is exact in a double; the range is [-2^63, 2^63).
+        constexpr double kLimit = 9223372036854775808.0;
+        if (!std::isfinite(scaled) || scaled >= kLimit || scaled < -kLimit) ThrowOverflow();
+        const double rounded = detail::NearestEven(scaled);
+        if (rounded >= kLimit || rounded < -kLimit) ThrowOverflow();
+        return FromRaw(static_cast<std::int64_t>(rounded));
+    }
+    static Currency FromWhole(std::int64_t units) {
+        std::int64_t raw;
+        if (__builtin_mul_overflow(units, kScale, &raw)) ThrowOverflow();
+        return FromRaw(raw);
+    }
 
     constexpr std::int64_t raw() const { return raw_; }
     double ToDouble() const { return static_cast<double>(raw_) / kScale; }
 
-    Currency operator+(Currency other) const;
-    Currency operator-(Currency other) const;
-    Currency operator-() const;
-    Currency operator*(std::int64_t count) const;
+    // Inline, as they run in every walk of the figures; an overflow throws.
+    Currency operator+(Currency other) const {
+        std::int64_t raw;
+        if (__builtin_add_overflow(raw_, other.raw_, &raw)) ThrowOverflow();
+        return FromRaw(raw);
+    }
+    Currency operator-(Currency other) const {
+        std::int64_t raw;
+        if (__builtin_sub_overflow(raw_, other.raw_, &raw)) ThrowOverflow();
+        return FromRaw(raw);
+    }
+    Currency operator-() const { return Currency() - *this; }
+    Currency operator*(std::int64_t count) const {
+        std::int64_t raw;
+        if (__builtin_mul_overflow(raw_, count, &raw)) ThrowOverflow();
+        return FromRaw(raw);
+    }
     Currency& operator+=(Currency other) { return *this = *this + other; }
     Currency& operator-=(Currency other) { return *this = *this - other; }
 

@@ -1015,5 +1015,106 @@ TEST(WorkFileChainTest, ManyRandomOperationsKeepFileIndexAndMemoryTogether) {
     }
 }
 
+// The in-memory copy keeps each record's market price and whether a recorded
+// price is plain, through every change; WorkFileMatchesIndex holds it to
+// what the file says.
+TEST(WorkRecordEntryTest, PricesAndPlainnessFollowTheFile) {
+    WorkFileFixture f;
+    const std::int16_t g = f.Grant(Day(1));
+    ASSERT_NE(g, 0);
+    const std::int32_t r = f.Price(Day(5), 12.5);
+    ASSERT_NE(r, 0);
+    auto entry = [&f](std::int32_t rec) { return f.work().Records[static_cast<std::size_t>(rec)]; };
+    EXPECT_TRUE(entry(r).PlainPrice);
+    EXPECT_EQ(entry(r).MarketPrice, Currency::FromDouble(12.5));
+    EXPECT_EQ(PlainPriceRecord(r, entry(r)), f.Chain().back());
+
+    ASSERT_TRUE(ModifyRecordedPrice(f.session, r, Day(6), Currency::FromDouble(13.25)));
+    EXPECT_TRUE(entry(r).PlainPrice);
+    EXPECT_EQ(entry(r).MarketPrice, Currency::FromDouble(13.25));
+    EXPECT_TRUE(WorkFileMatchesIndex(f.session));
+
+    struct Case {
+        const char* name;
+        std::function<void(StoredTransaction&)> change;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"as recorded", [](StoredTransaction&) {}, true},
+        {"a note in its description", [](StoredTransaction& s) { s.Description = "note"; }, false},
+        {"a NUL description", [](StoredTransaction& s) { s.Description = FixedText::Zeros(); }, false},
+        {"a quantity", [](StoredTransaction& s) { s.Quantity = 1; }, false},
+        {"a negative zero rate", [](StoredTransaction& s) { s.FedWithheld = -0.0f; }, false},
+        {"a broker name", [](StoredTransaction& s) { s.BrokerName = "b"; }, false},
+        {"a split", [](StoredTransaction& s) { s.SplitAfter = 2; }, false},
+        {"another record number", [](StoredTransaction& s) { s.RecordNo += 100; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredTransaction s = f.Chain().back();
+        s.Description = FixedText();
+        s.Quantity = 0;
+        s.FedWithheld = 0;
+        s.BrokerName = FixedText();
+        s.SplitAfter = 0;
+        s.RecordNo = r;
+        c.change(s);
+        ASSERT_TRUE(RewriteStoredRecord(f.session, r, s));
+        EXPECT_EQ(entry(r).PlainPrice, c.plain);
+        EXPECT_EQ(WorkEntryOf(r, s).PlainPrice, c.plain);
+        EXPECT_TRUE(WorkFileMatchesIndex(f.session));
+    }
+    // A grant is never a plain price, whatever its fields.
+    const std::int32_t grantRec = f.account().Transactions[static_cast<std::size_t>(g)].RecordNo;
+    EXPECT_FALSE(entry(grantRec).PlainPrice);
+
+    ASSERT_TRUE(DeleteRecordedPrice(f.session, r));
+    EXPECT_FALSE(entry(r).PlainPrice);
+    EXPECT_EQ(entry(r).MarketPrice, Currency());
+    EXPECT_TRUE(WorkFileMatchesIndex(f.session));
+}
+
+TEST(WorkRecordEntryTest, AMismatchedPriceOrPlainnessIsFound) {
+    struct Case {
+        const char* name;
+        std::function<void(WorkRecordEntry&)> change;
+    };
+    const Case cases[] = {
+        {"the price", [](WorkRecordEntry& e) { e.MarketPrice = e.MarketPrice + Currency::FromRaw(1); }},
+        {"plainness", [](WorkRecordEntry& e) { e.PlainPrice = !e.PlainPrice; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkFileFixture f;
+        ASSERT_NE(f.Grant(Day(1)), 0);
+        const std::int32_t r = f.Price(Day(5), 7);
+        ASSERT_TRUE(WorkFileMatchesIndex(f.session));
+        c.change(f.session.work.Records[static_cast<std::size_t>(r)]);
+        EXPECT_FALSE(WorkFileMatchesIndex(f.session));
+    }
+}
+
+// An account file's prices come into the copy as the file holds them.
+TEST(WorkRecordEntryTest, IndexingAFileKeepsItsPrices) {
+    WorkFileFixture f;
+    ASSERT_NE(f.Grant(Day(1)), 0);
+    const std::int32_t plain = f.Price(Day(3), 9.5);
+    const std::int32_t noted = f.Price(Day(4), 8.25);
+    StoredTransaction s = f.Chain().back();
+    s.Description = "note";
+    ASSERT_TRUE(RewriteStoredRecord(f.session, noted, s));
+    const std::vector<WorkRecordEntry> before = f.work().Records;
+    ASSERT_TRUE(IndexWorkFile(f.session));
+    ASSERT_TRUE(WorkFileMatchesIndex(f.session));
+    const auto& after = f.work().Records;
+    for (const std::int32_t r : {plain, noted}) {
+        const auto i = static_cast<std::size_t>(r);
+        EXPECT_EQ(after[i].MarketPrice, before[i].MarketPrice);
+        EXPECT_EQ(after[i].PlainPrice, before[i].PlainPrice);
+    }
+    EXPECT_TRUE(after[static_cast<std::size_t>(plain)].PlainPrice);
+    EXPECT_FALSE(after[static_cast<std::size_t>(noted)].PlainPrice);
+}
+
 }  // namespace
 }  // namespace vestora

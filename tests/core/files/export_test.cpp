@@ -1,5 +1,6 @@
 #include "files/export.h"
 
+#include "files/account_file.h"
 #include "files/report_support.h"
 #include "model/returns.h"
 #include "report_test_support.h"
@@ -440,6 +441,18 @@ TEST(WriteExport, TheFileIsTheExportOfTheWorkFile) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), *text);
 }
 
+// A recorded price with a note in its description, as a file made elsewhere
+// may hold one: the chain's in-memory copy does not hold such a record whole,
+// so the reports read it from the work file.
+std::int32_t AddNotedPrice(Session& session, DateSerial date, double price, const char* note) {
+    StoredTransaction s = PriceRecord(date, price);
+    s.Description = note;
+    s.Slot = -1;
+    s.RecordNo = AddRecordedPrice(session, date, s.MarketPrice);
+    if (s.RecordNo == 0 || !RewriteStoredRecord(session, s.RecordNo, s)) return 0;
+    return s.RecordNo;
+}
+
 TEST(WriteExport, FailuresLoseNothing) {
     struct Case {
         const char* name;
@@ -447,9 +460,10 @@ TEST(WriteExport, FailuresLoseNothing) {
         int err;
         std::string text;
         std::string title;
+        bool notedPrice = false;  // a record only the work file holds whole
     };
     const Case cases[] = {
-        {"the work file cannot be read", IoOp::Read, EIO, "Internal disk error.", "Disk Errors"},
+        {"the work file cannot be read", IoOp::Read, EIO, "Internal disk error.", "Disk Errors", true},
         {"the disk is full", IoOp::Write, ENOSPC, "Disk is full. Continue?", "Disk Errors"},
         {"a failure the disk-error box does not know", IoOp::Rename, EXDEV,
          "Unknown error. Save your work.\r\n" + std::generic_category().message(EXDEV),
@@ -458,6 +472,9 @@ TEST(WriteExport, FailuresLoseNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenAccount a;
+        if (c.notedPrice) {
+            ASSERT_NE(AddNotedPrice(a.f.session, Date(8, 1, 1993), 33, "from elsewhere"), 0);
+        }
         const std::string path = a.f.dir / "out.csv";
         testing::WriteFileBytes(path, {'o', 'l', 'd'});
         const Account before = a.f.account();
@@ -473,6 +490,42 @@ TEST(WriteExport, FailuresLoseNothing) {
         EXPECT_EQ(a.f.dir.Names(), names) << "no partial file left";
         EXPECT_TRUE(testing::SameAccount(a.f.account(), before));
         a.f.faulty.Reset();
+        EXPECT_TRUE(a.f.Consistent());
+    }
+}
+
+// The export takes each record from the chain's in-memory copy or the
+// account where they hold it and reads the work file for the rest; either
+// way it is the export of the chain as the file holds it.
+TEST(ExportText, ReadsTheWorkFileOnlyForRecordsHeldNowhereElse) {
+    struct Case {
+        const char* name;
+        bool notedPrice;
+        bool readsFile;
+    };
+    const Case cases[] = {
+        {"every record held in memory", false, false},
+        {"a price with a note", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAccount a;
+        if (c.notedPrice) {
+            ASSERT_NE(AddNotedPrice(a.f.session, Date(8, 1, 1993), 33, "from elsewhere"), 0);
+        }
+        const std::string fromDisk = ExportText(a.f.account(), a.f.Chain());
+        a.f.faulty.Reset();
+        a.f.faulty.FailCall(IoOp::Read, 1, EIO);
+        a.f.prompt.Answering(Answer::Cancel);
+        const std::optional<std::string> text = ExportText(a.f.session);
+        EXPECT_EQ(!text, c.readsFile);
+        EXPECT_EQ(a.f.prompt.shown.size(), c.readsFile ? 1u : 0u);
+        a.f.faulty.Reset();
+        const std::optional<std::string> again = ExportText(a.f.session);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, fromDisk);
+        EXPECT_EQ(again->find("\"Price Record\",\"08/01/1993\",\"\",\"\",\"\",33\r\n") != std::string::npos,
+                  c.notedPrice);
         EXPECT_TRUE(a.f.Consistent());
     }
 }

@@ -1,5 +1,7 @@
 #include "files/graph.h"
 
+#include "files/account_file.h"
+
 #include "report_test_support.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <functional>
 #include <new>
@@ -121,6 +124,35 @@ TEST(BuildGraphData, FromTheWorkFile) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(d->GraphMaxPrice, Money(24));
     EXPECT_EQ(d->splits.size(), 2u);
+    EXPECT_TRUE(f.prompt.shown.empty());
+
+    // Every record is held in memory: nothing is read from the work file.
+    f.faulty.Reset();
+    f.faulty.FailCall(IoOp::Read, 1, EIO);
+    EXPECT_TRUE(BuildGraphData(f.session, 500));
+    EXPECT_TRUE(f.prompt.shown.empty());
+
+    // A recorded price with a note, as a file made elsewhere may hold one, is
+    // held whole only by the work file, and is read from it.
+    StoredTransaction noted = PriceRecord(Date(2, 1, 1994), 40);
+    noted.Description = "from elsewhere";
+    noted.Slot = -1;
+    f.faulty.Reset();
+    noted.RecordNo = AddRecordedPrice(f.session, noted.TransDate, noted.MarketPrice);
+    ASSERT_NE(noted.RecordNo, 0);
+    ASSERT_TRUE(RewriteStoredRecord(f.session, noted.RecordNo, noted));
+    const std::optional<GraphData> withNote = BuildGraphData(f.session, 500);
+    ASSERT_TRUE(withNote);
+    const GraphData fromDisk = BuildGraphData(ChainRecords(f.Chain()), 500);
+    ASSERT_EQ(withNote->points.size(), fromDisk.points.size());
+    for (std::size_t i = 0; i < fromDisk.points.size(); ++i) {
+        const GraphPoint& g = withNote->points[i];
+        const GraphPoint& e = fromDisk.points[i];
+        EXPECT_TRUE(g.PointText == e.PointText && g.PointRecord == e.PointRecord && g.PointPrice == e.PointPrice &&
+                    g.PointDate == e.PointDate && g.PointKind == e.PointKind)
+            << "point " << i;
+    }
+    EXPECT_EQ(withNote->GraphMaxPrice, Money(40));
     EXPECT_TRUE(f.prompt.shown.empty());
 
     f.faulty.Reset();
@@ -581,6 +613,44 @@ TEST(ReportGraphFailure, MemoryOrAnythingElse) {
         EXPECT_EQ(prompt.shown[0].style, c.style);
         EXPECT_EQ(prompt.shown[0].title, "VESTORA");
     }
+}
+
+// The table gives every date what the walk over all splits gives, bit for
+// bit: on splits in date order (same-date splits and dates between, on and
+// beyond them), on splits out of order, and with a split that fails.
+TEST(SplitFactorTable, SameAsTheWalkForEveryDate) {
+    const auto walk = [](const std::vector<GraphSplit>& splits, DateSerial date) {
+        GraphData d;
+        d.splits = splits;
+        GraphPoint p;
+        p.PointDate = date;
+        d.points.push_back(p);
+        return SplitFactorAt(d, 0);
+    };
+    struct Case {
+        const char* name;
+        std::vector<GraphSplit> splits;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"in date order", {{1, 2, 100}, {2, 3, 200}, {3, 7, 200}, {1, 3, 350}, {5, 4, 900}}},
+        {"out of order", {{1, 2, 500}, {2, 3, 200}, {3, 7, 700}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitFactorTable table(c.splits);
+        for (DateSerial date = 50; date <= 1000; date += 25)
+            for (int pass = 0; pass < 2; ++pass) {
+                const float got = table.At(date);
+                const float want = walk(c.splits, date);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << date;
+            }
+    }
+    const std::vector<GraphSplit> failing = {{1, 2, 100}, {1, 0, 300}};
+    SplitFactorTable table(failing);
+    EXPECT_THROW(table.At(100), CalcError);
+    EXPECT_THROW(table.At(300), CalcError);
+    EXPECT_EQ(table.At(301), 1.0f);
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ TEST_F(ExercisePlanTest, ReturnsOfOneGrant) {
         bool noTax;
         double gross, withheld, addTax, net;
         std::int32_t keep;
+        bool withheldOnly = false;  // a later tax record with no estimated rates
     };
     const Case cases[] = {
         {"sell all", "15", "15", "100", "100", false, 1000, 340, 18.30, 641.70, 0},
@@ -110,12 +111,18 @@ TEST_F(ExercisePlanTest, ReturnsOfOneGrant) {
         {"empty fair market value", "15", "", "100", "100", false, 1000, 340, 18.30, 641.70, 0},
         {"sale below the grant price", "4", "4", "100", "100", false, -100, 0, -31.69, -68.31, 0},
         {"keep some", "15", "15", "100", "40", false, 100, 34, 287.04, -221.04, 60},
+        {"rates without estimates estimate nothing", "15", "15", "100", "100", false, 1000, 340,
+         0, 660, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.noTax) {
             SelectRatesAt(b.account, Date(12, 31, 1994));
+        }
+        if (c.withheldOnly) {
+            b.Tax(Date(3, 1, 1995), {.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1});
+            LoadRates();
         }
         Recalculate(b.account, Entries(1, c.sale, c.fmv, c.exercise, c.sell), figures, 2);
         const ExercisePlan& p = Plan(1);

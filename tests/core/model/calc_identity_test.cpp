@@ -8,7 +8,6 @@
 #include "model/calc_support.h"
 #include "model/date_list_index.h"
 #include "model/growth.h"
-#include "model/split_products.h"
 #include "model/returns.h"
 #include "model/vesting.h"
 
@@ -857,48 +856,6 @@ TEST(CalcIdentity, TheMediumGeneratedAccount) {
     for (int i = 0; i < 3; ++i)
         dates.push_back(a.Transactions[static_cast<std::size_t>(1 + rng.Below(a.SlotsAllocated))].TransDate);
     for (DateSerial at : dates) ExpectSameFigures(a, at, rng, dates);
-}
-
-// The graph's restatement of a price for every split from its date on: the
-// kept products against a scan of the table, in and out of date order.
-TEST(CalcIdentity, SplitsOnOrAfterADateMatchAScanOfTheTable) {
-    struct Case { const char* name; int splits; bool shuffled; bool extreme; };
-    const Case cases[] = {
-        {"no splits", 0, false, false},
-        {"a few in date order", 5, false, false},
-        {"many in date order", 80, false, false},
-        {"out of date order", 30, true, false},
-        {"ratios that overflow or are 0", 40, false, true},
-        {"more than are kept", 700, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rng rng(300u + static_cast<unsigned>(c.splits));
-        std::vector<calc::SplitsOnOrAfter::Split> table;
-        for (int i = 0; i < c.splits; ++i) {
-            const float before = c.extreme && rng.Chance(10) ? 0.0f : static_cast<float>(1 + rng.Below(4));
-            const float after = c.extreme && rng.Chance(20) ? 3.0e12f : static_cast<float>(1 + rng.Below(5));
-            table.push_back({kStart + rng.Below(400), before, after});
-        }
-        if (!c.shuffled)
-            std::stable_sort(table.begin(), table.end(),
-                             [](const auto& x, const auto& y) { return x.date < y.date; });
-        const calc::SplitsOnOrAfter kept(table);
-        auto scan = [&](DateSerial date) {
-            float factor = 1;
-            for (const auto& split : table)
-                if (split.date >= date) factor = calc::ScaleSingle(factor, split.before, split.after);
-            return factor;
-        };
-        std::vector<DateSerial> dates = {std::numeric_limits<double>::quiet_NaN(), kStart - 1,
-                                         kStart + 500};
-        for (const auto& split : table) dates.push_back(split.date);
-        for (int i = 0; i < 200; ++i) dates.push_back(kStart + rng.Below(420) - 10);
-        for (DateSerial d : dates) {
-            SCOPED_TRACE(d);
-            EXPECT_EQ(Figure([&] { return kept.From(d); }), Figure([&] { return scan(d); }));
-        }
-    }
 }
 
 }  // namespace

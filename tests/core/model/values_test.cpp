@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace vestora {
 namespace {
@@ -49,6 +50,29 @@ TEST(Currency, FromDoubleRoundsToFourDecimalsHalfEven) {
         {2.5, 25000},     {1e-9, 0},          {922337203685477.0, 9223372036854769664},
     };
     for (const Row& r : rows) EXPECT_EQ(Currency::FromDouble(r.in).raw(), r.raw) << r.in;
+}
+
+// The inline rounding must be std::nearbyint's, halves and signs included.
+TEST(Currency, FromDoubleRoundsAsNearbyint) {
+    const double edges[] = {0.0, -0.0, 0.00005, -0.00005, 0.00015, -0.00025, 0.49999999999999994,
+                            1.00005, 2.5e-5, 4503599627370495.5 / 10000, 4503599627370497.0 / 10000,
+                            9007199254740993.0 / 10000, 922337203685477.5, -922337203685477.5};
+    const auto expected = [](double v) { return static_cast<std::int64_t>(std::nearbyint(v * 10000.0)); };
+    for (const double v : edges) EXPECT_EQ(Currency::FromDouble(v).raw(), expected(v)) << v;
+    std::mt19937_64 random(20240607);
+    std::uniform_real_distribution<double> money(-1e6, 1e6);
+    std::uniform_int_distribution<std::int64_t> halves(-2000000000, 2000000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = money(random);
+        EXPECT_EQ(Currency::FromDouble(v).raw(), expected(v)) << v;
+        // Exact halves of the fourth decimal, where rounding to even shows.
+        const double h = (static_cast<double>(halves(random)) + 0.5) / 10000;
+        EXPECT_EQ(Currency::FromDouble(h).raw(), expected(h)) << h;
+    }
+    EXPECT_TRUE(std::signbit(detail::NearestEven(-0.4)));
+    EXPECT_EQ(detail::NearestEven(-2.5), -2.0);
+    EXPECT_EQ(detail::NearestEven(3.5), 4.0);
+    EXPECT_EQ(detail::NearestEven(1e300), 1e300);
 }
 
 TEST(Currency, OverflowIsAnErrorNeverAWrap) {

@@ -1,12 +1,15 @@
 // The plain forms of the searches and figures: every walk exactly as the
 // rules give it, from the head of the date list, along a grant's list, or
-// through the work file on disk record by record, with no index, cache or
-// shortcut. The core may find its records faster; its results must stay the
-// same as these, bit for bit.
+// through the work file as the disk holds it, record by record, with no
+// index, cache or shortcut. The core may find its records faster; its
+// results must stay the same as these, bit for bit.
 //
 // The arithmetic is the core's (single-precision split factors, Currency
 // conversions, the rounding rules), so that a difference can only come from
-// a search that visits other records or visits them in another order.
+// a search that visits other records or visits them in another order. Steps
+// that search nothing are the core's own functions: the money figures of one
+// exercise of the export (ComputeExerciseFigures) and the plan's steps that
+// store the typed numbers and compute their returns.
 #pragma once
 
 #include "files/account_file.h"
