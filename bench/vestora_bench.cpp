@@ -425,14 +425,9 @@ void ExportData(benchmark::State& state, BenchAccount* acct) {
     Session& s = *acct->session;
     Account& a = s.account;
     for (auto _ : state) {
-        std::vector<StoredTransaction> chain;
-        if (!ReadStoredChain(s, chain)) {
-            state.SkipWithError("reading the work file failed");
-            break;
-        }
         SelectRatesAt(a, a.SelectedDate);
         RatesRecord rates = a.CurrentRates;
-        for (const StoredTransaction& r : chain) {
+        const bool ok = ForEachChainRecord(s, [&](std::int32_t, const TransactionFields& r) {
             if (r.Kind == TransKind::Tax) {
                 CopyTaxRates(rates, r);
             } else if (r.Kind == TransKind::Broker) {
@@ -444,6 +439,10 @@ void ExportData(benchmark::State& state, BenchAccount* acct) {
                     MulRate(grant.OptionPrice, PriceSplitFactor(a, r.TransDate, r.GrantNo)));
                 benchmark::DoNotOptimize(ComputeExerciseFigures(a, r, rates).NetReturn);
             }
+        });
+        if (!ok) {
+            state.SkipWithError("reading the work file failed");
+            break;
         }
     }
 }
