@@ -328,13 +328,21 @@ bool ChainEdit::Commit(Session& session) {
             const RecordBytes bytes = EncodeRecord(s);
             if (known) {
                 RecordBytes old{};
+                // A record AllocRecord handed out is not in the file until
+                // this write: nothing to read, nothing to restore.
+                bool absent = false;
                 if (e.oldBytes) {
                     old = *e.oldBytes;
-                } else if (!RunStep(session, path, [&] { return ReadExactly(fs, file, offset, old); })) {
+                } else if (!RunStep(session, path, [&] {
+                               std::size_t got = 0;
+                               if (int err = fs.ReadAt(file, offset, old, got)) return err;
+                               absent = got == 0;
+                               return absent || got == old.size() ? 0 : kShortReadErr;
+                           })) {
                     Rollback(fs, file, undo);
                     return false;
                 }
-                undo.push_back({offset, std::vector<unsigned char>(old.begin(), old.end())});
+                if (!absent) undo.push_back({offset, std::vector<unsigned char>(old.begin(), old.end())});
             }
             // A record past the highest has nothing to restore: what a failed
             // write leaves there lies outside the work file's records.
