@@ -20,6 +20,17 @@ inline DateSerial Date(int month, int day, int year) {
 
 inline Currency Money(double value) { return Currency::FromDouble(value); }
 
+// The kind of CalcError call throws; a test failure when it throws none.
+CalcError::Kind FailureOf(auto&& call) {
+    try {
+        call();
+    } catch (const CalcError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no CalcError";
+    return CalcError::Kind::Other;
+}
+
 struct GrantTerms {
     std::string Description = "Grant";
     DateSerial GrantDate = 0;

@@ -1,8 +1,10 @@
 // The figures read the date list through an index (model/date_list_index.h)
-// instead of walking it. Here the walks are kept as they are defined, and both
-// are compared bit for bit on seeded random accounts that are changed between
-// the comparisons in every way the windows change them, and on lists the index
-// must refuse.
+// instead of walking it. The walks as they are defined (core/reference/
+// figure_walks.h) and the figures are compared bit for bit on seeded random
+// accounts that are changed between the comparisons in every way the windows
+// change them, and on lists the index must refuse.
+#include "core/reference/figure_walks.h"
+
 #include "forms/exercise_plan.h"
 #include "large_account.h"
 #include "model/calc_support.h"
@@ -30,220 +32,9 @@
 namespace vestora {
 namespace {
 
-using calc::SlotRecord;
 using testing::AccountBuilder;
 using testing::Date;
 using testing::Money;
-
-// ---- The walks as defined ----------------------------------------------------------
-
-namespace literal {
-
-float ShareSplitFactor(const Account& account, DateSerial fromDate, DateSerial toDate) {
-    float factor = 1;
-    int steps = calc::WalkLimit(account);
-    for (const Transaction* t = SlotRecord(account, FindTransAtOrAfter(account, fromDate));
-         t && steps-- > 0 && t->TransDate <= toDate; t = SlotRecord(account, t->NextByDate)) {
-        if (t->Kind == TransKind::Split)
-            factor = calc::ScaleSingle(factor, t->SplitAfter, t->SplitBefore);
-    }
-    return factor;
-}
-
-std::int32_t VestedShares(const Account& account, int firstGrant, int lastGrant,
-                          DateSerial atDate) {
-    float total = 0;
-    for (int g = firstGrant; g <= lastGrant; ++g) {
-        const Transaction* grant = calc::GrantRecord(account, g);
-        if (!grant) continue;
-        const float f = literal::ShareSplitFactor(account, grant->GrantDate, atDate);
-        const int m = MonthsElapsed(grant->GrantDate, atDate);
-        if (static_cast<double>(grant->InitialWait) > m) continue;
-        if (atDate > grant->FinalExerciseDate) continue;
-        const double q = grant->Quantity;
-        if (grant->VestingPeriod == 0) ThrowDivisionByZero();
-        const double p = std::floor(CheckFinite(
-            (m - static_cast<double>(grant->InitialWait)) / grant->VestingPeriod));
-        const float fraction =
-            calc::ToSingle(grant->InitialPercent + p * static_cast<double>(grant->VestingRate));
-        double v;
-        if (fraction == 1.0f)
-            v = q;
-        else
-            v = CheckFinite(q * grant->InitialPercent + q * p * grant->VestingRate);
-        const std::int32_t vested = RoundToLong(f * v);
-        const std::int32_t granted = RoundToLong(f * q);
-        total = calc::ToSingle(static_cast<double>(total) + std::min(vested, granted));
-    }
-    return ToLong(total);
-}
-
-std::int32_t ExercisedShares(const Account& account, int firstGrant, int lastGrant,
-                             DateSerial atDate) {
-    std::int32_t total = 0;
-    for (int g = firstGrant; g <= lastGrant; ++g) {
-        const Transaction* grant = calc::GrantRecord(account, g);
-        if (!grant || atDate > grant->FinalExerciseDate) continue;
-        int steps = calc::WalkLimit(account);
-        for (const Transaction* t = grant; t && steps-- > 0 && t->TransDate <= atDate;
-             t = SlotRecord(account, t->NextInGrant)) {
-            if (t->Kind != TransKind::Exercise) continue;
-            const float f = literal::ShareSplitFactor(account, t->TransDate, atDate);
-            total = ToLong(static_cast<double>(total) + static_cast<double>(f) * t->NumExercised);
-        }
-    }
-    return total;
-}
-
-std::int32_t ExercisableShares(const Account& account, int firstGrant, int lastGrant,
-                               DateSerial atDate) {
-    const double vested = literal::VestedShares(account, firstGrant, lastGrant, atDate);
-    const double exercised = literal::ExercisedShares(account, firstGrant, lastGrant, atDate);
-    return ToLong(vested - exercised);
-}
-
-void SelectRatesAt(Account& account, DateSerial date) {
-    std::int16_t tax = 0;
-    std::int16_t broker = 0;
-    int steps = calc::WalkLimit(account);
-    for (const Transaction* t = SlotRecord(account, account.FirstTrans);
-         t && steps-- > 0 && t->TransDate <= date; t = SlotRecord(account, t->NextByDate)) {
-        const auto slot = static_cast<std::int16_t>(t - account.Transactions.data());
-        if (t->Kind == TransKind::Tax) tax = slot;
-        else if (t->Kind == TransKind::Broker) broker = slot;
-    }
-    const std::int16_t oldTax = account.CurTaxTrans;
-    const std::int16_t oldBroker = account.CurBrokerTrans;
-    const RatesRecord oldRates = account.CurrentRates;
-    account.CurTaxTrans = tax;
-    account.CurBrokerTrans = broker;
-    try {
-        LoadCurrentRates(account, TransKind::Tax);
-        LoadCurrentRates(account, TransKind::Broker);
-    } catch (...) {
-        account.CurTaxTrans = oldTax;
-        account.CurBrokerTrans = oldBroker;
-        account.CurrentRates = oldRates;
-        throw;
-    }
-    account.HasEstimates = account.CurrentRates.TotalEstimated != 0;
-}
-
-float PriceSplitFactor(const Account& account, DateSerial atDate, int g) {
-    const Transaction* grant = calc::GrantRecord(account, g);
-    if (!grant) return 1;
-    const DateSerial limit = grant->FinalExerciseDate;
-    float factor = 1;
-    int steps = calc::WalkLimit(account);
-    for (const Transaction* t = grant;
-         t && steps-- > 0 && t->TransDate <= limit && t->TransDate <= atDate;
-         t = SlotRecord(account, t->NextByDate)) {
-        if (t->Kind == TransKind::Split)
-            factor = calc::ScaleSingle(factor, t->SplitBefore, t->SplitAfter);
-    }
-    return factor;
-}
-
-Currency AdjustedOptionPrice(const Account& account, DateSerial atDate, int g) {
-    const Transaction* grant = calc::GrantRecord(account, g);
-    if (!grant) return Currency();
-    return RoundCurrency(MulRate(grant->OptionPrice, literal::PriceSplitFactor(account, atDate, g)), 3);
-}
-
-Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency price,
-                       DateSerial atDate) {
-    literal::SelectRatesAt(account, atDate);
-    const RatesRecord& rates = account.CurrentRates;
-    Currency gross;
-    std::int32_t shares = 0;
-    for (int g = firstGrant; g <= lastGrant; ++g) {
-        const Transaction* grant = calc::GrantRecord(account, g);
-        if (!grant || atDate > grant->FinalExerciseDate) continue;
-        const std::int32_t e = literal::ExercisableShares(account, g, g, atDate);
-        const Currency adjusted = literal::AdjustedOptionPrice(account, atDate, g);
-        gross += MulCount(price - adjusted, e);
-        if (__builtin_add_overflow(shares, e, &shares)) ThrowOverflow();
-    }
-    const Currency brokerFee =
-        Currency::FromDouble(static_cast<double>(shares) * rates.BrokerPerShare) + rates.BrokerFlat;
-    const Currency zero;
-    Currency withholding;
-    if (gross <= zero && shares == 0) {
-        withholding = zero;
-    } else if (gross <= zero) {
-        withholding = brokerFee;
-    } else {
-        const Currency state = MulRate(gross, rates.StateWithheld);
-        const Currency city = MulRate(gross, rates.CityWithheld);
-        const Currency other = MulRate(gross, rates.OtherWithheld);
-        const Currency federal = MulRate(gross - state - city - other, rates.FedWithheld);
-        withholding = brokerFee + federal + state + city + other;
-    }
-    Currency additional;
-    if (account.HasEstimates) {
-        const Currency state = MulRate(gross, rates.StateEstimated);
-        const Currency city = MulRate(gross, rates.CityEstimated);
-        const Currency other = MulRate(gross, rates.OtherEstimated);
-        const Currency federal = MulRate(gross - state - city - other, rates.FedEstimated);
-        additional = (state + city + other + federal) - withholding;
-    }
-    Returns r;
-    r.GrossReturn = gross;
-    r.TotalWithholding = withholding;
-    r.AdditionalTax = additional;
-    r.NetReturn = gross - withholding - additional;
-    return r;
-}
-
-float GrowthFactor(float rate, DateSerial toDate, DateSerial fromDate) {
-    float g = 1;
-    if (toDate == fromDate) return g;
-    const bool forward = toDate > fromDate;
-    const std::int32_t days = ToLong(forward ? toDate - fromDate : fromDate - toDate);
-    const std::int32_t years = days / 365;
-    const float rest = static_cast<float>(days - years * 365);
-    if (forward) {
-        for (std::int32_t y = 0; y < years; ++y) g = calc::CheckedSingle(g + g * rate);
-        g = calc::CheckedSingle(g + g * rate * rest / 365.0f);
-    } else {
-        const float yearDivisor = 1.0f + rate;
-        const float restDivisor = 1.0f + rate * rest / 365.0f;
-        if (yearDivisor == 0 && years > 0) ThrowDivisionByZero();
-        if (restDivisor == 0) ThrowDivisionByZero();
-        for (std::int32_t y = 0; y < years; ++y) g = calc::CheckedSingle(g * (1.0f / yearDivisor));
-        g = calc::CheckedSingle(g * (1.0f / restDivisor));
-    }
-    return g;
-}
-
-float SplitFactorBetween(const Account& account, DateSerial toDate, DateSerial fromDate) {
-    float s = 1;
-    int steps = calc::WalkLimit(account);
-    if (toDate >= fromDate) {
-        for (const Transaction* t = SlotRecord(account, FindTransAtOrAfter(account, fromDate));
-             t && steps-- > 0 && t->TransDate <= toDate; t = SlotRecord(account, t->NextByDate)) {
-            if (t->Kind == TransKind::Split) s = calc::ScaleSingle(s, t->SplitBefore, t->SplitAfter);
-        }
-        return s;
-    }
-    const Transaction* t = SlotRecord(account, account.LastTrans);
-    while (t && steps > 0 && t->TransDate > fromDate) {
-        --steps;
-        t = SlotRecord(account, t->PrevByDate);
-    }
-    for (; t && steps-- > 0 && t->TransDate >= toDate; t = SlotRecord(account, t->PrevByDate)) {
-        if (t->Kind == TransKind::Split) s = calc::ScaleSingle(s, t->SplitAfter, t->SplitBefore);
-    }
-    return s;
-}
-
-float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate) {
-    const float g = literal::GrowthFactor(account.GrowthRate, toDate, fromDate);
-    const float s = literal::SplitFactorBetween(account, toDate, fromDate);
-    return calc::CheckedSingle(s * g);
-}
-
-}  // namespace literal
 
 // ---- Outcomes compared bit for bit --------------------------------------------------
 
@@ -553,54 +344,54 @@ void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
         for (auto [first, last] : std::vector<std::pair<int, int>>{{1, n}, {2, n - 1}, {n, n - 2}, {0, n + 1}}) {
             SCOPED_TRACE("grants " + std::to_string(first) + ".." + std::to_string(last));
             EXPECT_EQ(Figure([&] { return VestedShares(account, first, last, atDate); }),
-                      Figure([&] { return literal::VestedShares(account, first, last, atDate); }));
+                      Figure([&] { return reference::VestedShares(account, first, last, atDate); }));
             EXPECT_EQ(Figure([&] { return ExercisedShares(account, first, last, atDate); }),
-                      Figure([&] { return literal::ExercisedShares(account, first, last, atDate); }));
+                      Figure([&] { return reference::ExercisedShares(account, first, last, atDate); }));
             EXPECT_EQ(Figure([&] { return ExercisableShares(account, first, last, atDate); }),
-                      Figure([&] { return literal::ExercisableShares(account, first, last, atDate); }));
+                      Figure([&] { return reference::ExercisableShares(account, first, last, atDate); }));
         }
         for (int g = 1; g <= n; ++g) {
             SCOPED_TRACE("grant " + std::to_string(g));
             EXPECT_EQ(Figure([&] { return ExercisableShares(account, g, g, atDate); }),
-                      Figure([&] { return literal::ExercisableShares(account, g, g, atDate); }));
+                      Figure([&] { return reference::ExercisableShares(account, g, g, atDate); }));
         }
     });
     checks.push_back([&] {  // share factors from and to other dates
         for (DateSerial d : otherDates) {
             SCOPED_TRACE("other " + std::to_string(d));
             EXPECT_EQ(Figure([&] { return ShareSplitFactor(account, d, atDate); }),
-                      Figure([&] { return literal::ShareSplitFactor(account, d, atDate); }));
+                      Figure([&] { return reference::ShareSplitFactor(account, d, atDate); }));
             EXPECT_EQ(Figure([&] { return ShareSplitFactor(account, atDate, d); }),
-                      Figure([&] { return literal::ShareSplitFactor(account, atDate, d); }));
+                      Figure([&] { return reference::ShareSplitFactor(account, atDate, d); }));
         }
     });
     checks.push_back([&] {  // option prices through the splits
         for (int g = 0; g <= n + 1; ++g) {
             SCOPED_TRACE("grant " + std::to_string(g));
             EXPECT_EQ(Figure([&] { return PriceSplitFactor(account, atDate, g); }),
-                      Figure([&] { return literal::PriceSplitFactor(account, atDate, g); }));
+                      Figure([&] { return reference::PriceSplitFactor(account, atDate, g); }));
             EXPECT_EQ(Figure([&] { return AdjustedOptionPrice(account, atDate, g); }),
-                      Figure([&] { return literal::AdjustedOptionPrice(account, atDate, g); }));
+                      Figure([&] { return reference::AdjustedOptionPrice(account, atDate, g); }));
         }
     });
     checks.push_back([&] {  // prices projected forward and backward
         for (DateSerial d : otherDates) {
             SCOPED_TRACE("other " + std::to_string(d));
             EXPECT_EQ(Figure([&] { return PriceFactor(account, atDate, d); }),
-                      Figure([&] { return literal::PriceFactor(account, atDate, d); }));
+                      Figure([&] { return reference::PriceFactor(account, atDate, d); }));
             EXPECT_EQ(Figure([&] { return PriceFactor(account, d, atDate); }),
-                      Figure([&] { return literal::PriceFactor(account, d, atDate); }));
+                      Figure([&] { return reference::PriceFactor(account, d, atDate); }));
         }
     });
     checks.push_back([&] {  // the records in force and the returns, with the state they leave
         Account walked = account;
         EXPECT_EQ(Figure([&] { SelectRatesAt(account, atDate); return Currency(); }),
-                  Figure([&] { literal::SelectRatesAt(walked, atDate); return Currency(); }));
+                  Figure([&] { reference::SelectRatesAt(walked, atDate); return Currency(); }));
         EXPECT_EQ(RatesState(account), RatesState(walked));
         for (auto [first, last] : std::vector<std::pair<int, int>>{{1, n}, {n, n}, {1, 1}}) {
             SCOPED_TRACE("returns " + std::to_string(first) + ".." + std::to_string(last));
             EXPECT_EQ(Figure([&] { return ComputeReturns(account, first, last, price, atDate); }),
-                      Figure([&] { return literal::ComputeReturns(walked, first, last, price, atDate); }));
+                      Figure([&] { return reference::ComputeReturns(walked, first, last, price, atDate); }));
             EXPECT_EQ(RatesState(account), RatesState(walked));
         }
     });
@@ -618,16 +409,16 @@ void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
                 return figures.ExercisePlans[static_cast<std::size_t>(g)].PlanGrantPrice;
             });
             const Outcome walked = Figure([&] {
-                literal::ExercisableShares(account, 1, n, atDate);
-                literal::ExercisableShares(account, g, g, atDate);
-                return literal::AdjustedOptionPrice(account, atDate, g);
+                reference::ExercisableShares(account, 1, n, atDate);
+                reference::ExercisableShares(account, g, g, atDate);
+                return reference::AdjustedOptionPrice(account, atDate, g);
             });
             ASSERT_EQ(shown, walked);
             if (shown.failed) continue;
             EXPECT_EQ(figures.Labels.NumVestedAll,
-                      std::to_string(literal::ExercisableShares(account, 1, n, atDate)));
+                      std::to_string(reference::ExercisableShares(account, 1, n, atDate)));
             EXPECT_EQ(figures.Labels.NumVested,
-                      std::to_string(literal::ExercisableShares(account, g, g, atDate)));
+                      std::to_string(reference::ExercisableShares(account, g, g, atDate)));
         }
     });
     const auto growth = account.GrowthRate;
@@ -639,7 +430,7 @@ void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
         const Outcome fast = Figure([&] { ProjectPrice(account); return account.CurPrice; });
         const Outcome slow = Figure([&] {
             walked.CurPrice =
-                MulRate(walked.BasePrice, literal::PriceFactor(walked, atDate, walked.BasePriceDate));
+                MulRate(walked.BasePrice, reference::PriceFactor(walked, atDate, walked.BasePriceDate));
             return walked.CurPrice;
         });
         EXPECT_EQ(fast, slow);
@@ -800,11 +591,11 @@ TEST(CalcIdentity, SplitNumbersChangedInPlaceAreSeenByTheRangeFigures) {
     Account& a = r.account();
     const DateSerial at = kStart + 3000;
     EXPECT_EQ(Figure([&] { return ExercisableShares(a, 1, a.GrantCount(), at); }),
-              Figure([&] { return literal::ExercisableShares(a, 1, a.GrantCount(), at); }));
+              Figure([&] { return reference::ExercisableShares(a, 1, a.GrantCount(), at); }));
     for (std::int16_t s : r.SlotsOfKind(TransKind::Split)) {
         a.Transactions[static_cast<std::size_t>(s)].SplitAfter *= 3;
         EXPECT_EQ(Figure([&] { return VestedShares(a, 1, a.GrantCount(), at); }),
-                  Figure([&] { return literal::VestedShares(a, 1, a.GrantCount(), at); }));
+                  Figure([&] { return reference::VestedShares(a, 1, a.GrantCount(), at); }));
         ExpectSameFigures(a, at, r.rng(), QuestionDates(r, 3));
     }
 }

@@ -9,17 +9,8 @@ namespace {
 
 using testing::AccountBuilder;
 using testing::Date;
+using testing::FailureOf;
 using testing::Money;
-
-CalcError::Kind FailureOf(auto&& call) {
-    try {
-        call();
-    } catch (const CalcError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no CalcError";
-    return CalcError::Kind::Other;
-}
 
 // Base price 100.00 typed on base; then the date moves to selected.
 Currency Projected(Account& account, DateSerial base, DateSerial selected, float rate,

@@ -11,19 +11,10 @@ namespace {
 
 using testing::AccountBuilder;
 using testing::Date;
+using testing::FailureOf;
 using testing::GrantTerms;
 using testing::Money;
 using testing::TaxRates;
-
-CalcError::Kind FailureOf(auto&& call) {
-    try {
-        call();
-    } catch (const CalcError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no CalcError";
-    return CalcError::Kind::Other;
-}
 
 TEST(RoundCurrency, HalvesUpAtThePlacesAsked) {
     struct Case { double x; int places; double expected; };

@@ -12,17 +12,8 @@ namespace {
 
 using testing::AccountBuilder;
 using testing::Date;
+using testing::FailureOf;
 using testing::GrantTerms;
-
-CalcError::Kind FailureOf(auto&& call) {
-    try {
-        call();
-    } catch (const CalcError& e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no CalcError";
-    return CalcError::Kind::Other;
-}
 
 TEST(RoundToLong, HalvesGoUp) {
     struct Case { double x; std::int32_t expected; };

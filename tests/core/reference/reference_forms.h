@@ -1,8 +1,10 @@
-// The plain forms of the searches and figures: every walk exactly as the
-// rules give it, from the head of the date list, along a grant's list, or
-// through the work file as the disk holds it, record by record, with no
-// index, cache or shortcut. The core may find its records faster; its
-// results must stay the same as these, bit for bit.
+// The plain forms of the searches and figures that read more than the date
+// and grant lists: the work file as the disk holds it, the summary, the
+// export, the graph and the exercise plan, each walked record by record with
+// no index, cache or shortcut. The walks of the date and grant lists
+// themselves (vesting, split factors, rates in force, returns, growth) are in
+// figure_walks.h. The core may find its records faster; its results must stay
+// the same as these, bit for bit.
 //
 // The arithmetic is the core's (single-precision split factors, Currency
 // conversions, the rounding rules), so that a difference can only come from
@@ -11,6 +13,8 @@
 // exercise of the export (ComputeExerciseFigures) and the plan's steps that
 // store the typed numbers and compute their returns.
 #pragma once
+
+#include "core/reference/figure_walks.h"
 
 #include "files/account_file.h"
 #include "files/export.h"
@@ -39,20 +43,6 @@
 #include <vector>
 
 namespace vestora::reference {
-
-inline const Transaction& At(const Account& a, int slot) {
-    return a.Transactions.at(static_cast<std::size_t>(slot));
-}
-
-inline const Transaction& GrantOf(const Account& a, int g) { return At(a, a.GrantIndex(g, 1)); }
-
-// factor * x / y, each step in single precision.
-inline float Scale(float factor, float x, float y) {
-    if (y == 0) ThrowDivisionByZero();
-    const float r = (factor * x) / y;
-    if (!std::isfinite(r)) ThrowOverflow();
-    return r;
-}
 
 // ---- The work file, read from the disk --------------------------------------------------
 
@@ -93,105 +83,7 @@ private:
     std::vector<char> bytes_;
 };
 
-// ---- Vesting ----------------------------------------------------------------------------
-
-inline std::int16_t FindTransAtOrAfter(const Account& a, DateSerial date) {
-    if (a.FirstTrans == 0) return -1;
-    for (std::int16_t i = a.FirstTrans; i != 0; i = At(a, i).NextByDate)
-        if (!(At(a, i).TransDate < date)) return i;
-    return 0;
-}
-
-inline float ShareSplitFactor(const Account& a, DateSerial fromDate, DateSerial toDate) {
-    float factor = 1;
-    std::int16_t i = reference::FindTransAtOrAfter(a, fromDate);
-    if (i == -1) return 1;
-    while (i != 0 && !(At(a, i).TransDate > toDate)) {
-        const Transaction& t = At(a, i);
-        if (t.Kind == TransKind::Split) factor = Scale(factor, t.SplitAfter, t.SplitBefore);
-        i = t.NextByDate;
-    }
-    return factor;
-}
-
-inline std::int32_t VestedShares(const Account& a, int first, int last, DateSerial atDate) {
-    float total = 0;
-    for (int g = first; g <= last; ++g) {
-        const Transaction& grant = GrantOf(a, g);
-        const float f = reference::ShareSplitFactor(a, grant.GrantDate, atDate);
-        const int m = MonthsElapsed(grant.GrantDate, atDate);
-        if (static_cast<double>(grant.InitialWait) > m) continue;
-        if (atDate > grant.FinalExerciseDate) continue;
-        const double q = grant.Quantity;
-        if (grant.VestingPeriod == 0) ThrowDivisionByZero();
-        const double p = std::floor((m - static_cast<double>(grant.InitialWait)) / grant.VestingPeriod);
-        const float fraction =
-            static_cast<float>(grant.InitialPercent + p * static_cast<double>(grant.VestingRate));
-        const double v =
-            fraction == 1.0f ? q : q * grant.InitialPercent + q * p * grant.VestingRate;
-        const std::int32_t vested = RoundToLong(f * v);
-        const std::int32_t granted = RoundToLong(f * q);
-        total = static_cast<float>(static_cast<double>(total) + std::min(vested, granted));
-    }
-    return ToLong(total);
-}
-
-inline std::int32_t ExercisedShares(const Account& a, int first, int last, DateSerial atDate) {
-    std::int32_t total = 0;
-    for (int g = first; g <= last; ++g) {
-        const Transaction& grant = GrantOf(a, g);
-        if (atDate > grant.FinalExerciseDate) continue;
-        for (std::int16_t i = a.GrantIndex(g, 1); i != 0; i = At(a, i).NextInGrant) {
-            const Transaction& t = At(a, i);
-            if (t.TransDate > atDate) break;
-            if (t.Kind != TransKind::Exercise) continue;
-            const float f = reference::ShareSplitFactor(a, t.TransDate, atDate);
-            total = ToLong(static_cast<double>(total) + static_cast<double>(f) * t.NumExercised);
-        }
-    }
-    return total;
-}
-
-inline std::int32_t ExercisableShares(const Account& a, int first, int last, DateSerial atDate) {
-    const double vested = reference::VestedShares(a, first, last, atDate);
-    const double exercised = reference::ExercisedShares(a, first, last, atDate);
-    return ToLong(vested - exercised);
-}
-
-// ---- Returns ----------------------------------------------------------------------------
-
-inline float PriceSplitFactor(const Account& a, DateSerial atDate, int g) {
-    const Transaction& grant = GrantOf(a, g);
-    const DateSerial limit = grant.FinalExerciseDate;
-    float factor = 1;
-    for (std::int16_t i = a.GrantIndex(g, 1);
-         i != 0 && !(At(a, i).TransDate > limit) && !(At(a, i).TransDate > atDate);
-         i = At(a, i).NextByDate) {
-        const Transaction& t = At(a, i);
-        if (t.Kind == TransKind::Split) factor = Scale(factor, t.SplitBefore, t.SplitAfter);
-    }
-    return factor;
-}
-
-// Whole part, fraction, the fraction scaled and rounded half up, put back.
-inline Currency RoundCurrency(Currency x, int places) {
-    if (places >= 4 || places < 0) return x;
-    std::int64_t scale = 1;
-    for (int k = 0; k < places; ++k) scale *= 10;
-    const std::int64_t unit = Currency::kScale;
-    std::int64_t w = x.raw() / unit;
-    if (x.raw() % unit < 0) --w;
-    const std::int64_t f = x.raw() - w * unit;
-    std::int64_t t = f * scale;
-    const std::int64_t r = t % unit;
-    t -= r;
-    if (r >= unit / 2) t += unit;
-    return Currency::FromRaw(w * unit + t / scale);
-}
-
-inline Currency AdjustedOptionPrice(const Account& a, DateSerial atDate, int g) {
-    return reference::RoundCurrency(MulRate(GrantOf(a, g).OptionPrice, reference::PriceSplitFactor(a, atDate, g)), 3);
-}
+// ---- Rates in force and returns, from the work file ----------------------------------------
 
 // The latest record of kind dated on or before date, walking the work file
 // (as read from the disk) from its first record; of several on that date the
@@ -215,91 +107,18 @@ inline void SelectRatesAt(const WorkFileOnDisk& file, Account& a, DateSerial dat
     a.HasEstimates = a.CurrentRates.TotalEstimated != 0;
 }
 
+// The returns under the rates in force as the work file on the disk gives them.
 inline Returns ComputeReturns(const WorkFileOnDisk& file, Account& a, int first, int last,
                               Currency price, DateSerial atDate) {
     reference::SelectRatesAt(file, a, atDate);
-    const RatesRecord& rates = a.CurrentRates;
-    Currency gross;
-    std::int32_t shares = 0;
-    for (int g = first; g <= last; ++g) {
-        if (atDate > GrantOf(a, g).FinalExerciseDate) continue;
-        const std::int32_t e = reference::ExercisableShares(a, g, g, atDate);
-        const Currency adjusted = reference::AdjustedOptionPrice(a, atDate, g);
-        gross += (price - adjusted) * e;
-        shares += e;
-    }
-    const Currency brokerFee =
-        Currency::FromDouble(static_cast<double>(shares) * rates.BrokerPerShare) + rates.BrokerFlat;
-    const Currency zero;
-    Currency withholding;
-    if (gross <= zero && shares == 0) {
-        withholding = zero;
-    } else if (gross <= zero) {
-        withholding = brokerFee;
-    } else {
-        const Currency state = MulRate(gross, rates.StateWithheld);
-        const Currency city = MulRate(gross, rates.CityWithheld);
-        const Currency other = MulRate(gross, rates.OtherWithheld);
-        const Currency federal = MulRate(gross - state - city - other, rates.FedWithheld);
-        withholding = brokerFee + federal + state + city + other;
-    }
-    Currency additional;
-    if (a.HasEstimates) {
-        const Currency state = MulRate(gross, rates.StateEstimated);
-        const Currency city = MulRate(gross, rates.CityEstimated);
-        const Currency other = MulRate(gross, rates.OtherEstimated);
-        const Currency federal = MulRate(gross - state - city - other, rates.FedEstimated);
-        additional = (state + city + other + federal) - withholding;
-    }
-    Returns r;
-    r.GrossReturn = gross;
-    r.TotalWithholding = withholding;
-    r.AdditionalTax = additional;
-    r.NetReturn = gross - withholding - additional;
-    return r;
-}
-
-// ---- Growth -------------------------------------------------------------------------------
-
-inline float PriceFactor(const Account& a, DateSerial toDate, DateSerial fromDate) {
-    const float r = a.GrowthRate;
-    float g = 1;
-    if (toDate != fromDate) {
-        const bool forward = toDate > fromDate;
-        const std::int32_t days = ToLong(forward ? toDate - fromDate : fromDate - toDate);
-        const std::int32_t years = days / 365;
-        const float rest = static_cast<float>(days - years * 365);
-        if (forward) {
-            for (std::int32_t y = 0; y < years; ++y) g = g + g * r;
-            g = g + g * r * rest / 365.0f;
-        } else {
-            for (std::int32_t y = 0; y < years; ++y) g = g * (1.0f / (1.0f + r));
-            g = g * (1.0f / (1.0f + r * rest / 365.0f));
-        }
-    }
-    float s = 1;
-    if (!(toDate < fromDate)) {
-        std::int16_t i = reference::FindTransAtOrAfter(a, fromDate);
-        for (; i > 0 && !(At(a, i).TransDate > toDate); i = At(a, i).NextByDate)
-            if (At(a, i).Kind == TransKind::Split) s = Scale(s, At(a, i).SplitBefore, At(a, i).SplitAfter);
-    } else {
-        std::int16_t i = a.LastTrans;
-        while (i != 0 && At(a, i).TransDate > fromDate) i = At(a, i).PrevByDate;
-        for (; i != 0 && !(At(a, i).TransDate < toDate); i = At(a, i).PrevByDate)
-            if (At(a, i).Kind == TransKind::Split) s = Scale(s, At(a, i).SplitAfter, At(a, i).SplitBefore);
-    }
-    return s * g;
-}
-
-inline Currency ProjectedPrice(const Account& a) {
-    return MulRate(a.BasePrice, reference::PriceFactor(a, a.SelectedDate, a.BasePriceDate));
+    return reference::ReturnsAtCurrentRates(a, first, last, price, atDate);
 }
 
 // ---- Exercise plan figures ------------------------------------------------------------------
 
 // Recalculate(2) for a window in view mode, or with every entry made: every
 // step the rules list, in their order, the exercisable counts and the grant
-// price from the walks above.
+// price from the walks of figure_walks.h.
 inline void RecalculatePlan(const Account& a, const PlanEntries& e, ExercisePlanFigures& fig) {
     const int n = a.GrantCount();
     const int g = e.PlanGrant;
