@@ -60,7 +60,7 @@ case "${1:-}" in
         build
         shift
         # Without a file the program starts on the sample account the build wrote.
-        [ $# -gt 0 ] || set -- build/tools/sample_account/SAMPLDAT.KVT
+        [ $# -gt 0 ] || set -- build/share/vestora/SAMPLDAT.KVT
         exec ./build/src/vestora "$@"
         ;;
     test)

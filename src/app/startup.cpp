@@ -44,6 +44,15 @@ DateSerial ClockToday() {
     return DateSerialFromYMD(d.year(), d.month(), d.day());
 }
 
+QString ProgramDataDir() {
+    // bin/../share/vestora, so that an installed copy and the build tree
+    // (build/src/../share/vestora) both find their data; else where the
+    // build was told to install it.
+    const QDir beside(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vestora"));
+    if (beside.exists()) return beside.absolutePath();
+    return QStringLiteral(VESTORA_DATA_DIR);
+}
+
 int StartProgram(QApplication& app) {
     ui::DialogPrompt prompt;
     Session session(prompt);
@@ -52,6 +61,7 @@ int StartProgram(QApplication& app) {
         args.removeFirst();
         const CommandLine command = ParseCommandLine(args.join(QLatin1Char(' ')).toStdString());
         StartSession(session, command, ClockToday(), QDir::currentPath().toStdString());
+        session.startup.DataDir = ProgramDataDir().toStdString();
 
         // The task-statement window and the splash arrive with their own work;
         // until then every start opens the menu-and-button window.

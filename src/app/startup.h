@@ -4,6 +4,7 @@
 #include "startup_rules.h"
 
 #include <QSettings>
+#include <QString>
 
 #include <memory>
 
@@ -26,6 +27,9 @@ private:
 
 // Today's date serial from the clock.
 DateSerial ClockToday();
+
+// The folder of the program's installed data (the sample account).
+QString ProgramDataDir();
 
 // Runs the program; returns when its last window has closed.
 int StartProgram(QApplication& app);

@@ -20,6 +20,8 @@ struct StartupState {
     YMD TodayYMD;
     DateSerial DefaultEntryDate = 0;
     std::string StartDir;
+    // Where the program's installed data (the sample account) lives.
+    std::string DataDir;
     std::string StartFile;
     bool HaveStartFile = false;
     bool MenusActive = true;

@@ -3,6 +3,7 @@
 #include "support/scripted_prompt.h"
 #include "ui/message_box.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,20 @@ TEST(IniSettings, KeysLiveInTheVestoraSection) {
     EXPECT_TRUE(text.contains("FirstUse=1")) << text.toStdString();
     app::IniSettings again(path);
     EXPECT_EQ(ReadProfileInt(again, "FirstUse", 0), 1);
+}
+
+}  // namespace
+}  // namespace vestora
+
+namespace vestora {
+namespace {
+
+// The build writes the sample account into the data folder beside the
+// programs (build/share/vestora), where the program looks for its data.
+TEST(ProgramData, TheBuiltSampleAccountIsInTheDataFolder) {
+    const QString dir = app::ProgramDataDir();
+    EXPECT_TRUE(dir.endsWith(QStringLiteral("share/vestora"))) << dir.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/SAMPLDAT.KVT"))) << dir.toStdString();
 }
 
 }  // namespace
