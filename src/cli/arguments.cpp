@@ -130,7 +130,7 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
 std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string>& args) {
     Arguments a;
     std::size_t i = 0;
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* entry = nullptr;
     std::vector<std::string> positionals;
     bool optionsEnded = false;
 
@@ -171,36 +171,36 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string
                 a.today = value;
                 continue;
             }
-            if (!spec) return UsageError{"unknown option " + arg.substr(0, eq)};
-            const bool known = std::any_of(spec->options.begin(), spec->options.end(),
+            if (!entry) return UsageError{"unknown option " + arg.substr(0, eq)};
+            const bool known = std::any_of(entry->options.begin(), entry->options.end(),
                                            [&](const char* o) { return name == o; });
-            if (!known) return UsageError{"unknown option " + arg.substr(0, eq) + " for " + spec->name};
+            if (!known) return UsageError{"unknown option " + arg.substr(0, eq) + " for " + entry->name};
             Option o{name, {}};
             if (auto e = takeValue(arg, eq, o.value)) return *e;
-            if (auto e = CheckValue(spec->command, o)) return *e;
+            if (auto e = CheckValue(entry->command, o)) return *e;
             a.options.push_back(std::move(o));
             continue;
         }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
             return UsageError{"unknown option " + arg};
-        if (!spec) {
+        if (!entry) {
             for (const CommandSpec& s : Commands())
-                if (arg == s.name) spec = &s;
-            if (!spec) return UsageError{"unknown command " + arg};
-            a.command = spec->command;
+                if (arg == s.name) entry = &s;
+            if (!entry) return UsageError{"unknown command " + arg};
+            a.command = entry->command;
             continue;
         }
         positionals.push_back(arg);
     }
 
-    if (!spec) return UsageError{"no command given"};
-    if (positionals.empty()) return UsageError{std::string(spec->name) + " needs FILE"};
-    if (spec->positionals == 2 && positionals.size() < 2)
-        return UsageError{std::string(spec->name) + " needs FILE and OUT"};
-    if (static_cast<int>(positionals.size()) > spec->positionals)
-        return UsageError{"unexpected argument " + positionals[static_cast<std::size_t>(spec->positionals)]};
+    if (!entry) return UsageError{"no command given"};
+    if (positionals.empty()) return UsageError{std::string(entry->name) + " needs FILE"};
+    if (entry->positionals == 2 && positionals.size() < 2)
+        return UsageError{std::string(entry->name) + " needs FILE and OUT"};
+    if (static_cast<int>(positionals.size()) > entry->positionals)
+        return UsageError{"unexpected argument " + positionals[static_cast<std::size_t>(entry->positionals)]};
     a.file = positionals[0];
-    if (spec->positionals == 2) a.out = positionals[1];
+    if (entry->positionals == 2) a.out = positionals[1];
     if (auto e = CheckOptions(a.command, a.options)) return *e;
     if (a.command == Command::Summary && a.Value("csv") && a.Value("csv")->empty())
         return UsageError{"--csv needs a value"};
