@@ -12,15 +12,15 @@ namespace vestora::cli {
 
 namespace {
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     Command command;
     int positionals;  // FILE, and OUT for export
     std::vector<const char*> options;
 };
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> specs = {
+const std::vector<CommandEntry>& Commands() {
+    static const std::vector<CommandEntry> commands = {
         {"status", Command::Status, 1, {"growth", "price", "date", "grant"}},
         {"plan", Command::Plan, 1, {"date", "price", "fmv", "grant", "exercise", "sell"}},
         {"export", Command::Export, 2, {"date"}},
@@ -28,7 +28,7 @@ const std::vector<CommandSpec>& Commands() {
         {"list", Command::List, 1, {}},
         {"check", Command::Check, 1, {}},
     };
-    return specs;
+    return commands;
 }
 
 bool IsDigits(std::string_view s) {
@@ -130,7 +130,7 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
 std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string>& args) {
     Arguments a;
     std::size_t i = 0;
-    const CommandSpec* entry = nullptr;
+    const CommandEntry* entry = nullptr;
     std::vector<std::string> positionals;
     bool optionsEnded = false;
 
@@ -184,7 +184,7 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
             return UsageError{"unknown option " + arg};
         if (!entry) {
-            for (const CommandSpec& s : Commands())
+            for (const CommandEntry& s : Commands())
                 if (arg == s.name) entry = &s;
             if (!entry) return UsageError{"unknown command " + arg};
             a.command = entry->command;

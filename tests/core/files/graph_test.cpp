@@ -494,13 +494,13 @@ TEST(LayoutGraph, ACanvasWithoutSizeIsACalcError) {
 
 // Points on a plot whose x is the day less 990 and whose y is 21 less the
 // price; the hit tolerance is 1.
-struct PointSpec {
+struct PointRow {
     DateSerial day;
     double price;
     std::int16_t kind;
 };
 
-GraphData HandMade(const std::vector<PointSpec>& specs) {
+GraphData HandMade(const std::vector<PointRow>& rows) {
     GraphData d;
     d.GraphFirstDate = 1000;
     d.GraphLastDate = 1100;
@@ -510,7 +510,7 @@ GraphData HandMade(const std::vector<PointSpec>& specs) {
     d.PlotWidth = 120;
     d.HitTolerance = 1;
     d.GraphMaxPrice = Money(20);
-    for (const PointSpec& s : specs) {
+    for (const PointRow& s : rows) {
         GraphPoint p;
         p.PointDate = s.day;
         p.PointPrice = Money(s.price);
@@ -526,7 +526,7 @@ TEST(FindClickedPoint, Table) {
     constexpr auto P = TransKind::Price;
     // Two grants at 5.00 (y 16), three exercises of one day (x 30; y 11, 10.8
     // and 11.4) and a price.
-    const std::vector<PointSpec> base = {
+    const std::vector<PointRow> base = {
         {1000, 5, G}, {1020, 10, X}, {1020, 10.2, X}, {1020, 9.6, X}, {1050, 5, G}, {1080, 18, P},
     };
     struct Case {
