@@ -503,8 +503,7 @@ std::string TimeText(double seconds) {
 
 // ---- Peak memory -----------------------------------------------------------------------
 
-// Runs in a process of its own: opens the large account and runs every
-// operation once, then prints its peak resident size in KiB.
+// The peak resident size of this process so far.
 long PeakKiB() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

@@ -7,7 +7,6 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringList>
@@ -37,11 +36,6 @@ std::optional<std::string> IniSettings::ReadText(const std::string& key) {
 void IniSettings::WriteText(const std::string& key, const std::string& value) {
     settings_.setValue(Key(key), QString::fromStdString(value));
     settings_.sync();
-}
-
-DateSerial ClockToday() {
-    const QDate d = QDate::currentDate();
-    return DateSerialFromYMD(d.year(), d.month(), d.day());
 }
 
 QString ProgramDataDir() {

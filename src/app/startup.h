@@ -25,9 +25,6 @@ private:
     QSettings settings_;
 };
 
-// Today's date serial from the clock.
-DateSerial ClockToday();
-
 // The folder of the program's installed data (the sample account).
 QString ProgramDataDir();
 

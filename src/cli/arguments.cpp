@@ -202,8 +202,6 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string
     a.file = positionals[0];
     if (entry->positionals == 2) a.out = positionals[1];
     if (auto e = CheckOptions(a.command, a.options)) return *e;
-    if (a.command == Command::Summary && a.Value("csv") && a.Value("csv")->empty())
-        return UsageError{"--csv needs a value"};
     return a;
 }
 

@@ -7,9 +7,9 @@
 #include "files/file_names.h"
 #include "model/messages.h"
 #include "session.h"
+#include "startup_rules.h"
 #include "terminal_prompt.h"
 
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -18,13 +18,6 @@
 namespace vestora::cli {
 
 namespace {
-
-DateSerial ClockToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return DateSerialFromYMD(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
 
 std::string CurrentFolder() {
     std::error_code ec;

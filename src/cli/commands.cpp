@@ -24,11 +24,14 @@ namespace {
 
 int GrantNumber(const std::string& value) { return std::stoi(value); }
 
-std::string GrantRange(const Account& a) {
-    const int n = a.GrantCount();
-    if (n == 0) return "it has no grants";
-    if (n == 1) return "it has grant 1 only";
-    return "its grants are 1 to " + std::to_string(n);
+// The refusal of a grant number beyond the account's grants; the exit status.
+int NoSuchGrant(const Context& c, const std::string& given) {
+    const int n = c.session.account.GrantCount();
+    Complain(c, "the account has no grant " + given + ": " +
+                    (n == 0   ? std::string("it has no grants")
+                     : n == 1 ? std::string("it has grant 1 only")
+                              : "its grants are 1 to " + std::to_string(n)));
+    return 1;
 }
 
 // The name of an output file: as given, in the start folder when it names no
@@ -87,10 +90,8 @@ int RunStatus(Context& c) {
                 GrantsAllChosen(a, dialog);
             } else {
                 GrantsSingleChosen(dialog);
-                if (!GrantsListClicked(a, dialog, GrantNumber(o.value) - 1)) {
-                    Complain(c, "the account has no grant " + o.value + ": " + GrantRange(a));
-                    return 1;
-                }
+                if (!GrantsListClicked(a, dialog, GrantNumber(o.value) - 1))
+                    return NoSuchGrant(c, o.value);
             }
             GrantsIncludedOk(a, dialog, figures);
         }
@@ -119,8 +120,8 @@ int RunPlan(Context& c) {
     const std::optional<std::string> fmv = c.args.Value("fmv");
 
     // The what-if button: the window opens at the selected date and price.
-    ExerciseWindowState w = OpenExerciseNew(s, true);
     const int shown = c.prompt.MessagesShown();
+    ExerciseWindowState w = OpenExerciseNew(s, true);
     const auto accepted = [&](const EntryOutcome& o) {
         return o.Accepted && c.prompt.MessagesShown() == shown;
     };
@@ -140,11 +141,7 @@ int RunPlan(Context& c) {
             if (options[k].name == "sell") sell = options[k].value;
         }
         const EntryOutcome chosen = ExerciseGrantChosen(s, w, GrantNumber(options[i].value) - 1);
-        if (!chosen.Accepted) {
-            Complain(c, "the account has no grant " + options[i].value + ": " +
-                            GrantRange(s.account));
-            return 1;
-        }
+        if (!chosen.Accepted) return NoSuchGrant(c, options[i].value);
         if (c.prompt.MessagesShown() != shown) return 1;
         // With the grant chosen, Enter in the date box takes the date for it.
         if (!accepted(AcceptExerDate(s, w, date, true))) return 1;
@@ -207,10 +204,7 @@ int RunSummary(Context& c) {
         if (o.name == "grant") {
             SummarySelectGrantClicked(state);
             const int g = GrantNumber(o.value);
-            if (g > a.GrantCount()) {
-                Complain(c, "the account has no grant " + o.value + ": " + GrantRange(a));
-                return 1;
-            }
+            if (g > a.GrantCount()) return NoSuchGrant(c, o.value);
             SummaryGrantChosen(a, state, g - 1);
         } else if (o.name == "year") {
             SummarySelectYearClicked(state);
@@ -228,8 +222,7 @@ int RunSummary(Context& c) {
 
     const SummaryFigures& f = state.Figures;
     PrintFields(c.out,
-                {{"heading", ShownCaption(state.GrantLabel) + " " + state.ForLabel + " " +
-                                 state.YearLabel},
+                {{"heading", state.GrantName + " " + state.ForLabel + " " + state.YearLabel},
                  {"options_exercised", f.OptExer},
                  {"options_kept", f.OptKept},
                  {"options_sold", f.OptSold},

@@ -42,6 +42,16 @@ std::string Quoted(std::string_view text) {
     return out + '"';
 }
 
+// The fields as one JSON object of strings.
+std::string JsonObject(const Fields& fields) {
+    std::string object = "{";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) object += ", ";
+        object += JsonString(fields[i].first) + ": " + JsonString(fields[i].second);
+    }
+    return object + "}";
+}
+
 }  // namespace
 
 std::string ShownCaption(std::string_view caption) {
@@ -97,12 +107,7 @@ std::string PlainValue(std::string_view text) {
 
 void PrintFields(std::FILE* out, const Fields& fields, bool json) {
     if (json) {
-        std::string line = "{";
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i) line += ", ";
-            line += JsonString(fields[i].first) + ": " + JsonString(fields[i].second);
-        }
-        std::fprintf(out, "%s}\n", line.c_str());
+        std::fprintf(out, "%s\n", JsonObject(fields).c_str());
         return;
     }
     for (const auto& [name, value] : fields) {
@@ -115,15 +120,8 @@ void PrintRecords(std::FILE* out, const std::vector<ListedRecord>& records, int 
                   bool json) {
     if (json) {
         std::fputs("{\"records\": [", out);
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            std::string line = r ? ",\n  {" : "\n  {";
-            const Fields& f = records[r].fields;
-            for (std::size_t i = 0; i < f.size(); ++i) {
-                if (i) line += ", ";
-                line += JsonString(f[i].first) + ": " + JsonString(f[i].second);
-            }
-            std::fputs((line + "}").c_str(), out);
-        }
+        for (std::size_t r = 0; r < records.size(); ++r)
+            std::fputs(((r ? ",\n  " : "\n  ") + JsonObject(records[r].fields)).c_str(), out);
         std::fputs(records.empty() ? "]}\n" : "\n]}\n", out);
         return;
     }

@@ -3,6 +3,7 @@
 #include "model/captions.h"
 
 #include <cctype>
+#include <ctime>
 
 namespace vestora {
 
@@ -78,6 +79,13 @@ std::string SwitchArguments(bool menusActive, bool accountOpen, const std::strin
     std::string args = menusActive ? "-s" : "-m";
     if (accountOpen && !filePath.empty()) args += " " + filePath;
     return args;
+}
+
+DateSerial ClockToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return DateSerialFromYMD(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 void StartSession(Session& session, const CommandLine& command, DateSerial today,

@@ -63,6 +63,9 @@ void UseInterfacePermanently(SettingsStore& settings, bool menusActive);
 std::string SwitchArguments(bool menusActive, bool accountOpen, const std::string& filePath);
 
 // Fills the start-up state: Today and its copies, the start file.
+// Today's date from the system clock, in local time, without the time of day.
+DateSerial ClockToday();
+
 void StartSession(Session& session, const CommandLine& command, DateSerial today,
                   const std::string& startDir);
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,24 @@ inline Bytes ReadFileBytes(const std::string& path) {
 inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The class of a file call, for a trace of which call was made to fail.
+inline const char* OpName(std::optional<IoOp> op) {
+    if (!op) return "none";
+    switch (*op) {
+        case IoOp::Open: return "open";
+        case IoOp::Read: return "read";
+        case IoOp::Write: return "write";
+        case IoOp::Flush: return "flush";
+        case IoOp::SyncFile: return "sync file";
+        case IoOp::SyncDir: return "sync folder";
+        case IoOp::Size: return "size";
+        case IoOp::Rename: return "rename";
+        case IoOp::Unlink: return "unlink";
+        case IoOp::Close: return "close";
+    }
+    return "?";
 }
 
 // Every field of the account that an operation may change.

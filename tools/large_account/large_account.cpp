@@ -231,13 +231,25 @@ std::vector<TransactionFields> PlanGrants(Rng& rng, const AccountShape& shape,
     return grants;
 }
 
+// A number of records of one kind, each dated a day drawn from the account's
+// span before fill gives it the rest of its fields.
+template <typename Fill>
+std::vector<TransactionFields> PlanOnRandomDays(Rng& rng, const Market& market, int count,
+                                                std::int16_t kind, Fill fill) {
+    std::vector<TransactionFields> records;
+    for (int i = 0; i < count; ++i) {
+        TransactionFields r;
+        r.Kind = kind;
+        r.TransDate = market.Day(rng, market.start, market.end);
+        fill(r);
+        records.push_back(r);
+    }
+    return records;
+}
+
 std::vector<TransactionFields> PlanTaxRecords(Rng& rng, const AccountShape& shape,
                                               const Market& market) {
-    std::vector<TransactionFields> taxes;
-    for (int i = 0; i < shape.taxRecords; ++i) {
-        TransactionFields t;
-        t.Kind = TransKind::Tax;
-        t.TransDate = market.Day(rng, market.start, market.end);
+    return PlanOnRandomDays(rng, market, shape.taxRecords, TransKind::Tax, [&](TransactionFields& t) {
         t.FedWithheld = Percent(rng.Int(20, 28));
         t.StateWithheld = Percent(rng.Int(0, 80) / 10.0);
         t.CityWithheld = Percent(rng.Int(0, 20) / 10.0);
@@ -246,9 +258,7 @@ std::vector<TransactionFields> PlanTaxRecords(Rng& rng, const AccountShape& shap
         t.StateEstimated = Percent(rng.Int(0, 99) / 10.0);
         t.CityEstimated = Percent(rng.Int(0, 30) / 10.0);
         t.OtherEstimated = Percent(rng.Int(0, 15) / 10.0);
-        taxes.push_back(t);
-    }
-    return taxes;
+    });
 }
 
 std::vector<TransactionFields> PlanBrokerRecords(Rng& rng, const AccountShape& shape,
@@ -257,30 +267,21 @@ std::vector<TransactionFields> PlanBrokerRecords(Rng& rng, const AccountShape& s
         "Discount Brokerage", "First Street Securities", "Harbor & Sons",
         "Plan Administrator", "Online Trades Inc.", "Northwest Capital",
     };
-    std::vector<TransactionFields> brokers;
-    for (int i = 0; i < shape.brokerRecords; ++i) {
-        TransactionFields b;
-        b.Kind = TransKind::Broker;
-        b.TransDate = market.Day(rng, market.start, market.end);
-        b.BrokerName = rng.Pick(kNames);
-        b.BrokerFlat = Cents(rng.Int(0, 60) * 0.5 + 4.95);
-        b.BrokerPerShare = static_cast<float>(rng.Int(0, 10) / 100.0);
-        brokers.push_back(b);
-    }
-    return brokers;
+    return PlanOnRandomDays(rng, market, shape.brokerRecords, TransKind::Broker,
+                            [&](TransactionFields& b) {
+                                b.BrokerName = rng.Pick(kNames);
+                                b.BrokerFlat = Cents(rng.Int(0, 60) * 0.5 + 4.95);
+                                b.BrokerPerShare = static_cast<float>(rng.Int(0, 10) / 100.0);
+                            });
 }
 
 std::vector<TransactionFields> PlanRecordedPrices(Rng& rng, const AccountShape& shape,
                                                   const Market& market) {
-    std::vector<TransactionFields> prices;
-    for (int i = 0; i < shape.recordedPrices; ++i) {
-        TransactionFields p;
-        p.Kind = TransKind::Price;
-        p.TransDate = market.Day(rng, market.start, market.end);
-        p.MarketPrice = Cents(market.At(p.TransDate) * (0.99 + 0.02 * rng.Real()));
-        prices.push_back(p);
-    }
-    return prices;
+    return PlanOnRandomDays(rng, market, shape.recordedPrices, TransKind::Price,
+                            [&](TransactionFields& p) {
+                                p.MarketPrice =
+                                    Cents(market.At(p.TransDate) * (0.99 + 0.02 * rng.Real()));
+                            });
 }
 
 TransactionFields MakeExercise(Rng& rng, const Market& market, int grant, DateSerial d,

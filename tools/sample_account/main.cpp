@@ -5,9 +5,9 @@
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
+#include "startup_rules.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -24,19 +24,12 @@ public:
     int shown = 0;
 };
 
-vestora::DateSerial ClockToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return vestora::DateSerialFromYMD(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     BuildPrompt prompt;
     vestora::Session session(prompt);
-    vestora::DateSerial today = ClockToday();
+    vestora::DateSerial today = vestora::ClockToday();
     int i = 1;
     if (argc == 4 && std::string(argv[1]) == "--today") {
         today = vestora::ParseDate(session, argv[2]);

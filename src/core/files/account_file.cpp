@@ -25,9 +25,6 @@ namespace {
 // inside the memory a large account is allowed.
 constexpr std::size_t kBlockRecords = 4096;
 
-// What a read that met the end of the file too soon reports; not an errno.
-constexpr int kShortReadErr = -1;
-
 constexpr std::int32_t kMaxRecordNo = std::numeric_limits<std::int32_t>::max();
 
 // A stored price's ordinal among the prices of a saved file is a 16-bit Slot.
@@ -37,50 +34,11 @@ std::uint64_t OffsetOf(std::int32_t recNo) {
     return static_cast<std::uint64_t>(recNo - 1) * kRecordSize;
 }
 
-// ---- Reporting failures ---------------------------------------------------------
-
-std::string PlatformText(int err) {
-    if (err == kShortReadErr) return "Read past the end of the file";
-    return std::generic_category().message(err);
-}
-
-void ReportUnexpected(Session& session, const std::string& description) {
-    ShowMessage(session, 41, Style::Exclamation, "\r\n" + description);
-}
-
-// Shows a failure and says whether the failed step is to be tried again. Only
-// a box that offers Retry can repeat: the OK of an acknowledging box ends the
-// operation, or a cause the person cannot remove would hold them there for
-// ever. A failure the box does not know is reported as message 41 with the
-// platform's text when reportUnknown, and ends the operation.
-bool AskRetry(Session& session, int err, const std::string& path, bool reportUnknown) {
-    const int number = err == kShortReadErr ? kErrShortRead : DiskErrorFromErrno(err, path);
-    if (!FindDiskError(number)) {
-        if (reportUnknown) ReportUnexpected(session, PlatformText(err));
-        return false;
-    }
-    return DiskErrorChoice(session, number) == kDiskRetry && DiskErrorOffersRetry(number);
-}
-
-// Runs one step of a file operation until it succeeds or the person gives up.
-template <class Step>
-bool RunStep(Session& session, const std::string& path, Step step, bool reportUnknown = true) {
-    for (;;) {
-        const int err = step();
-        if (err == 0) return true;
-        if (!AskRetry(session, err, path, reportUnknown)) return false;
-    }
-}
-
 // Reads exactly buffer.size() bytes at offset; a shorter read is kShortReadErr.
 int ReadExactly(FileSystem& fs, FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer) {
     std::size_t got = 0;
     if (int err = fs.ReadAt(file, offset, buffer, got)) return err;
     return got == buffer.size() ? 0 : kShortReadErr;
-}
-
-bool WorkFileUsable(const Session& session) {
-    return session.work.WorkFileOpen && session.work.WorkFile != kNoFile;
 }
 
 // ---- Record contents -----------------------------------------------------------------
@@ -333,7 +291,7 @@ bool ChainEdit::Commit(Session& session) {
                 bool absent = false;
                 if (e.oldBytes) {
                     old = *e.oldBytes;
-                } else if (!RunStep(session, path, [&] {
+                } else if (!RunFileStep(session, path, [&] {
                                std::size_t got = 0;
                                if (int err = fs.ReadAt(file, offset, old, got)) return err;
                                absent = got == 0;
@@ -346,7 +304,7 @@ bool ChainEdit::Commit(Session& session) {
             }
             // A record past the highest has nothing to restore: what a failed
             // write leaves there lies outside the work file's records.
-            if (!RunStep(session, path, [&] { return fs.WriteAt(file, offset, bytes); })) {
+            if (!RunFileStep(session, path, [&] { return fs.WriteAt(file, offset, bytes); })) {
                 Rollback(fs, file, undo);
                 return false;
             }
@@ -358,7 +316,7 @@ bool ChainEdit::Commit(Session& session) {
             const auto old = LinkBytes(before.NextRecord, before.PrevRecord);
             const auto bytes = LinkBytes(e.entry.NextRecord, e.entry.PrevRecord);
             undo.push_back({at, std::vector<unsigned char>(old.begin(), old.end())});
-            if (!RunStep(session, path, [&] { return fs.WriteAt(file, at, bytes); })) {
+            if (!RunFileStep(session, path, [&] { return fs.WriteAt(file, at, bytes); })) {
                 Rollback(fs, file, undo);
                 return false;
             }
@@ -437,10 +395,10 @@ std::span<unsigned char, kRecordSize> RecordAt(std::vector<unsigned char>& block
 // The number of whole records in a file, with the disk-error box for a failure.
 bool RecordCount(Session& session, FileHandle file, const std::string& path, std::int32_t& count) {
     std::uint64_t size = 0;
-    if (!RunStep(session, path, [&] { return session.files().FileSize(file, size); })) return false;
+    if (!RunFileStep(session, path, [&] { return session.files().FileSize(file, size); })) return false;
     const std::uint64_t records = size / kRecordSize;
     if (records > static_cast<std::uint64_t>(kMaxRecordNo)) {
-        ReportUnexpected(session, "The file holds more records than can be numbered.");
+        ReportUnknownError(session, "The file holds more records than can be numbered.");
         return false;
     }
     count = static_cast<std::int32_t>(records);
@@ -500,7 +458,7 @@ std::int32_t RecordOfSlot(Session& session, const ChainEdit& edit, std::int16_t 
     const Transaction& t = session.account.Transactions[static_cast<std::size_t>(slot)];
     const std::int32_t r = t.RecordNo;
     if (!edit.IsChained(r) || edit.Get(r).Kind != t.Kind) {
-        ReportUnexpected(session, "The work file does not hold this transaction.");
+        ReportUnknownError(session, "The work file does not hold this transaction.");
         return 0;
     }
     return r;
@@ -508,11 +466,11 @@ std::int32_t RecordOfSlot(Session& session, const ChainEdit& edit, std::int16_t 
 
 bool OpenAndChained(Session& session, const ChainEdit& edit, std::int32_t r, std::int16_t kind) {
     if (!WorkFileUsable(session)) {
-        ReportUnexpected(session, "No work file is open.");
+        ReportUnknownError(session, "No work file is open.");
         return false;
     }
     if (!edit.IsChained(r) || edit.Get(r).Kind != kind) {
-        ReportUnexpected(session, "The work file does not hold this transaction.");
+        ReportUnknownError(session, "The work file does not hold this transaction.");
         return false;
     }
     return true;
@@ -522,13 +480,41 @@ bool OpenAndChained(Session& session, const ChainEdit& edit, std::int32_t r, std
 bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes) {
     if (!WorkFileUsable(session) || r < 1) return false;
     FileSystem& fs = session.files();
-    return RunStep(session, session.work.WorkFileName,
-                   [&] { return ReadExactly(fs, session.work.WorkFile, OffsetOf(r), bytes); });
+    return RunFileStep(session, session.work.WorkFileName,
+                       [&] { return ReadExactly(fs, session.work.WorkFile, OffsetOf(r), bytes); });
 }
 
 }  // namespace
 
+// ---- Steps of a file operation ---------------------------------------------------
+
+namespace {
+
+std::string PlatformText(int err) {
+    if (err == kShortReadErr) return "Read past the end of the file";
+    return std::generic_category().message(err);
+}
+
+}  // namespace
+
+void ReportUnknownError(Session& session, const std::string& description) {
+    ShowMessage(session, 41, Style::Exclamation, "\r\n" + description);
+}
+
+bool AskFileRetry(Session& session, int err, const std::string& path, bool reportUnknown) {
+    const int number = err == kShortReadErr ? kErrShortRead : DiskErrorFromErrno(err, path);
+    if (!FindDiskError(number)) {
+        if (reportUnknown) ReportUnknownError(session, PlatformText(err));
+        return false;
+    }
+    return DiskErrorChoice(session, number) == kDiskRetry && DiskErrorOffersRetry(number);
+}
+
 // ---- Work-file life ---------------------------------------------------------------
+
+bool WorkFileUsable(const Session& session) {
+    return session.work.WorkFileOpen && session.work.WorkFile != kNoFile;
+}
 
 bool CreateWorkFile(Session& session) {
     DiscardWorkFile(session);
@@ -543,8 +529,8 @@ bool CreateWorkFile(Session& session) {
     std::string path;
     const std::string about = (std::filesystem::path(dir) / kWorkFilePrefix).string();
     // The box is shown where it applies; message 35 follows for every failure.
-    if (!RunStep(session, about, [&] { return session.files().MakeTempFile(dir, kWorkFilePrefix, file, path); },
-                 false)) {
+    if (!RunFileStep(session, about, [&] { return session.files().MakeTempFile(dir, kWorkFilePrefix, file, path); },
+                     false)) {
         ShowMessage(session, 35, Style::Exclamation);
         return false;
     }
@@ -647,7 +633,7 @@ bool OpenDataFile(Session& session, const std::string& path, OpenMode mode, File
     file = kNoFile;
     // The caller's "This is not a valid file." follows, so an unknown failure
     // needs no report of its own.
-    return RunStep(session, path, [&] { return session.files().Open(path, mode, file); }, false);
+    return RunFileStep(session, path, [&] { return session.files().Open(path, mode, file); }, false);
 }
 
 // ---- Record operations -------------------------------------------------------------
@@ -692,6 +678,17 @@ bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot) {
     return RewriteStoredRecord(session, r, ToStored(a.Transactions[static_cast<std::size_t>(slot)]));
 }
 
+void RestoreHeaderRecord(Session& session, const StoredTransaction& header) {
+    if (!WorkFileUsable(session)) return;
+    WorkFileState& w = session.work;
+    const RecordBytes bytes = EncodeRecord(header);
+    if (session.files().WriteAt(w.WorkFile, OffsetOf(1), bytes) != 0) return;
+    if (w.Records.size() > 1) {
+        w.Records[1] = WorkEntryOf(1, bytes);
+        w.Records[1].NextRecord = w.Records[1].PrevRecord = 0;
+    }
+}
+
 bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
                  const std::string& toPath) {
     std::int32_t count = 0;
@@ -708,13 +705,13 @@ bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath,
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunStep(session, fromPath, [&] { return ReadExactly(fs, from, offset, block); })) {
+        if (!RunFileStep(session, fromPath, [&] { return ReadExactly(fs, from, offset, block); })) {
             if (intoWorkFile) ResetRecordCounters(session);
             return false;
         }
         if (indexer)
             for (std::size_t i = 0; i < n; ++i) (void)indexer->Take(first + static_cast<std::int32_t>(i), RecordAt(block, i));
-        if (!RunStep(session, toPath, [&] { return fs.WriteAt(to, offset, block); })) {
+        if (!RunFileStep(session, toPath, [&] { return fs.WriteAt(to, offset, block); })) {
             if (intoWorkFile) ResetRecordCounters(session);
             return false;
         }
@@ -737,13 +734,13 @@ bool IndexWorkFile(Session& session) {
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); })) {
+        if (!RunFileStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); })) {
             ResetRecordCounters(session);
             return false;
         }
         bool changed = false;
         for (std::size_t i = 0; i < n; ++i) changed |= indexer.Take(first + static_cast<std::int32_t>(i), RecordAt(block, i));
-        if (changed && !RunStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, offset, block); })) {
+        if (changed && !RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, offset, block); })) {
             ResetRecordCounters(session);
             return false;
         }
@@ -776,7 +773,7 @@ bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain) {
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(lastChained - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); }))
+        if (!RunFileStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); }))
             return false;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t r = first + static_cast<std::int32_t>(i);
@@ -920,20 +917,20 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
     const std::int16_t kind = t.Kind;
     if (kind != TransKind::Tax && kind != TransKind::Broker && kind != TransKind::Split &&
         kind != TransKind::Exercise && kind != TransKind::Grant) {
-        ReportUnexpected(session, "This kind of transaction cannot be added here.");
+        ReportUnknownError(session, "This kind of transaction cannot be added here.");
         return 0;
     }
     if (!WorkFileUsable(session)) {
-        ReportUnexpected(session, "No work file is open.");
+        ReportUnknownError(session, "No work file is open.");
         return 0;
     }
     if (kind == TransKind::Exercise &&
         (t.GrantNo < 1 || t.GrantNo > a.GrantCount() || !a.GrantIndex.HasRow(t.GrantNo))) {
-        ReportUnexpected(session, "The exercise names no grant of this account.");
+        ReportUnknownError(session, "The exercise names no grant of this account.");
         return 0;
     }
     if (!HasOnlyFiniteNumbers(t)) {
-        ReportUnexpected(session, "A value of this transaction is not a finite number.");
+        ReportUnknownError(session, "A value of this transaction is not a finite number.");
         return 0;
     }
     if (kind == TransKind::Grant && a.GrantCount() >= kMaxGrants) {
@@ -999,11 +996,11 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
 bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFields& t) {
     Account& a = session.account;
     if (!WorkFileUsable(session)) {
-        ReportUnexpected(session, "No work file is open.");
+        ReportUnknownError(session, "No work file is open.");
         return false;
     }
     if (!SlotInUse(a, slot)) {
-        ReportUnexpected(session, "There is no transaction to change.");
+        ReportUnknownError(session, "There is no transaction to change.");
         return false;
     }
     ChainEdit edit(session.work);
@@ -1018,7 +1015,7 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
     s.RecordNo = cur.RecordNo;
     s.GrantNo = cur.GrantNo;
     if (!HasOnlyFiniteNumbers(s)) {
-        ReportUnexpected(session, "A value of this transaction is not a finite number.");
+        ReportUnknownError(session, "A value of this transaction is not a finite number.");
         return false;
     }
     // A record whose date stays keeps its place among its equals, in memory
@@ -1049,11 +1046,11 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
 bool DeleteTransaction(Session& session, std::int16_t slot) {
     Account& a = session.account;
     if (!WorkFileUsable(session)) {
-        ReportUnexpected(session, "No work file is open.");
+        ReportUnknownError(session, "No work file is open.");
         return false;
     }
     if (!SlotInUse(a, slot)) {
-        ReportUnexpected(session, "There is no transaction to delete.");
+        ReportUnknownError(session, "There is no transaction to delete.");
         return false;
     }
     ChainEdit edit(session.work);
@@ -1078,11 +1075,11 @@ bool DeleteTransaction(Session& session, std::int16_t slot) {
 std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price) {
     Account& a = session.account;
     if (!WorkFileUsable(session)) {
-        ReportUnexpected(session, "No work file is open.");
+        ReportUnknownError(session, "No work file is open.");
         return 0;
     }
     if (!std::isfinite(date)) {
-        ReportUnexpected(session, "The date is not a finite number.");
+        ReportUnknownError(session, "The date is not a finite number.");
         return 0;
     }
     if (session.work.PriceRecords >= kMaxPrices) {
@@ -1120,7 +1117,7 @@ bool ModifyRecordedPrice(Session& session, std::int32_t r, DateSerial date, Curr
     ChainEdit edit(session.work);
     if (!OpenAndChained(session, edit, r, TransKind::Price)) return false;
     if (!std::isfinite(date)) {
-        ReportUnexpected(session, "The date is not a finite number.");
+        ReportUnknownError(session, "The date is not a finite number.");
         return false;
     }
     RecordBytes old{};

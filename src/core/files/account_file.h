@@ -84,6 +84,33 @@ StoredTransaction PlainPriceRecord(std::int32_t recNo, const WorkRecordEntry& en
 // The prefix of every work file's name.
 inline constexpr const char* kWorkFilePrefix = "KVTRA";
 
+// ---- Steps of a file operation ---------------------------------------------------
+
+// What a read that met the end of the file too soon reports in place of an
+// errno.
+inline constexpr int kShortReadErr = -1;
+
+// Message 41 followed by CR LF and description.
+void ReportUnknownError(Session& session, const std::string& description);
+
+// Shows the failure err (an errno, or kShortReadErr) of a step about path and
+// says whether the step is to be tried again. Only a box that offers Retry can
+// repeat: the OK of an acknowledging box ends the operation, or a cause the
+// person cannot remove would hold them there for ever. A failure the box does
+// not know ends the operation and, when reportUnknown, is reported with
+// ReportUnknownError and the platform's text.
+bool AskFileRetry(Session& session, int err, const std::string& path, bool reportUnknown = true);
+
+// Runs step (0 or an errno) until it succeeds or the person gives up.
+template <class Step>
+bool RunFileStep(Session& session, const std::string& path, Step step, bool reportUnknown = true) {
+    for (;;) {
+        const int err = step();
+        if (err == 0) return true;
+        if (!AskFileRetry(session, err, path, reportUnknown)) return false;
+    }
+}
+
 // ---- Work-file life ---------------------------------------------------------------
 
 // Makes a new, empty work file named "KVTRA" plus a unique suffix in the
@@ -92,6 +119,9 @@ inline constexpr const char* kWorkFilePrefix = "KVTRA";
 // failure shows the disk-error box where it applies, then message 35
 // ("Unable to open temporary workfile."), and returns false.
 bool CreateWorkFile(Session& session);
+
+// A work file is open to read and write.
+bool WorkFileUsable(const Session& session);
 
 // Closes and deletes the work file, when one is open, and forgets its chain.
 // Never shows anything.
@@ -125,6 +155,12 @@ bool WriteStoredRecord(Session& session, const StoredTransaction& record, std::i
 bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot);
 // The same for a recorded price.
 bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransaction& record);
+
+// Puts header back at record 1, for an operation that wrote a new header and
+// then failed. The person has already been told why it failed, so this is
+// tried once and shows nothing; should it fail, the next header write puts
+// record 1 right.
+void RestoreHeaderRecord(Session& session, const StoredTransaction& header);
 
 // Copies records 1 to (length of from) / 222 to the same places of to, in
 // large blocks; a trailing piece shorter than a record is not copied.

@@ -13,7 +13,6 @@
 #include "session.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace vestora {
@@ -21,7 +20,6 @@ namespace vestora {
 namespace {
 
 constexpr int kMsgNotValid = 22;
-constexpr int kMsgUnknownError = 41;
 constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 
 // Large enough that even the largest account is a handful of writes.
@@ -31,32 +29,6 @@ constexpr std::size_t kWriteChunk = 256 * 1024;
 
 void ShowNotValid(Session& session, const std::string& suffix) {
     ShowMessage(session, kMsgNotValid, kWarning, suffix);
-}
-
-void ReportUnexpected(Session& session, const std::string& description) {
-    ShowMessage(session, kMsgUnknownError, kWarning, session.startup.NewLine + description);
-}
-
-// Shows a failure and says whether to try the failed step again. Only a box
-// that offers Retry repeats: the OK of an acknowledging box ends the
-// operation. A failure the box does not know is reported as message 41 with
-// the platform's text.
-bool AskRetry(Session& session, int err, const std::string& path) {
-    const int number = DiskErrorFromErrno(err, path);
-    if (!FindDiskError(number)) {
-        ReportUnexpected(session, std::generic_category().message(err));
-        return false;
-    }
-    return DiskErrorChoice(session, number) == kDiskRetry && DiskErrorOffersRetry(number);
-}
-
-template <class Step>
-bool RunStep(Session& session, const std::string& path, Step step) {
-    for (;;) {
-        const int err = step();
-        if (err == 0) return true;
-        if (!AskRetry(session, err, path)) return false;
-    }
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -110,11 +82,11 @@ ReadOutcome ReadWholeFile(Session& session, const std::string& path, std::vector
     ScopedFile file(fs);
     if (!OpenDataFile(session, path, OpenMode::Read, file.out())) return ReadOutcome::CannotOpen;
     std::uint64_t size = 0;
-    if (!RunStep(session, path, [&] { return fs.FileSize(file.get(), size); })) return ReadOutcome::Failed;
+    if (!RunFileStep(session, path, [&] { return fs.FileSize(file.get(), size); })) return ReadOutcome::Failed;
     if (size > kMaxAccountFileBytes) return ReadOutcome::TooLarge;
     image.assign(static_cast<std::size_t>(size), 0);
     std::size_t got = 0;
-    if (!RunStep(session, path, [&] { return fs.ReadAt(file.get(), 0, image, got); })) return ReadOutcome::Failed;
+    if (!RunFileStep(session, path, [&] { return fs.ReadAt(file.get(), 0, image, got); })) return ReadOutcome::Failed;
     // A file that shrank since its size was taken is what is left of it.
     image.resize(got);
     // Only read from, so a failure to close loses nothing.
@@ -155,7 +127,7 @@ bool FillWorkFile(Session& session, std::span<const unsigned char> work) {
     for (std::size_t done = 0; done < work.size();) {
         const std::size_t n = std::min(kWriteChunk, work.size() - done);
         const std::span<const unsigned char> piece(work.data() + done, n);
-        if (!RunStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, done, piece); })) return false;
+        if (!RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, done, piece); })) return false;
         done += n;
     }
     return IndexWorkFile(session);
@@ -214,23 +186,6 @@ std::int32_t DateListCount(const Account& a) {
         ++count;
     }
     return count;
-}
-
-bool WorkFileUsable(const Session& session) {
-    return session.work.WorkFileOpen && session.work.WorkFile != kNoFile;
-}
-
-// Puts the work file's header record back as it was before a failed save.
-// The person has already been told why the save failed, so this is tried
-// once, quietly; should it fail, the next save writes the header afresh.
-void RestoreWorkHeader(Session& session, const StoredTransaction& old) {
-    WorkFileState& w = session.work;
-    const RecordBytes bytes = EncodeRecord(old);
-    if (session.files().WriteAt(w.WorkFile, 0, bytes) != 0) return;
-    if (w.Records.size() > 1) {
-        w.Records[1] = WorkEntryOf(1, bytes);
-        w.Records[1].NextRecord = w.Records[1].PrevRecord = 0;
-    }
 }
 
 }  // namespace
@@ -411,7 +366,7 @@ bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
         StoredTransaction s = chain[i];
         const std::int32_t ordinal = s.Kind == TransKind::Price ? ++prices : ++others;
         if (ordinal > kMaxSlots) {
-            ReportUnexpected(session, "The account holds more records than a file can.");
+            ReportUnknownError(session, "The account holds more records than a file can.");
             return false;
         }
         const auto recNo = static_cast<std::int32_t>(i + 2);
@@ -427,7 +382,7 @@ bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
 
 bool WriteAccount(Session& session, const std::string& path) {
     if (!WorkFileUsable(session)) {
-        ReportUnexpected(session, "No account is open.");
+        ReportUnknownError(session, "No account is open.");
         return false;
     }
     Account& a = session.account;
@@ -448,18 +403,18 @@ bool WriteAccount(Session& session, const std::string& path) {
 
     std::vector<unsigned char> image;
     if (!CompactRecords(session, image)) {
-        RestoreWorkHeader(session, oldHeader);
+        RestoreHeaderRecord(session, oldHeader);
         return false;
     }
     // Never replace a good file with one the reader would refuse.
     if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok()) {
-        RestoreWorkHeader(session, oldHeader);
-        ReportUnexpected(session, "The account cannot be saved: " + check.Reason + ".");
+        RestoreHeaderRecord(session, oldHeader);
+        ReportUnknownError(session, "The account cannot be saved: " + check.Reason + ".");
         return false;
     }
     int errorNumber = 0;
     if (!SafeReplaceFile(session, session.files(), path, image, &errorNumber)) {
-        RestoreWorkHeader(session, oldHeader);
+        RestoreHeaderRecord(session, oldHeader);
         // A failure the disk-error box does not know has shown nothing yet.
         if (errorNumber != 0 && !FindDiskError(errorNumber)) ShowNotValid(session, "\r" + FileNameOf(path));
         return false;

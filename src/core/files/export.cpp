@@ -116,26 +116,13 @@ const std::vector<std::string>& ExportTitles() {
     return titles;
 }
 
-ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& x,
-                                       const RatesRecord& rates) {
-    const Currency p = AdjustedExercisePrice(account, x);
-
-    const std::int64_t exercised = x.NumExercised;
-    const std::int64_t sold = exercised - x.NumKept;
-
+ExerciseFigures ExerciseTaxes(Currency gross, Currency gain, const RatesRecord& rates) {
     ExerciseFigures f;
-    f.GrossReturn = x.MarketPrice * sold - p * exercised;
-    // A fair market value of 0 means none was recorded: valuing the shares at
-    // nothing would turn the estimates into refunds, so the sale price stands in.
-    const Currency spreadPrice = x.FairMarketValue > Currency() ? x.FairMarketValue
-                                                                : x.MarketPrice;
-    const Currency spread = (spreadPrice - p) * exercised;
-
-    if (f.GrossReturn > Currency()) {
-        f.FedWithheld = MulRate(f.GrossReturn, rates.FedWithheld);
-        f.StateWithheld = MulRate(f.GrossReturn, rates.StateWithheld);
-        f.CityWithheld = MulRate(f.GrossReturn, rates.CityWithheld);
-        f.OtherWithheld = MulRate(f.GrossReturn, rates.OtherWithheld);
+    if (gross > Currency()) {
+        f.FedWithheld = MulRate(gross, rates.FedWithheld);
+        f.StateWithheld = MulRate(gross, rates.StateWithheld);
+        f.CityWithheld = MulRate(gross, rates.CityWithheld);
+        f.OtherWithheld = MulRate(gross, rates.OtherWithheld);
     }
     f.TotalWithheld = f.FedWithheld + f.StateWithheld + f.CityWithheld + f.OtherWithheld;
 
@@ -143,20 +130,38 @@ ExerciseFigures ComputeExerciseFigures(const Account& account, const Transaction
     // window shows no additional tax for it, rather than handing the whole
     // withholding back as a negative estimate.
     if (rates.TotalEstimated != 0) {
-        f.StateEstimated = MulRate(spread, RateLess(rates.StateEstimated, rates.StateWithheld));
-        f.CityEstimated = MulRate(spread, RateLess(rates.CityEstimated, rates.CityWithheld));
-        f.OtherEstimated = MulRate(spread, RateLess(rates.OtherEstimated, rates.OtherWithheld));
-        f.FedEstimated = MulRate(spread - f.StateWithheld - f.StateEstimated - f.CityWithheld -
+        f.StateEstimated = MulRate(gain, RateLess(rates.StateEstimated, rates.StateWithheld));
+        f.CityEstimated = MulRate(gain, RateLess(rates.CityEstimated, rates.CityWithheld));
+        f.OtherEstimated = MulRate(gain, RateLess(rates.OtherEstimated, rates.OtherWithheld));
+        // The federal base is the gain less every state, city and other tax.
+        f.FedEstimated = MulRate(gain - f.StateWithheld - f.StateEstimated - f.CityWithheld -
                                      f.CityEstimated - f.OtherWithheld - f.OtherEstimated,
                                  rates.FedEstimated) -
                          f.FedWithheld;
     }
     f.TotalEstimated = f.FedEstimated + f.StateEstimated + f.CityEstimated + f.OtherEstimated;
+    return f;
+}
 
+ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& x,
+                                       const RatesRecord& rates) {
+    const Currency p = AdjustedExercisePrice(account, x);
+
+    const std::int64_t exercised = x.NumExercised;
+    const std::int64_t sold = exercised - x.NumKept;
+
+    const Currency gross = x.MarketPrice * sold - p * exercised;
+    // A fair market value of 0 means none was recorded: valuing the shares at
+    // nothing would turn the estimates into refunds, so the sale price stands in.
+    const Currency spreadPrice = x.FairMarketValue > Currency() ? x.FairMarketValue
+                                                                : x.MarketPrice;
+    const Currency spread = (spreadPrice - p) * exercised;
+
+    ExerciseFigures f = ExerciseTaxes(gross, spread, rates);
+    f.GrossReturn = gross;
     // The gain at exercise on which the estimates rest.
     f.FairMarketReturn = spread;
-    f.BrokerFees =
-        rates.BrokerFlat + Currency::FromDouble(static_cast<double>(sold) * rates.BrokerPerShare);
+    f.BrokerFees = ExerciseBrokerFees(rates, sold);
     f.NetReturn = f.GrossReturn - f.TotalWithheld - f.TotalEstimated - f.BrokerFees;
     return f;
 }

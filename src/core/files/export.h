@@ -58,6 +58,12 @@ struct ExerciseFigures {
     friend bool operator==(const ExerciseFigures&, const ExerciseFigures&) = default;
 };
 
+// The taxes alone: each rate's withholding on gross when that is above 0, the
+// estimates beyond it on gain (none under a tax record without estimated
+// rates), and both totals; every other figure is 0. The exercise plan figures
+// an exercise's taxes the same way. Throws CalcError on overflow.
+ExerciseFigures ExerciseTaxes(Currency gross, Currency gain, const RatesRecord& rates);
+
 // Throws CalcError on overflow.
 ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& exercise,
                                        const RatesRecord& rates);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace vestora {
 
@@ -185,43 +186,57 @@ double GraphData::YOf(Currency price) const {
         .ToDouble();
 }
 
-float SplitFactorAt(const GraphData& data, std::size_t i) {
-    const DateSerial date = data.points.at(i).PointDate;
+namespace {
+
+// The walk itself: every split dated on or after date, in list order.
+float WalkSplitFactor(std::span<const GraphSplit> splits, DateSerial date) {
     float factor = 1;
-    for (const GraphSplit& s : data.splits)
+    for (const GraphSplit& s : splits)
         if (s.SplitDate >= date) factor = calc::ScaleSingle(factor, s.SplitOld, s.SplitNew);
     return factor;
 }
 
+bool SplitsInDateOrder(std::span<const GraphSplit> splits) {
+    return std::none_of(splits.begin(), splits.end(),
+                        [](const GraphSplit& s) { return std::isnan(s.SplitDate); }) &&
+           std::is_sorted(splits.begin(), splits.end(), [](const GraphSplit& a, const GraphSplit& b) {
+               return a.SplitDate < b.SplitDate;
+           });
+}
+
+calc::SplitRunProducts ProductsOf(std::span<const GraphSplit> splits) {
+    std::vector<float> before;
+    std::vector<float> after;
+    before.reserve(splits.size());
+    after.reserve(splits.size());
+    for (const GraphSplit& s : splits) {
+        before.push_back(s.SplitOld);
+        after.push_back(s.SplitNew);
+    }
+    return calc::SplitRunProducts(std::move(before), std::move(after));
+}
+
+}  // namespace
+
+float SplitFactorAt(const GraphData& data, std::size_t i) {
+    return WalkSplitFactor(data.splits, data.points.at(i).PointDate);
+}
+
 SplitFactorTable::SplitFactorTable(std::span<const GraphSplit> splits)
-    : splits_(splits),
-      ordered_(std::none_of(splits.begin(), splits.end(), [](const GraphSplit& s) { return std::isnan(s.SplitDate); }) &&
-               std::is_sorted(splits.begin(), splits.end(),
-                              [](const GraphSplit& a, const GraphSplit& b) { return a.SplitDate < b.SplitDate; })),
-      factors_(splits.size() + 1),
-      known_(splits.size() + 1, 0) {}
+    : splits_(splits), ordered_(SplitsInDateOrder(splits)) {
+    if (ordered_) products_ = ProductsOf(splits);
+}
 
 float SplitFactorTable::At(DateSerial date) {
-    if (!ordered_ || std::isnan(date)) {
-        float factor = 1;
-        for (const GraphSplit& s : splits_)
-            if (s.SplitDate >= date) factor = calc::ScaleSingle(factor, s.SplitOld, s.SplitNew);
-        return factor;
-    }
+    if (!ordered_ || std::isnan(date)) return WalkSplitFactor(splits_, date);
     // In date order the splits on or after date are those from the first one
     // not earlier than it to the last.
-    const std::size_t first = static_cast<std::size_t>(
+    const int first = static_cast<int>(
         std::lower_bound(splits_.begin(), splits_.end(), date,
                          [](const GraphSplit& s, DateSerial d) { return s.SplitDate < d; }) -
         splits_.begin());
-    if (!known_[first]) {
-        float factor = 1;
-        for (std::size_t k = first; k < splits_.size(); ++k)
-            factor = calc::ScaleSingle(factor, splits_[k].SplitOld, splits_[k].SplitNew);
-        factors_[first] = factor;
-        known_[first] = 1;
-    }
-    return factors_[first];
+    return products_.Forward(calc::SplitRunProducts::Step::BeforeOverAfter, first,
+                             products_.Count());
 }
 
 namespace {

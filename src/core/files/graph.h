@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/split_products.h"
 #include "model/values.h"
 
 #include <cstdint>
@@ -80,9 +81,9 @@ float SplitFactorAt(const GraphData& data, std::size_t i);
 
 // The same factors for many dates: each date gives what SplitFactorAt gives
 // for a point of that date, bit for bit, CalcError included. Splits in date
-// order make the splits on or after a date a tail of the list, so the product
-// of each tail is taken once, in the walk's order and steps; splits out of
-// order are walked for every date. The splits must outlive the table.
+// order make the splits on or after a date a tail of the list, whose product
+// calc::SplitRunProducts takes once, in the walk's order and steps; splits out
+// of order are walked for every date. The splits must outlive the table.
 class SplitFactorTable {
 public:
     explicit SplitFactorTable(std::span<const GraphSplit> splits);
@@ -91,8 +92,7 @@ public:
 private:
     std::span<const GraphSplit> splits_;
     bool ordered_;
-    std::vector<float> factors_;        // by the tail's first split
-    std::vector<unsigned char> known_;  // which of them are made
+    calc::SplitRunProducts products_;  // of the splits in date order only
 };
 
 // The points and splits of the chain (in date order), the restated prices and

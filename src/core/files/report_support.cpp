@@ -62,6 +62,10 @@ void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker) {
     rates.BrokerPerShare = broker.BrokerPerShare;
 }
 
+Currency ExerciseBrokerFees(const RatesRecord& rates, std::int64_t sold) {
+    return rates.BrokerFlat + Currency::FromDouble(static_cast<double>(sold) * rates.BrokerPerShare);
+}
+
 namespace {
 
 // Passes every call on and keeps the last failure's errno, so that a failure

@@ -53,6 +53,10 @@ void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax);
 // Copies the broker name, the flat commission and the commission per share.
 void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker);
 
+// The broker's fees on one exercise: the flat commission plus the commission
+// per share sold. Throws CalcError on overflow.
+Currency ExerciseBrokerFees(const RatesRecord& rates, std::int64_t sold);
+
 // Writes a finished report to path so that path holds either what it held
 // before or the complete report, never a part of it. A failure the disk-error
 // box knows is shown there; any other is reported with message 41 and a line

@@ -84,8 +84,7 @@ void AddExercise(const Account& account, const Transaction& x, const RatesRecord
     row.SumOtherAdditional += otherA;
     row.SumFedAdditional += fedA;
     row.SumTotalAdditional += fedA + stateA + cityA + otherA;
-    row.SumBrokerFees +=
-        rates.BrokerFlat + Currency::FromDouble(static_cast<double>(sold) * rates.BrokerPerShare);
+    row.SumBrokerFees += ExerciseBrokerFees(rates, sold);
 
     const float shareFactor = ShareSplitFactor(account, x.TransDate, lastDate);
     row.SumExercised = AddCount(row.SumExercised, Restated(shareFactor, x.NumExercised));

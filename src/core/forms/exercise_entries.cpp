@@ -1,6 +1,7 @@
 #include "forms/exercise_entries.h"
 
 #include "files/account_file.h"
+#include "forms/small_dialogs.h"
 #include "model/calc_support.h"
 #include "model/messages.h"
 #include "model/returns.h"
@@ -74,12 +75,7 @@ ExerciseWindowState OpenExerciseNew(Session& session, bool whatIf) {
 }
 
 std::vector<std::string> ExerciseGrantItems(const Account& account) {
-    std::vector<std::string> items;
-    for (int g = 1; g <= account.GrantCount(); ++g) {
-        const Transaction* grant = calc::GrantRecord(account, g);
-        items.push_back(grant ? grant->Description.Shown() : std::string());
-    }
-    return items;
+    return GrantsListItems(account);
 }
 
 bool ExerciseBoxTakesKey(ExerciseBox box, int key) {

@@ -1,5 +1,6 @@
 #include "forms/exercise_plan.h"
 
+#include "files/export.h"
 #include "model/calc_support.h"
 #include "model/messages.h"
 #include "model/returns.h"
@@ -124,34 +125,12 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     if (fmv > sp) gain = MulCount(fmv - gp, ne);
     const Currency gross = proceeds - cost;
 
-    // Withholding is taken from a positive sale only; broker fees are not
+    // Withholding is taken from a positive sale only and the estimates rest on
+    // the gain, as the export figures an exercise's taxes; broker fees are not
     // part of this figure.
-    Currency wFed, wState, wCity, wOther;
-    if (gross > Currency()) {
-        wFed = MulRate(gross, rates.FedWithheld);
-        wState = MulRate(gross, rates.StateWithheld);
-        wCity = MulRate(gross, rates.CityWithheld);
-        wOther = MulRate(gross, rates.OtherWithheld);
-    }
-    const Currency withheld = wFed + wState + wCity + wOther;
-
-    // The estimate is what the estimated rates add to the withheld ones; the
-    // difference of two rates is itself a single-precision rate.
-    const auto excess = [](float estimated, float withheldRate) {
-        return calc::CheckedSingle(estimated - withheldRate);
-    };
-    // Rates without estimates estimate nothing, as the main window and the
-    // export say; the bare formula would hand the whole withholding back.
-    Currency eState, eCity, eOther, eFed;
-    if (rates.TotalEstimated != 0) {
-        eState = MulRate(gain, excess(rates.StateEstimated, rates.StateWithheld));
-        eCity = MulRate(gain, excess(rates.CityEstimated, rates.CityWithheld));
-        eOther = MulRate(gain, excess(rates.OtherEstimated, rates.OtherWithheld));
-        // The federal base is the gain less every state, city and other tax.
-        eFed = MulRate(gain - wState - eState - wCity - eCity - wOther - eOther, rates.FedEstimated) -
-               wFed;
-    }
-    const Currency addTax = eFed + eState + eCity + eOther;
+    const ExerciseFigures taxes = ExerciseTaxes(gross, gain, rates);
+    const Currency withheld = taxes.TotalWithheld;
+    const Currency addTax = taxes.TotalEstimated;
     const Currency net = gross - withheld - addTax;
 
     plan.PlanSalePrice = sp;
@@ -182,13 +161,20 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     }
 }
 
+// Blanks the numbers kept and the returns, of the grant and of all grants.
+void BlankReturns(PlanLabels& labels) {
+    for (std::string* label :
+         {&labels.NumToKeep, &labels.GrossRet, &labels.AmtWith, &labels.EstTax, &labels.NetRet,
+          &labels.NumToKeepAll, &labels.GrossRetAll, &labels.AmtWithAll, &labels.EstTaxAll,
+          &labels.NetRetAll})
+        label->clear();
+}
+
 void BlankResults(PlanLabels& labels) {
     for (std::string* label :
-         {&labels.GrantPrice, &labels.NumVested, &labels.NumToKeep, &labels.GrossRet,
-          &labels.AmtWith, &labels.EstTax, &labels.NetRet, &labels.NumVestedAll,
-          &labels.NumToExerAll, &labels.NumToKeepAll, &labels.GrossRetAll, &labels.AmtWithAll,
-          &labels.EstTaxAll, &labels.NetRetAll})
+         {&labels.GrantPrice, &labels.NumVested, &labels.NumVestedAll, &labels.NumToExerAll})
         label->clear();
+    BlankReturns(labels);
 }
 
 void SellAndReturns(const Account& account, const PlanEntries& entries,
@@ -202,12 +188,7 @@ void SellAndReturns(const Account& account, const PlanEntries& entries,
         DoComputePlanReturns(account, entries, figures);
         return;
     }
-    PlanLabels& labels = figures.Labels;
-    for (std::string* label :
-         {&labels.NumToKeep, &labels.GrossRet, &labels.AmtWith, &labels.EstTax, &labels.NetRet,
-          &labels.NumToKeepAll, &labels.GrossRetAll, &labels.AmtWithAll, &labels.EstTaxAll,
-          &labels.NetRetAll})
-        label->clear();
+    BlankReturns(figures.Labels);
 }
 
 void DoRecalculate(const Account& account, const PlanEntries& entries,

@@ -1,5 +1,6 @@
 #include "forms/small_dialogs.h"
 
+#include "forms/record_texts.h"
 #include "model/calc_support.h"
 #include "model/growth.h"
 #include "model/messages.h"
@@ -123,7 +124,7 @@ void SelectDateCancel(Account& account, const SelectDateState& state) {
 
 std::string GrowthBoxText(const Account& account) {
     if (account.GrowthRate == 0) return {};
-    return PlainNumber(calc::CheckedSingle(account.GrowthRate * 100.0f));
+    return RateText(account.GrowthRate);
 }
 
 bool GrowthKeyAccepted(int key) {

@@ -264,17 +264,13 @@ void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
     ++a.ListRevision;
     Transaction& n = At(a, slot);
     const int g = n.GrantNo;
-    bool joinGrant = false;
+    n.PrevInGrant = 0;
+    n.NextInGrant = 0;
     if (n.Kind == TransKind::Grant && a.GrantIndex.HasRow(g)) {
         a.GrantIndex(g, 1) = slot;
         a.GrantIndex(g, 2) = slot;
-        n.PrevInGrant = 0;
-        n.NextInGrant = 0;
-    } else {
-        n.PrevInGrant = 0;
-        n.NextInGrant = 0;
-        joinGrant = n.Kind == TransKind::Exercise && GrantHead(a, g) != 0;
     }
+    const bool joinGrant = n.Kind == TransKind::Exercise && GrantHead(a, g) != 0;
     bool appended = LinkByDate(a, slot, before);
     if (joinGrant) LinkExerciseInGrant(a, slot, appended);
 }

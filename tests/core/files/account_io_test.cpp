@@ -30,6 +30,7 @@ namespace vestora {
 namespace {
 
 using testing::Bytes;
+using testing::OpName;
 using testing::ReadFileBytes;
 using testing::SameAccount;
 using testing::SameWorkState;
@@ -169,22 +170,6 @@ private:
     }
     FileSystem& inner_;
 };
-
-const char* OpName(IoOp op) {
-    switch (op) {
-        case IoOp::Open: return "open";
-        case IoOp::Read: return "read";
-        case IoOp::Write: return "write";
-        case IoOp::Flush: return "flush";
-        case IoOp::SyncFile: return "sync file";
-        case IoOp::SyncDir: return "sync folder";
-        case IoOp::Size: return "size";
-        case IoOp::Rename: return "rename";
-        case IoOp::Unlink: return "unlink";
-        case IoOp::Close: return "close";
-    }
-    return "?";
-}
 
 // ---- The fixture -------------------------------------------------------------------------
 

@@ -4,13 +4,12 @@
 #include "session.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
+#include "support/work_file_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,41 +20,17 @@
 namespace vestora {
 namespace {
 
+using testing::Bytes;
+using testing::OpName;
+using testing::ReadFileBytes;
 using testing::ScriptedPrompt;
 using testing::TempDir;
-using Bytes = std::vector<unsigned char>;
+using testing::WriteFileBytes;
 
 Bytes Pattern(std::size_t size, unsigned seed) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed) % 251);
     return bytes;
-}
-
-Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-const char* OpName(std::optional<IoOp> op) {
-    if (!op) return "none";
-    switch (*op) {
-        case IoOp::Open: return "open";
-        case IoOp::Read: return "read";
-        case IoOp::Write: return "write";
-        case IoOp::Flush: return "flush";
-        case IoOp::SyncFile: return "sync file";
-        case IoOp::SyncDir: return "sync folder";
-        case IoOp::Size: return "size";
-        case IoOp::Rename: return "rename";
-        case IoOp::Unlink: return "unlink";
-        case IoOp::Close: return "close";
-    }
-    return "?";
 }
 
 // The old file is small, the new one spans several writes, so a failure can
@@ -87,7 +62,7 @@ TEST(SafeReplaceFileTest, FailureAtEveryStepKeepsTheOldFile) {
         for (;; ++step) {
             TempDir dir;
             const std::string path = dir / "acct.kvt";
-            WriteAll(path, kOld);
+            WriteFileBytes(path, kOld);
             PosixFileSystem disk;
             FaultyFileSystem faulty(disk);
             faulty.FailStep(step, row.err);
@@ -101,7 +76,7 @@ TEST(SafeReplaceFileTest, FailureAtEveryStepKeepsTheOldFile) {
                 // Past the last step: the run with no fault.
                 EXPECT_TRUE(saved);
                 EXPECT_EQ(number, 0);
-                EXPECT_TRUE(ReadAll(path) == kNew);
+                EXPECT_TRUE(ReadFileBytes(path) == kNew);
                 EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
                 EXPECT_TRUE(prompt.shown.empty());
                 break;
@@ -113,7 +88,7 @@ TEST(SafeReplaceFileTest, FailureAtEveryStepKeepsTheOldFile) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(number, row.number);
             // Only a failure to sync the folder comes after the rename.
-            EXPECT_TRUE(ReadAll(path) == (op == IoOp::SyncDir ? kNew : kOld));
+            EXPECT_TRUE(ReadFileBytes(path) == (op == IoOp::SyncDir ? kNew : kOld));
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
             if (row.answer) {
                 ASSERT_EQ(prompt.shown.size(), 1u);
@@ -175,7 +150,7 @@ TEST(SafeReplaceFileTest, RetryRepeatsTheFailedStep) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const std::string path = dir / "acct.kvt";
-        WriteAll(path, kOld);
+        WriteFileBytes(path, kOld);
         PosixFileSystem disk;
         FaultyFileSystem faulty(disk);
         faulty.FailCall(row.op, row.nth, row.err, row.times);
@@ -187,7 +162,7 @@ TEST(SafeReplaceFileTest, RetryRepeatsTheFailedStep) {
         EXPECT_EQ(faulty.Failures(), row.times);
         EXPECT_EQ(prompt.shown.size(), row.answers.size());
         EXPECT_TRUE(prompt.ScriptDone());
-        EXPECT_TRUE(ReadAll(path) == (row.saved ? kNew : kOld));
+        EXPECT_TRUE(ReadFileBytes(path) == (row.saved ? kNew : kOld));
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
         EXPECT_EQ(faulty.Calls(IoOp::Write), row.writes);
     }
@@ -202,7 +177,7 @@ TEST(SafeReplaceFileTest, RealDiskFailuresAndANewFile) {
         Session session(prompt);
         const std::string path = dir / "fresh.kvt";
         EXPECT_TRUE(SafeReplaceFile(session, disk, path, std::string_view("KVTRA;1.001")));
-        EXPECT_TRUE(ReadAll(path) == Bytes(std::string_view("KVTRA;1.001").begin(),
+        EXPECT_TRUE(ReadFileBytes(path) == Bytes(std::string_view("KVTRA;1.001").begin(),
                                            std::string_view("KVTRA;1.001").end()));
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -264,7 +239,7 @@ TEST(PosixFileSystemTest, OpensReadsAndWrites) {
     ASSERT_EQ(fs.Write(file.get(), Bytes{'a', 'b'}), 0);
     ASSERT_EQ(fs.Write(file.get(), Bytes{'c'}), 0);
     EXPECT_EQ(file.Close(), 0);
-    EXPECT_TRUE(ReadAll(path) == (Bytes{'a', 'b', 'c'}));
+    EXPECT_TRUE(ReadFileBytes(path) == (Bytes{'a', 'b', 'c'}));
 
     std::string tempPath;
     ScopedFile temp(fs);
@@ -277,7 +252,7 @@ TEST(PosixFileSystemTest, OpensReadsAndWrites) {
     EXPECT_EQ(temp.Close(), 0);
 
     EXPECT_EQ(fs.Rename(tempPath, path), 0);
-    EXPECT_TRUE(ReadAll(path).empty());
+    EXPECT_TRUE(ReadFileBytes(path).empty());
     EXPECT_FALSE(fs.Exists(tempPath));
     EXPECT_EQ(fs.Unlink(path), 0);
     EXPECT_EQ(fs.Unlink(path), ENOENT);

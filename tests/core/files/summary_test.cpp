@@ -52,6 +52,22 @@ struct TwoGrants {
     }
 };
 
+// One grant at 10.00 with the given description, a tax record of 28, 5 and
+// 1 % withheld (31, 6 and 1 % estimated) and a broker in 1993, and one
+// exercise of 200 options, 50 kept, at 30.00.
+struct TypedRatesExercise {
+    AccountBuilder b;
+    explicit TypedRatesExercise(const char* description) {
+        const auto g = b.Grant({.Description = description, .GrantDate = Date(1, 15, 1992),
+                                .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
+        b.Tax(Date(2, 1, 1993), TaxRates{.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1,
+                                         .FedEstimated = 31, .StateEstimated = 6,
+                                         .CityEstimated = 1});
+        b.Broker(Date(2, 1, 1993), 10, 0.05f);
+        b.Exercise(g, Date(3, 1, 1993), 200, 50, 30, 30);
+    }
+};
+
 // The figures in the order of SummaryRow (counts, then the amounts but the
 // two spare ones).
 struct Expected {
@@ -142,16 +158,9 @@ TEST(ComputeSummary, FiguresAreTheShownTexts) {
 }
 
 TEST(ComputeSummary, TypedRatesOfTwentyEightFiveAndOnePercent) {
-    AccountBuilder b;
-    const auto g = b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1992),
-                            .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
-    b.Tax(Date(2, 1, 1993), TaxRates{.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1,
-                                     .FedEstimated = 31, .StateEstimated = 6,
-                                     .CityEstimated = 1});
-    b.Broker(Date(2, 1, 1993), 10, 0.05f);
-    b.Exercise(g, Date(3, 1, 1993), 200, 50, 30, 30);
+    const TypedRatesExercise f("Options A");
     SummaryState s;
-    OpenSummary(b.account, s);
+    OpenSummary(f.b.account, s);
     ExpectRow(s.SummaryTotals,
               {200, 150, 50, 2500, 1120, 33.2, 200, 40, 40, 0, 0, 0, 1360, 73.2, 17.5, 1049.3});
 }
@@ -545,18 +554,11 @@ TEST(WriteSummaryFile, AFailedWriteIsShownAndLosesNothing) {
 // cells a standard CSV reader must find; the script reads it with Python's
 // csv module.
 TEST(CsvReadBack, Summary) {
-    AccountBuilder b;
-    const auto g = b.Grant({.Description = "R&D \"Core\", 92", .GrantDate = Date(1, 15, 1992),
-                            .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
-    b.Tax(Date(2, 1, 1993), TaxRates{.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1,
-                                     .FedEstimated = 31, .StateEstimated = 6,
-                                     .CityEstimated = 1});
-    b.Broker(Date(2, 1, 1993), 10, 0.05f);
-    b.Exercise(g, Date(3, 1, 1993), 200, 50, 30, 30);
+    const TypedRatesExercise f("R&D \"Core\", 92");
     SummaryState s;
-    OpenSummary(b.account, s);
+    OpenSummary(f.b.account, s);
     SummarySelectGrantClicked(s);
-    ASSERT_TRUE(SummaryGrantChosen(b.account, s, 0));
+    ASSERT_TRUE(SummaryGrantChosen(f.b.account, s, 0));
 
     const std::vector<std::vector<std::string>> cells = {
         {"R&D \"Core\", 92 for all years"},
