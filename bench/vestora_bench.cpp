@@ -433,11 +433,10 @@ void ExportData(benchmark::State& state, BenchAccount* acct) {
             } else if (r.Kind == TransKind::Broker) {
                 CopyBrokerRates(rates, r);
             } else if (r.Kind == TransKind::Exercise) {
-                const Transaction& grant =
-                    a.Transactions[static_cast<std::size_t>(a.GrantIndex(r.GrantNo, 1))];
-                benchmark::DoNotOptimize(
-                    MulRate(grant.OptionPrice, PriceSplitFactor(a, r.TransDate, r.GrantNo)));
-                benchmark::DoNotOptimize(ComputeExerciseFigures(a, r, rates).NetReturn);
+                // The exercise's price cell, then its returns block.
+                const Currency price = ExerciseOptionPrice(a, r);
+                benchmark::DoNotOptimize(price);
+                benchmark::DoNotOptimize(ComputeExerciseFigures(r, price, rates).NetReturn);
             }
         });
         if (!ok) {

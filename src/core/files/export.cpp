@@ -44,13 +44,6 @@ private:
     bool hasEstimates_;
 };
 
-// The grant's option price per share after the splits up to the exercise.
-Currency AdjustedExercisePrice(const Account& account, const TransactionFields& x) {
-    const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
-    if (!grant) return Currency();
-    return MulRate(grant->OptionPrice, PriceSplitFactor(account, x.TransDate, x.GrantNo));
-}
-
 RatesRecord RatesAtSelectedDate(Account& account) {
     RatesInForceGuard guard(account);
     SelectRatesAt(account, account.SelectedDate);
@@ -143,9 +136,18 @@ ExerciseFigures ExerciseTaxes(Currency gross, Currency gain, const RatesRecord& 
     return f;
 }
 
+Currency ExerciseOptionPrice(const Account& account, const TransactionFields& x) {
+    const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
+    if (!grant) return Currency();
+    return MulRate(grant->OptionPrice, PriceSplitFactor(account, x.TransDate, x.GrantNo));
+}
+
 ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& x,
                                        const RatesRecord& rates) {
-    const Currency p = AdjustedExercisePrice(account, x);
+    return ComputeExerciseFigures(x, ExerciseOptionPrice(account, x), rates);
+}
+
+ExerciseFigures ComputeExerciseFigures(const TransactionFields& x, Currency p, const RatesRecord& rates) {
 
     const std::int64_t exercised = x.NumExercised;
     const std::int64_t sold = exercised - x.NumKept;
@@ -232,19 +234,20 @@ public:
                 break;
             case TransKind::Exercise: {
                 const Transaction* grant = calc::GrantRecord(account_, r.GrantNo);
+                const Currency price = ExerciseOptionPrice(account_, r);
                 out_ += CsvLine()
                             .Text("Exercise Options")
                             .Date(r.TransDate)
                             .Text(grant ? grant->Description.Shown() : std::string())
                             .Empty()
-                            .Number(AdjustedExercisePrice(account_, r))
+                            .Number(price)
                             .Number(r.MarketPrice)
                             .Empty(5)
                             .Number(r.FairMarketValue)
                             .Number(r.NumExercised)
                             .Number(r.NumKept)
                             .str();
-                AppendReturnsBlock(out_, ComputeExerciseFigures(account_, r, rates_));
+                AppendReturnsBlock(out_, ComputeExerciseFigures(r, price, rates_));
                 break;
             }
             case TransKind::Grant:

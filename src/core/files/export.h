@@ -64,8 +64,17 @@ struct ExerciseFigures {
 // an exercise's taxes the same way. Throws CalcError on overflow.
 ExerciseFigures ExerciseTaxes(Currency gross, Currency gain, const RatesRecord& rates);
 
+// The grant's option price per share after the splits up to the exercise,
+// as the "Option Price" cell of the exercise shows it. Throws CalcError on
+// overflow.
+Currency ExerciseOptionPrice(const Account& account, const TransactionFields& exercise);
+
 // Throws CalcError on overflow.
 ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& exercise,
+                                       const RatesRecord& rates);
+// The same with the option price (ExerciseOptionPrice) already in hand, as
+// the export has it for the exercise's own line.
+ExerciseFigures ComputeExerciseFigures(const TransactionFields& exercise, Currency optionPrice,
                                        const RatesRecord& rates);
 
 // The whole file, CR LF line ends, from the stored records in date-chain

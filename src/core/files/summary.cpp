@@ -41,14 +41,15 @@ std::int32_t AddCount(std::int32_t a, std::int32_t b) {
 Currency Additional(Currency b, float estimated, float withheld) {
     if (!(estimated > 0)) return Currency();
     const double base = b.ToDouble();
-    return Currency::FromDouble(CheckFinite(base * estimated - base * withheld));
+    // A result that is not finite is refused by the conversion itself.
+    return Currency::FromDouble(base * estimated - base * withheld);
 }
 
-void AddExercise(const Account& account, const Transaction& x, const RatesRecord& rates,
-                 DateSerial lastDate, SummaryRow& row) {
+void AddExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
+                 const RatesRecord& rates, DateSerial lastDate, SummaryRow& row) {
     const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
     const Currency optionPrice = grant ? grant->OptionPrice : Currency();
-    const float priceFactor = PriceSplitFactor(account, x.TransDate, x.GrantNo);
+    const float priceFactor = PriceSplitFactor(account, index, x.TransDate, x.GrantNo);
     const std::int64_t exercised = x.NumExercised;
     const std::int64_t sold = exercised - x.NumKept;
 
@@ -86,7 +87,7 @@ void AddExercise(const Account& account, const Transaction& x, const RatesRecord
     row.SumTotalAdditional += fedA + stateA + cityA + otherA;
     row.SumBrokerFees += ExerciseBrokerFees(rates, sold);
 
-    const float shareFactor = ShareSplitFactor(account, x.TransDate, lastDate);
+    const float shareFactor = ShareSplitFactor(account, index, x.TransDate, lastDate);
     row.SumExercised = AddCount(row.SumExercised, Restated(shareFactor, x.NumExercised));
     row.SumKept = AddCount(row.SumKept, Restated(shareFactor, x.NumKept));
     std::int32_t sumSold;
@@ -156,6 +157,8 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
     // that exercises before and after a split add up in today's shares.
     const DateSerial lastDate = last ? last->TransDate : 0;
 
+    // The account does not change during the walk: one index serves it.
+    const calc::DateListIndex& index = calc::IndexFor(account);
     SummaryRow row;
     RatesRecord rates;
     int steps = calc::WalkLimit(account);
@@ -165,7 +168,7 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
         } else if (t->Kind == TransKind::Exercise && t->TransDate >= start &&
                    (allGrants || t->GrantNo == state.SummaryGrant)) {
-            AddExercise(account, *t, rates, lastDate, row);
+            AddExercise(account, index, *t, rates, lastDate, row);
         }
     }
 

@@ -100,18 +100,18 @@ bool IsValidDateSerial(DateSerial serial) {
 
 // ---- Whole numbers ------------------------------------------------------------
 
-double RoundHalfEven(double x) { return std::nearbyint(x); }
+double RoundHalfEven(double x) { return detail::NearestEven(x); }
 
 std::int32_t ToLong(double x) {
     if (!std::isfinite(x)) ThrowOverflow();
-    const double r = std::nearbyint(x);
+    const double r = detail::NearestEven(x);
     if (r < -2147483648.0 || r > 2147483647.0) ThrowOverflow();
     return static_cast<std::int32_t>(r);
 }
 
 std::int16_t ToInteger(double x) {
     if (!std::isfinite(x)) ThrowOverflow();
-    const double r = std::nearbyint(x);
+    const double r = detail::NearestEven(x);
     if (r < -32768.0 || r > 32767.0) ThrowOverflow();
     return static_cast<std::int16_t>(r);
 }

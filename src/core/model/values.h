@@ -24,8 +24,8 @@ private:
     Kind kind_;
 };
 
-[[noreturn]] void ThrowOverflow();
-[[noreturn]] void ThrowDivisionByZero();
+[[noreturn]] [[gnu::cold]] void ThrowOverflow();
+[[noreturn]] [[gnu::cold]] void ThrowDivisionByZero();
 
 // Returns x when it is finite, otherwise throws an overflow error.
 double CheckFinite(double x);
@@ -83,12 +83,14 @@ public:
     // out of range throws an overflow error.
     static Currency FromDouble(double value) {
         const double scaled = value * static_cast<double>(kScale);
-        // 2^63 is exact in a double; the range is [-2^63, 2^63).
+        // 2^63 is exact in a double; the range is [-2^63, 2^63). The one test
+        // also refuses NaN and infinity, for which both comparisons are false.
+        // Rounding cannot leave the range: from 2^52 on every double is
+        // already whole, and below it the result stays below 2^52 + 1.
         constexpr double kLimit = 9223372036854775808.0;
-        if (!std::isfinite(scaled) || scaled >= kLimit || scaled < -kLimit) ThrowOverflow();
-        const double rounded = detail::NearestEven(scaled);
-        if (rounded >= kLimit || rounded < -kLimit) ThrowOverflow();
-        return FromRaw(static_cast<std::int64_t>(rounded));
+        if (!(scaled < kLimit && scaled >= -kLimit)) [[unlikely]]
+            ThrowOverflow();
+        return FromRaw(static_cast<std::int64_t>(detail::NearestEven(scaled)));
     }
     static Currency FromWhole(std::int64_t units) {
         std::int64_t raw;
