@@ -1,7 +1,6 @@
 #include "files/report_support.h"
 
 #include "files/disk_errors.h"
-#include "model/calc_support.h"
 #include "model/messages.h"
 #include "prompt.h"
 
@@ -34,32 +33,6 @@ CsvLine& CsvLine::Number(std::string_view plain) {
     Separate();
     line_ += plain;
     return *this;
-}
-
-void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax) {
-    using calc::CheckedSingle;
-    const float totalWithheld = CheckedSingle(
-        CheckedSingle(CheckedSingle(tax.FedWithheld + tax.StateWithheld) + tax.CityWithheld) +
-        tax.OtherWithheld);
-    const float totalEstimated = CheckedSingle(
-        CheckedSingle(CheckedSingle(tax.FedEstimated + tax.StateEstimated) + tax.CityEstimated) +
-        tax.OtherEstimated);
-    rates.FedWithheld = tax.FedWithheld;
-    rates.StateWithheld = tax.StateWithheld;
-    rates.CityWithheld = tax.CityWithheld;
-    rates.OtherWithheld = tax.OtherWithheld;
-    rates.TotalWithheld = totalWithheld;
-    rates.FedEstimated = tax.FedEstimated;
-    rates.StateEstimated = tax.StateEstimated;
-    rates.CityEstimated = tax.CityEstimated;
-    rates.OtherEstimated = tax.OtherEstimated;
-    rates.TotalEstimated = totalEstimated;
-}
-
-void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker) {
-    rates.BrokerName = broker.BrokerName;
-    rates.BrokerFlat = broker.BrokerFlat;
-    rates.BrokerPerShare = broker.BrokerPerShare;
 }
 
 Currency ExerciseBrokerFees(const RatesRecord& rates, std::int64_t sold) {

@@ -46,13 +46,6 @@ private:
     bool first_ = true;
 };
 
-// Copies the four withheld and the four estimated rates of a tax record into
-// rates and sets both totals; the reserved rate and amount are left alone.
-// A total beyond the float range throws an overflow error, rates unchanged.
-void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax);
-// Copies the broker name, the flat commission and the commission per share.
-void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker);
-
 // The broker's fees on one exercise: the flat commission plus the commission
 // per share sold. Throws CalcError on overflow.
 Currency ExerciseBrokerFees(const RatesRecord& rates, std::int64_t sold);

@@ -1,5 +1,7 @@
 #include "model/account.h"
 
+#include "model/calc_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -374,27 +376,40 @@ void LoadCurrentRates(Account& a, int kind) {
 
     RatesRecord r = a.CurrentRates;
     if (kind == TransKind::Tax) {
-        r.FedWithheld = src.FedWithheld;
-        r.StateWithheld = src.StateWithheld;
+        CopyTaxRates(r, src);
         r.ReservedRate = src.ReservedRate;
-        r.CityWithheld = src.CityWithheld;
-        r.OtherWithheld = src.OtherWithheld;
-        r.TotalWithheld = r.FedWithheld + r.StateWithheld + r.CityWithheld + r.OtherWithheld;
-        r.FedEstimated = src.FedEstimated;
-        r.StateEstimated = src.StateEstimated;
         r.ReservedAmount = src.ReservedAmount;
-        r.CityEstimated = src.CityEstimated;
-        r.OtherEstimated = src.OtherEstimated;
-        r.TotalEstimated = r.FedEstimated + r.StateEstimated + r.CityEstimated + r.OtherEstimated;
-        CheckFinite(r.TotalWithheld);
-        CheckFinite(r.TotalEstimated);
     } else {
-        r.BrokerName = src.BrokerName;
-        r.BrokerFlat = src.BrokerFlat;
-        r.BrokerPerShare = src.BrokerPerShare;
+        CopyBrokerRates(r, src);
     }
     r.RatesDate = a.SelectedDate;
     a.CurrentRates = r;
+}
+
+void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax) {
+    using calc::CheckedSingle;
+    const float totalWithheld = CheckedSingle(
+        CheckedSingle(CheckedSingle(tax.FedWithheld + tax.StateWithheld) + tax.CityWithheld) +
+        tax.OtherWithheld);
+    const float totalEstimated = CheckedSingle(
+        CheckedSingle(CheckedSingle(tax.FedEstimated + tax.StateEstimated) + tax.CityEstimated) +
+        tax.OtherEstimated);
+    rates.FedWithheld = tax.FedWithheld;
+    rates.StateWithheld = tax.StateWithheld;
+    rates.CityWithheld = tax.CityWithheld;
+    rates.OtherWithheld = tax.OtherWithheld;
+    rates.TotalWithheld = totalWithheld;
+    rates.FedEstimated = tax.FedEstimated;
+    rates.StateEstimated = tax.StateEstimated;
+    rates.CityEstimated = tax.CityEstimated;
+    rates.OtherEstimated = tax.OtherEstimated;
+    rates.TotalEstimated = totalEstimated;
+}
+
+void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker) {
+    rates.BrokerName = broker.BrokerName;
+    rates.BrokerFlat = broker.BrokerFlat;
+    rates.BrokerPerShare = broker.BrokerPerShare;
 }
 
 // ---- Loading ------------------------------------------------------------------------------------

@@ -326,6 +326,13 @@ void ResetTransactions(Account& account);
 // float throws an overflow CalcError and leaves CurrentRates unchanged.
 void LoadCurrentRates(Account& account, int kind);
 
+// Copies the four withheld and the four estimated rates of a tax record into
+// rates and sets both totals; the reserved rate and amount are left alone.
+// A total beyond the float range throws an overflow error, rates unchanged.
+void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax);
+// Copies the broker name, the flat commission and the commission per share.
+void CopyBrokerRates(RatesRecord& rates, const TransactionFields& broker);
+
 // ---- Loading -------------------------------------------------------------------------
 
 // For the loader, which reads the stored records in date order: appends a
