@@ -4,7 +4,7 @@
 #include "model/captions.h"
 #include "model/messages.h"
 #include "session.h"
-#include "ui/message_box.h"
+#include "app/qt_prompt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +48,7 @@ QString ProgramDataDir() {
 }
 
 int StartProgram(QApplication& app) {
-    ui::DialogPrompt prompt;
+    DialogPrompt prompt;
     Session session(prompt);
     try {
         QStringList args = app.arguments();

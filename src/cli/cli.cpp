@@ -2,9 +2,9 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "files/account_file.h"
-#include "files/account_io.h"
-#include "files/file_names.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
+#include "storage/file_names.h"
 #include "model/messages.h"
 #include "session.h"
 #include "startup_rules.h"

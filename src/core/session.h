@@ -2,11 +2,12 @@
 // every test builds its own Session.
 #pragma once
 
-#include "files/account_file.h"
-#include "files/file_layer.h"
-#include "files/password.h"
+#include "storage/account_file.h"
+#include "storage/file_layer.h"
+#include "storage/password.h"
 #include "model/account.h"
 #include "model/values.h"
+#include "main_view.h"
 #include "prompt.h"
 
 #include <string>
@@ -44,6 +45,10 @@ public:
 
     Prompt& prompt() { return *prompt_; }
 
+    // The main window in use; a session without one refreshes nothing.
+    MainView& view() { return *view_; }
+    void SetView(MainView* view) { view_ = view ? view : &noView_; }
+
     // Every file the core touches goes through this layer; tests swap in a
     // failing one. The default is the real disk.
     FileSystem& files() { return *files_; }
@@ -60,6 +65,8 @@ public:
 
 private:
     Prompt* prompt_;
+    NoMainView noView_;
+    MainView* view_ = &noView_;
     PosixFileSystem disk_;
     FileSystem* files_ = &disk_;
 };

@@ -3,10 +3,10 @@
 // core's own operations. The figures expected are worked by hand from the
 // rules of vesting, returns, growth, the exercise plan, the summary and the
 // export; each case says how.
-#include "files/account_file.h"
-#include "files/account_io.h"
-#include "files/password.h"
-#include "model/record_codec.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
+#include "storage/password.h"
+#include "storage/record_codec.h"
 #include "sample_account.h"
 #include "session.h"
 #include "support/scripted_prompt.h"

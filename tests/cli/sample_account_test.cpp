@@ -2,10 +2,10 @@
 // any day, and always tells the same story relative to that day.
 #include "sample_account.h"
 
-#include "files/account_file.h"
-#include "files/account_io.h"
-#include "model/returns.h"
-#include "model/vesting.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
+#include "calc/returns.h"
+#include "calc/vesting.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 // under the temporary directory, and once with the files in memory, as the
 // fuzz target runs them. Built under the sanitizers, this replays the seed
 // corpus and any input the fuzzer found.
-#include "files/file_layer.h"
+#include "storage/file_layer.h"
 #include "memory_file_system.h"
 #include "reader_check.h"
 

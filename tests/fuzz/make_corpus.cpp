@@ -3,7 +3,7 @@
 //   make_corpus DIR           writes every seed into DIR
 //   make_corpus --check DIR   fails unless DIR holds exactly these seeds
 #include "model/account.h"
-#include "model/record_codec.h"
+#include "storage/record_codec.h"
 #include "model/values.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // contents after a rename or an unlink of its name.
 #pragma once
 
-#include "files/file_layer.h"
+#include "storage/file_layer.h"
 
 #include <algorithm>
 #include <cerrno>

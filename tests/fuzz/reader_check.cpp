@@ -1,9 +1,9 @@
 #include "reader_check.h"
 
-#include "files/account_file.h"
-#include "files/account_io.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
 #include "model/account.h"
-#include "model/record_codec.h"
+#include "storage/record_codec.h"
 #include "prompt.h"
 #include "session.h"
 

@@ -7,7 +7,7 @@
 // which is what both libFuzzer and ctest look for.
 #pragma once
 
-#include "files/file_layer.h"
+#include "storage/file_layer.h"
 
 #include <cstddef>
 #include <functional>

@@ -3,10 +3,10 @@
 // comparisons of the account and the work file before and after.
 #pragma once
 
-#include "files/account_file.h"
-#include "files/file_layer.h"
+#include "storage/account_file.h"
+#include "storage/file_layer.h"
 #include "model/account.h"
-#include "model/record_codec.h"
+#include "storage/record_codec.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "forms/date_box.h"
+#include "widgets/date_box.h"
 #include "support/scripted_prompt.h"
 #include "session.h"
 
@@ -19,7 +19,7 @@ struct DateBoxFixture : ::testing::Test {
         next = new QLineEdit(&window);
         layout->addWidget(box);
         layout->addWidget(next);
-        new forms::DateKeyFilterObject(session, box, next, [this](DateSerial d) { accepted = d; });
+        new widgets::DateKeyFilterObject(session, box, next, [this](DateSerial d) { accepted = d; });
         window.show();
         box->setFocus();
         QApplication::setActiveWindow(&window);
@@ -64,7 +64,7 @@ TEST_F(DateBoxFixture, EnterWithABadDaySelectsIt) {
 TEST(SelectField, FirstThirtyCharacters) {
     QLineEdit box;
     box.setText(QString(40, QLatin1Char('x')));
-    forms::SelectField(&box);
+    widgets::SelectField(&box);
     EXPECT_EQ(box.selectedText().size(), 30);
 }
 

@@ -1,8 +1,8 @@
 #include "large_account.h"
 
-#include "files/account_file.h"
-#include "model/record_codec.h"
-#include "model/vesting.h"
+#include "storage/account_file.h"
+#include "storage/record_codec.h"
+#include "calc/vesting.h"
 #include "session.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // WriteAccount instead (the same bytes, more slowly).
 #include "large_account.h"
 
-#include "files/account_file.h"
-#include "files/account_io.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
 #include "prompt.h"
 #include "session.h"
 

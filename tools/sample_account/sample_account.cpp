@@ -1,7 +1,7 @@
 #include "sample_account.h"
 
-#include "files/account_file.h"
-#include "files/account_io.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
 #include "forms/exercise_entries.h"
 #include "session.h"
 

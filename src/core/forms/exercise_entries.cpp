@@ -1,10 +1,10 @@
 #include "forms/exercise_entries.h"
 
-#include "files/account_file.h"
+#include "storage/account_file.h"
 #include "forms/small_dialogs.h"
-#include "model/calc_support.h"
+#include "calc/calc_support.h"
 #include "model/messages.h"
-#include "model/returns.h"
+#include "calc/returns.h"
 #include "session.h"
 
 namespace vestora {

@@ -1,10 +1,10 @@
 #include "forms/exercise_plan.h"
 
-#include "files/export.h"
-#include "model/calc_support.h"
+#include "reports/export.h"
+#include "calc/calc_support.h"
 #include "model/messages.h"
-#include "model/returns.h"
-#include "model/vesting.h"
+#include "calc/returns.h"
+#include "calc/vesting.h"
 
 #include <algorithm>
 #include <optional>

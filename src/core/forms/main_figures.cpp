@@ -1,11 +1,11 @@
 #include "forms/main_figures.h"
 
-#include "model/calc_support.h"
+#include "calc/calc_support.h"
 #include "model/captions.h"
-#include "model/growth.h"
+#include "calc/growth.h"
 #include "model/messages.h"
-#include "model/returns.h"
-#include "model/vesting.h"
+#include "calc/returns.h"
+#include "calc/vesting.h"
 #include "session.h"
 
 #include <string>

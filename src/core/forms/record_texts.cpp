@@ -1,6 +1,6 @@
 #include "forms/record_texts.h"
 
-#include "model/calc_support.h"
+#include "calc/calc_support.h"
 #include "model/values.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "forms/small_dialogs.h"
 
 #include "forms/record_texts.h"
-#include "model/calc_support.h"
-#include "model/growth.h"
+#include "calc/calc_support.h"
+#include "calc/growth.h"
 #include "model/messages.h"
-#include "model/returns.h"
+#include "calc/returns.h"
 #include "session.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "model/account.h"
 
-#include "model/calc_support.h"
+#include "calc/calc_support.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "forms/exercise_entries.h"
 
-#include "files/account_file.h"
-#include "model/vesting.h"
+#include "storage/account_file.h"
+#include "calc/vesting.h"
 #include "session.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"

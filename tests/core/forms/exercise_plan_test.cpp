@@ -1,6 +1,6 @@
 #include "forms/exercise_plan.h"
 
-#include "model/returns.h"
+#include "calc/returns.h"
 #include "support/account_builder.h"
 
 #include <gtest/gtest.h>

@@ -15,10 +15,10 @@
 #pragma once
 
 #include "model/account.h"
-#include "model/calc_support.h"
-#include "model/returns.h"
+#include "calc/calc_support.h"
+#include "calc/returns.h"
 #include "model/values.h"
-#include "model/vesting.h"
+#include "calc/vesting.h"
 
 #include <algorithm>
 #include <cmath>

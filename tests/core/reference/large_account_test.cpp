@@ -4,9 +4,9 @@
 // take more than is exercisable.
 #include "large_account.h"
 
-#include "files/account_file.h"
-#include "files/account_io.h"
-#include "model/vesting.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
+#include "calc/vesting.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"

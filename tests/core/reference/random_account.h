@@ -12,7 +12,7 @@
 // recorded prices, deletions and records moved to other dates.
 #pragma once
 
-#include "files/account_file.h"
+#include "storage/account_file.h"
 #include "model/account.h"
 #include "model/values.h"
 #include "session.h"

@@ -16,18 +16,18 @@
 
 #include "core/reference/figure_walks.h"
 
-#include "files/account_file.h"
-#include "files/export.h"
-#include "files/graph.h"
-#include "files/report_support.h"
-#include "files/summary.h"
+#include "storage/account_file.h"
+#include "reports/export.h"
+#include "reports/graph.h"
+#include "reports/report_support.h"
+#include "reports/summary.h"
 #include "forms/exercise_plan.h"
 #include "model/account.h"
 #include "model/messages.h"
-#include "model/record_codec.h"
-#include "model/returns.h"
+#include "storage/record_codec.h"
+#include "calc/returns.h"
 #include "model/values.h"
-#include "model/vesting.h"
+#include "calc/vesting.h"
 #include "session.h"
 
 #include <algorithm>

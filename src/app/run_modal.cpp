@@ -1,0 +1,22 @@
+#include "app/run_modal.h"
+
+#include <QDialog>
+
+namespace vestora::app {
+
+namespace {
+// The program has one user-interface thread; tests swap the runner on it.
+ModalRunner& Runner() {
+    static ModalRunner runner;
+    return runner;
+}
+}  // namespace
+
+int RunModal(QDialog& dialog) {
+    if (Runner()) return Runner()(dialog);
+    return dialog.exec();
+}
+
+void SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
+
+}  // namespace vestora::app

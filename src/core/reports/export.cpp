@@ -1,0 +1,306 @@
+#include "reports/export.h"
+
+#include "storage/account_file.h"
+#include "reports/report_support.h"
+#include "calc/calc_support.h"
+#include "calc/returns.h"
+#include "session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vestora {
+
+namespace {
+
+float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
+
+// A rate difference taken in single precision, as the rates are kept.
+float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
+
+// Puts the account's rates in force back when the export is done with them.
+class RatesInForceGuard {
+public:
+    explicit RatesInForceGuard(Account& account)
+        : account_(account),
+          tax_(account.CurTaxTrans),
+          broker_(account.CurBrokerTrans),
+          rates_(account.CurrentRates),
+          hasEstimates_(account.HasEstimates) {}
+    RatesInForceGuard(const RatesInForceGuard&) = delete;
+    RatesInForceGuard& operator=(const RatesInForceGuard&) = delete;
+    ~RatesInForceGuard() {
+        account_.CurTaxTrans = tax_;
+        account_.CurBrokerTrans = broker_;
+        account_.CurrentRates = rates_;
+        account_.HasEstimates = hasEstimates_;
+    }
+
+private:
+    Account& account_;
+    std::int16_t tax_;
+    std::int16_t broker_;
+    RatesRecord rates_;
+    bool hasEstimates_;
+};
+
+RatesRecord RatesAtSelectedDate(Account& account) {
+    RatesInForceGuard guard(account);
+    SelectRatesAt(account, account.SelectedDate);
+    return account.CurrentRates;
+}
+
+void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
+    out += CsvLine().str();
+    out += CsvLine().Empty().Text("Gross Return").Text("Fair mkt. return").str();
+    out += CsvLine().Empty().Number(f.GrossReturn).Number(f.FairMarketReturn).str();
+    out += CsvLine()
+               .Empty()
+               .Text("Fed. withhold.")
+               .Text("Est. fed. taxes")
+               .Text("State withhold.")
+               .Text("Est. state taxes")
+               .Text("City withhold.")
+               .Text("Est. city taxes")
+               // Named like its neighbours.
+               .Text("Other withhold.")
+               .Text("Est. other taxes")
+               .str();
+    out += CsvLine()
+               .Empty()
+               .Number(f.FedWithheld)
+               .Number(f.FedEstimated)
+               .Number(f.StateWithheld)
+               .Number(f.StateEstimated)
+               .Number(f.CityWithheld)
+               .Number(f.CityEstimated)
+               .Number(f.OtherWithheld)
+               .Number(f.OtherEstimated)
+               .str();
+    out += CsvLine()
+               .Empty()
+               .Text("Total taxes withheld")
+               .Text("Est. total taxes")
+               .Text("Broker fees")
+               .str();
+    out += CsvLine()
+               .Empty()
+               .Number(f.TotalWithheld)
+               .Number(f.TotalEstimated)
+               .Number(f.BrokerFees)
+               .str();
+    out += CsvLine().Empty().Text("Net return").str();
+    out += CsvLine().Empty().Number(f.NetReturn).str();
+    out += CsvLine().str();
+}
+
+}  // namespace
+
+const std::vector<std::string>& ExportTitles() {
+    static const std::vector<std::string> titles = {
+        "Type",          "Date",           "Name",             "Quantity",
+        "Option Price",  "Market Price",   "Final exer. date", "Initial wait",
+        "Initial percent", "Vesting rate", "Vesting period",   "Fair mkt. val.",
+        "Num. exer.",    "Num. kept",      "Fed. tax",         "State tax",
+        "City tax",      "Other tax",      "Fed. tax (est.)",  "State tax (est.)",
+        "City tax (est.)", "Other tax (est.)", "Broker",       "Broker flat rate",
+        "Broker rate/share", "Before split", "After split",
+    };
+    return titles;
+}
+
+ExerciseFigures ExerciseTaxes(Currency gross, Currency gain, const RatesRecord& rates) {
+    ExerciseFigures f;
+    if (gross > Currency()) {
+        f.FedWithheld = MulRate(gross, rates.FedWithheld);
+        f.StateWithheld = MulRate(gross, rates.StateWithheld);
+        f.CityWithheld = MulRate(gross, rates.CityWithheld);
+        f.OtherWithheld = MulRate(gross, rates.OtherWithheld);
+    }
+    f.TotalWithheld = f.FedWithheld + f.StateWithheld + f.CityWithheld + f.OtherWithheld;
+
+    // A tax record without estimated rates estimates nothing, as the main
+    // window shows no additional tax for it, rather than handing the whole
+    // withholding back as a negative estimate.
+    if (rates.TotalEstimated != 0) {
+        f.StateEstimated = MulRate(gain, RateLess(rates.StateEstimated, rates.StateWithheld));
+        f.CityEstimated = MulRate(gain, RateLess(rates.CityEstimated, rates.CityWithheld));
+        f.OtherEstimated = MulRate(gain, RateLess(rates.OtherEstimated, rates.OtherWithheld));
+        // The federal base is the gain less every state, city and other tax.
+        f.FedEstimated = MulRate(gain - f.StateWithheld - f.StateEstimated - f.CityWithheld -
+                                     f.CityEstimated - f.OtherWithheld - f.OtherEstimated,
+                                 rates.FedEstimated) -
+                         f.FedWithheld;
+    }
+    f.TotalEstimated = f.FedEstimated + f.StateEstimated + f.CityEstimated + f.OtherEstimated;
+    return f;
+}
+
+Currency ExerciseOptionPrice(const Account& account, const TransactionFields& x) {
+    const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
+    if (!grant) return Currency();
+    return MulRate(grant->OptionPrice, PriceSplitFactor(account, x.TransDate, x.GrantNo));
+}
+
+ExerciseFigures ComputeExerciseFigures(const Account& account, const TransactionFields& x,
+                                       const RatesRecord& rates) {
+    return ComputeExerciseFigures(x, ExerciseOptionPrice(account, x), rates);
+}
+
+ExerciseFigures ComputeExerciseFigures(const TransactionFields& x, Currency p, const RatesRecord& rates) {
+
+    const std::int64_t exercised = x.NumExercised;
+    const std::int64_t sold = exercised - x.NumKept;
+
+    const Currency gross = x.MarketPrice * sold - p * exercised;
+    // A fair market value of 0 means none was recorded: valuing the shares at
+    // nothing would turn the estimates into refunds, so the sale price stands in.
+    const Currency spreadPrice = x.FairMarketValue > Currency() ? x.FairMarketValue
+                                                                : x.MarketPrice;
+    const Currency spread = (spreadPrice - p) * exercised;
+
+    ExerciseFigures f = ExerciseTaxes(gross, spread, rates);
+    f.GrossReturn = gross;
+    // The gain at exercise on which the estimates rest.
+    f.FairMarketReturn = spread;
+    f.BrokerFees = ExerciseBrokerFees(rates, sold);
+    f.NetReturn = f.GrossReturn - f.TotalWithheld - f.TotalEstimated - f.BrokerFees;
+    return f;
+}
+
+namespace {
+
+// Composes the export record by record, in chain order. The rates start as
+// those in force at the selected date, and the account's own rates in force
+// are never touched.
+class ExportComposer {
+public:
+    explicit ExportComposer(Account& account, std::size_t records)
+        : account_(account), rates_(RatesAtSelectedDate(account)) {
+        // Room for a typical account's lines, so that the text of a large one
+        // is not copied again and again as it grows.
+        out_.reserve(512 + records * kBytesPerRecord);
+        CsvLine titles;
+        for (const std::string& title : ExportTitles()) titles.Text(title);
+        out_ += titles.str();
+        out_ += CsvLine().str();
+    }
+
+    void Add(const TransactionFields& r) {
+        switch (r.Kind) {
+            case TransKind::Tax:
+                out_ += CsvLine()
+                            .Text("Tax Change")
+                            .Date(r.TransDate)
+                            .Empty(12)
+                            .Number(Percent(r.FedWithheld))
+                            .Number(Percent(r.StateWithheld))
+                            .Number(Percent(r.CityWithheld))
+                            .Number(Percent(r.OtherWithheld))
+                            .Number(Percent(r.FedEstimated))
+                            .Number(Percent(r.StateEstimated))
+                            .Number(Percent(r.CityEstimated))
+                            .Number(Percent(r.OtherEstimated))
+                            .str();
+                CopyTaxRates(rates_, r);
+                break;
+            case TransKind::Broker:
+                out_ += CsvLine()
+                            .Text("Broker Change")
+                            .Date(r.TransDate)
+                            .Empty(20)
+                            .Text(r.BrokerName.Shown())
+                            .Number(calc::ToSingle(r.BrokerFlat.ToDouble()))
+                            .Number(r.BrokerPerShare)
+                            .str();
+                CopyBrokerRates(rates_, r);
+                break;
+            case TransKind::Split:
+                out_ += CsvLine()
+                            .Text("StockSplit")
+                            .Date(r.TransDate)
+                            .Empty(23)
+                            .Number(r.SplitBefore)
+                            .Number(r.SplitAfter)
+                            .str();
+                break;
+            case TransKind::Price:
+                out_ += CsvLine()
+                            .Text("Price Record")
+                            .Date(r.TransDate)
+                            .Empty(3)
+                            .Number(r.MarketPrice)
+                            .str();
+                break;
+            case TransKind::Exercise: {
+                const Transaction* grant = calc::GrantRecord(account_, r.GrantNo);
+                const Currency price = ExerciseOptionPrice(account_, r);
+                out_ += CsvLine()
+                            .Text("Exercise Options")
+                            .Date(r.TransDate)
+                            .Text(grant ? grant->Description.Shown() : std::string())
+                            .Empty()
+                            .Number(price)
+                            .Number(r.MarketPrice)
+                            .Empty(5)
+                            .Number(r.FairMarketValue)
+                            .Number(r.NumExercised)
+                            .Number(r.NumKept)
+                            .str();
+                AppendReturnsBlock(out_, ComputeExerciseFigures(r, price, rates_));
+                break;
+            }
+            case TransKind::Grant:
+                out_ += CsvLine()
+                            .Text("Grant of Options")
+                            .Date(r.TransDate)
+                            .Text(r.Description.Shown())
+                            .Number(r.Quantity)
+                            .Number(r.OptionPrice)
+                            .Empty()
+                            .Date(r.FinalExerciseDate)
+                            .Number(r.InitialWait)
+                            .Number(Percent(r.InitialPercent))
+                            .Number(Percent(r.VestingRate))
+                            .Number(r.VestingPeriod)
+                            .str();
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::string Finish() { return std::move(out_); }
+
+private:
+    static constexpr std::size_t kBytesPerRecord = 160;
+
+    const Account& account_;
+    RatesRecord rates_;
+    std::string out_;
+};
+
+}  // namespace
+
+std::string ExportText(Account& account, std::span<const StoredTransaction> chain) {
+    ExportComposer composer(account, chain.size());
+    for (const StoredTransaction& r : chain) composer.Add(r);
+    return composer.Finish();
+}
+
+std::optional<std::string> ExportText(Session& session) {
+    const WorkFileState& w = session.work;
+    if (!w.WorkFileOpen || w.WorkFile == kNoFile) return std::nullopt;
+    ExportComposer composer(session.account, static_cast<std::size_t>(std::max(w.HighRecord, 0)));
+    if (!ForEachChainRecord(session, [&](std::int32_t, const TransactionFields& r) { composer.Add(r); }))
+        return std::nullopt;
+    return composer.Finish();
+}
+
+bool WriteExport(Session& session, FileSystem& fs, const std::string& path) {
+    const std::optional<std::string> text = ExportText(session);
+    if (!text) return false;
+    return WriteReportFile(session, fs, path, *text);
+}
+
+}  // namespace vestora

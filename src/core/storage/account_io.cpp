@@ -1,0 +1,429 @@
+#include "storage/account_io.h"
+
+#include "storage/account_file.h"
+#include "storage/disk_errors.h"
+#include "storage/file_layer.h"
+#include "storage/file_names.h"
+#include "storage/password.h"
+#include "calc/growth.h"
+#include "model/messages.h"
+#include "storage/record_codec.h"
+#include "calc/returns.h"
+#include "prompt.h"
+#include "session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vestora {
+
+namespace {
+
+constexpr int kMsgNotValid = 22;
+constexpr int kWarning = Style::Exclamation + Style::OkOnly;
+
+// Large enough that even the largest account is a handful of writes.
+constexpr std::size_t kWriteChunk = 256 * 1024;
+
+// ---- Reporting -------------------------------------------------------------------
+
+void ShowNotValid(Session& session, const std::string& suffix) {
+    ShowMessage(session, kMsgNotValid, kWarning, suffix);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- Records in an image -----------------------------------------------------------
+
+std::span<const unsigned char, kRecordSize> RecordIn(std::span<const unsigned char> image,
+                                                     std::size_t recNo) {
+    return std::span<const unsigned char, kRecordSize>(image.data() + (recNo - 1) * kRecordSize,
+                                                       kRecordSize);
+}
+
+std::span<unsigned char, kRecordSize> RecordIn(std::span<unsigned char> image, std::size_t recNo) {
+    return std::span<unsigned char, kRecordSize>(image.data() + (recNo - 1) * kRecordSize, kRecordSize);
+}
+
+std::span<unsigned char, kRecordSize> RecordIn(std::vector<unsigned char>& image, std::size_t recNo) {
+    return RecordIn(std::span<unsigned char>(image), recNo);
+}
+
+StoredTransaction DecodeAt(std::span<const unsigned char> image, std::size_t recNo) {
+    return DecodeRecord(RecordIn(image, recNo));
+}
+
+bool IsTransactionKind(std::int16_t kind) { return kind >= TransKind::Tax && kind <= TransKind::Grant; }
+
+// The area the password check compares with. Whether there is a password at
+// all is decided by the bytes after the first NUL, as the header check reads
+// them; the hash itself always stands in the 18 bytes after our signature
+// area. A header whose version text is shorter than ours can hold password
+// bytes in front of those 18; such a file asks for the password like any
+// other, but no password opens it: the area then names a format that no hash
+// has. One whose version text is longer has none when nothing follows its NUL.
+PasswordArea PasswordAreaToCheck(const FixedText& description, bool hasPassword) {
+    if (!hasPassword) return PasswordArea{};
+    PasswordArea area = ReadPasswordArea(description);
+    if (!HasPasswordArea(area)) area[0] = 0xFF;
+    return area;
+}
+
+// ---- Reading --------------------------------------------------------------------------
+
+enum class ReadOutcome { Read, CannotOpen, TooLarge, Failed };
+
+// The whole file, read at once and bounded by the largest account.
+ReadOutcome ReadWholeFile(Session& session, const std::string& path, std::vector<unsigned char>& image) {
+    FileSystem& fs = session.files();
+    ScopedFile file(fs);
+    if (!OpenDataFile(session, path, OpenMode::Read, file.out())) return ReadOutcome::CannotOpen;
+    std::uint64_t size = 0;
+    if (!RunFileStep(session, path, [&] { return fs.FileSize(file.get(), size); })) return ReadOutcome::Failed;
+    if (size > kMaxAccountFileBytes) return ReadOutcome::TooLarge;
+    image.assign(static_cast<std::size_t>(size), 0);
+    std::size_t got = 0;
+    if (!RunFileStep(session, path, [&] { return fs.ReadAt(file.get(), 0, image, got); })) return ReadOutcome::Failed;
+    // A file that shrank since its size was taken is what is left of it.
+    image.resize(got);
+    // Only read from, so a failure to close loses nothing.
+    (void)file.Close();
+    return ReadOutcome::Read;
+}
+
+// Turns the file's records, in place, into what the work file holds: each
+// record numbered, slotted and linked as in a saved file, whatever the file
+// said; the header with the counts the records give and links 0. In place,
+// because a second copy of the largest account would double what opening it
+// holds in memory.
+void MakeWorkImage(std::span<unsigned char> work, const AccountImageCheck& check) {
+    const std::size_t count = static_cast<std::size_t>(check.RecordCount);
+    StoredTransaction header = DecodeAt(work, 1);
+    header.GrantNo = check.GrantCount;
+    header.Quantity = check.TransCount;
+    header.NextRecord = 0;
+    header.PrevRecord = 0;
+    EncodeRecord(header, RecordIn(work, 1));
+    std::int16_t prices = 0;
+    std::int16_t others = 0;
+    for (std::size_t r = 2; r <= count; ++r) {
+        StoredTransaction s = DecodeAt(work, r);
+        s.RecordNo = static_cast<std::int32_t>(r);
+        s.Slot = s.Kind == TransKind::Price ? ++prices : ++others;
+        s.PrevRecord = r == 2 ? 0 : static_cast<std::int32_t>(r - 1);
+        s.NextRecord = r == count ? 0 : static_cast<std::int32_t>(r + 1);
+        EncodeRecord(s, RecordIn(work, r));
+    }
+}
+
+// Writes the work image into the new work file and indexes its chain; the
+// image already says what the index will say, so nothing is rewritten.
+bool FillWorkFile(Session& session, std::span<const unsigned char> work) {
+    WorkFileState& w = session.work;
+    FileSystem& fs = session.files();
+    for (std::size_t done = 0; done < work.size();) {
+        const std::size_t n = std::min(kWriteChunk, work.size() - done);
+        const std::span<const unsigned char> piece(work.data() + done, n);
+        if (!RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, done, piece); })) return false;
+        done += n;
+    }
+    return IndexWorkFile(session);
+}
+
+// What the loader found besides the account itself.
+struct LoadedPrice {
+    Currency Price;
+    DateSerial Date = 0;
+};
+
+// Builds the account from the work image, which ValidateAccountImage has
+// accepted. False only if the two disagree, which leaves account unusable.
+bool BuildAccount(std::span<const unsigned char> work, const AccountImageCheck& check, Account& a,
+                  LoadedPrice& latest) {
+    a = Account{};
+    ResetTransactions(a);
+    ResetGrants(a);
+    a.Transactions.resize(static_cast<std::size_t>(check.TransCount) + 1);
+    a.GrantIndex.Reset(check.GrantCount);
+
+    const StoredTransaction header = DecodeAt(work, 1);
+    LoadStoredFields(a.Header(), header);
+    a.GrowthRate = header.InitialPercent;
+
+    std::int16_t n = 0;
+    for (std::size_t r = 2; r <= static_cast<std::size_t>(check.RecordCount); ++r) {
+        const StoredTransaction s = DecodeAt(work, r);
+        if (s.Kind == TransKind::Price || s.Kind == TransKind::Exercise || s.Kind == TransKind::Grant) {
+            ++a.TransCount;
+            latest = {s.MarketPrice, s.TransDate};
+        }
+        if (s.Kind == TransKind::Price) continue;
+        if (n >= kMaxSlots) return false;
+        ++n;
+        Transaction& t = a.Transactions[static_cast<std::size_t>(n)];
+        LoadStoredFields(t, s);
+        a.SlotsAllocated = n;
+        if (!AppendLoadedTrans(a, n)) return false;
+        a.CurrentTrans = n;
+        if (s.GrantNo != 0) {
+            a.HasGrants = true;
+            a.CurrentGrant = s.GrantNo;
+        }
+    }
+    return n == check.TransCount && GrantListsComplete(a);
+}
+
+// ---- Saving ------------------------------------------------------------------------------
+
+// The slots on the date list; a damaged link ends the count.
+std::int32_t DateListCount(const Account& a) {
+    std::int32_t count = 0;
+    for (std::int16_t s = a.FirstTrans; s != 0 && a.IsSlot(s) && count < a.SlotsAllocated;
+         s = a.Transactions[static_cast<std::size_t>(s)].NextByDate) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// ---- Checking a file ----------------------------------------------------------------------
+
+AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image) {
+    AccountImageCheck check;
+    auto refuse = [&check](std::string reason) {
+        check.Reason = std::move(reason);
+        return check;
+    };
+    auto at = [](std::size_t r) { return "record " + std::to_string(r) + ": "; };
+
+    const std::size_t records = image.size() / kRecordSize;
+    if (records == 0) return refuse("the file holds no header record");
+    if (records > static_cast<std::size_t>(kMaxFileRecords))
+        return refuse("the file holds more records than an account can");
+    check.RecordCount = static_cast<std::int32_t>(records);
+
+    const StoredTransaction header = DecodeAt(image, 1);
+    const std::optional<SignatureArea> area = ParseSignatureArea(header.Description);
+    if (!area) return refuse("the header has no \";\" before its first NUL");
+    if (area->signature != kFileSignature) return refuse("the signature is not \"KVTRA\"");
+    if (!SignatureAccepted(*area)) return refuse("the file's version is later than " + std::string(kFileVersion));
+    if (!HasOnlyFiniteNumbers(header)) return refuse("the header holds a number that is not finite");
+    check.HasPassword = area->HasPassword();
+
+    // One flag per possible grant number: a constant bound, whatever the file.
+    std::vector<unsigned char> hasGrant(static_cast<std::size_t>(kMaxGrants) + 1, 0);
+    std::vector<unsigned char> hasExercise(static_cast<std::size_t>(kMaxGrants) + 1, 0);
+    std::int16_t highestGrant = 0;
+    DateSerial prevDate = 0;
+    std::int16_t prevKind = 0;
+
+    for (std::size_t r = 2; r <= records; ++r) {
+        const StoredTransaction s = DecodeAt(image, r);
+        if (!IsTransactionKind(s.Kind))
+            return refuse(at(r) + "kind " + std::to_string(s.Kind) + " is not a transaction kind");
+        if (!HasOnlyFiniteNumbers(s)) return refuse(at(r) + "a number is not finite");
+        if (!IsValidDateSerial(s.TransDate)) return refuse(at(r) + "the date is not a day of the years 100 to 9999");
+        if (s.Kind == TransKind::Grant &&
+            (!IsValidDateSerial(s.GrantDate) || !IsValidDateSerial(s.FinalExerciseDate)))
+            return refuse(at(r) + "a date of the grant is not a day of the years 100 to 9999");
+        if (r > 2 && (s.TransDate < prevDate || (s.TransDate == prevDate && s.Kind < prevKind)))
+            return refuse(at(r) + "the records are not in date order");
+        prevDate = s.TransDate;
+        prevKind = s.Kind;
+
+        if (s.Kind == TransKind::Grant || s.Kind == TransKind::Exercise) {
+            if (s.GrantNo < 1) return refuse(at(r) + "grant number " + std::to_string(s.GrantNo) + " is out of range");
+            const auto g = static_cast<std::size_t>(s.GrantNo);
+            if (s.Kind == TransKind::Grant) {
+                if (hasGrant[g]) return refuse(at(r) + "a second grant record for grant " + std::to_string(g));
+                hasGrant[g] = 1;
+                ++check.GrantCount;
+                highestGrant = std::max(highestGrant, s.GrantNo);
+            } else {
+                hasExercise[g] = 1;
+            }
+        } else if (s.GrantNo != 0) {
+            return refuse(at(r) + "only grants and exercises carry a grant number");
+        }
+
+        if (s.Kind == TransKind::Price) {
+            if (++check.PriceCount > kMaxPriceRecords) return refuse("more recorded prices than an account can hold");
+        } else if (++check.TransCount > kMaxSlots) {
+            return refuse("more transactions than an account can hold");
+        }
+    }
+
+    if (highestGrant > check.GrantCount)
+        return refuse("grant " + std::to_string(highestGrant) + " but only " + std::to_string(check.GrantCount) +
+                      " grant records");
+    for (std::size_t g = 1; g < hasExercise.size(); ++g)
+        if (hasExercise[g] && !hasGrant[g])
+            return refuse("an exercise of grant " + std::to_string(g) + ", which has no grant record");
+    return check;
+}
+
+std::string BackupPathFor(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, nameStart) + StripExtension(std::string_view(path).substr(nameStart)) + ".BAK";
+}
+
+// ---- Opening -------------------------------------------------------------------------------
+
+bool ReadAccount(Session& session, const std::string& path) {
+    std::vector<unsigned char> image;
+    switch (ReadWholeFile(session, path, image)) {
+        case ReadOutcome::Read: break;
+        case ReadOutcome::CannotOpen: ShowNotValid(session, "\r" + FileNameOf(path)); return false;
+        case ReadOutcome::TooLarge: ShowNotValid(session, session.startup.NewLine + path); return false;
+        case ReadOutcome::Failed: return false;
+    }
+
+    const AccountImageCheck check = ValidateAccountImage(image);
+    if (!check.Ok()) {
+        ShowNotValid(session, session.startup.NewLine + path);
+        return false;
+    }
+    const std::span<unsigned char> records(image.data(), static_cast<std::size_t>(check.RecordCount) * kRecordSize);
+
+    PasswordState password = session.password;
+    const StoredTransaction header = DecodeAt(records, 1);
+    if (!RequestPasswordOnOpen(session, password, PasswordAreaToCheck(header.Description, check.HasPassword)))
+        return false;
+
+    // A backup under the file's own name would replace the file being opened.
+    const std::string backup = BackupPathFor(path);
+    if (backup != path && !SafeReplaceFile(session, session.files(), backup, records)) {
+        ShowNotValid(session, "\r" + FileNameOf(backup));
+        return false;
+    }
+
+    // From here on the session changes; a failure leaves no account open.
+    auto giveUp = [&session] {
+        DiscardWorkFile(session);
+        session.account = Account{};
+        ResetTransactions(session.account);
+        ResetGrants(session.account);
+        return false;
+    };
+    if (!CreateWorkFile(session)) return giveUp();
+    // The backup has been written from the bytes as they were.
+    MakeWorkImage(records, check);
+    if (!FillWorkFile(session, records)) return giveUp();
+
+    Account loaded;
+    LoadedPrice latest;
+    if (!BuildAccount(records, check, loaded, latest)) {
+        ShowNotValid(session, session.startup.NewLine + path);
+        return giveUp();
+    }
+    SetSelectedDate(loaded, session.startup.Today);
+    loaded.BasePrice = latest.Price;
+    loaded.BasePriceDate = latest.Date;
+    loaded.CurPrice = latest.Price;
+    // All grants, even before the first: a grant added later is then shown at once.
+    loaded.SelectedGrant = -1;
+    loaded.AccountChanged = false;
+
+    session.account = std::move(loaded);
+    session.password = password;
+    Account& a = session.account;
+    try {
+        ProjectPrice(a);
+    } catch (const CalcError& error) {
+        // The account is sound; only this projection cannot be made.
+        FormErrorMessage(session, error);
+    }
+    a.Header().MarketPrice = a.CurPrice;
+    session.work.LatestPrice = a.CurPrice;
+    session.work.LatestPriceDate = latest.Date;
+    try {
+        SelectRatesAt(a, a.SelectedDate);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+    }
+    return true;
+}
+
+// ---- Saving ------------------------------------------------------------------------------
+
+bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
+    image.clear();
+    StoredTransaction header;
+    if (!ReadRecord(session, 1, header)) return false;
+    std::vector<StoredTransaction> chain;
+    if (!ReadStoredChain(session, chain)) return false;
+
+    std::vector<unsigned char> out((chain.size() + 1) * kRecordSize);
+    EncodeRecord(header, RecordIn(out, 1));
+    std::int32_t prices = 0;
+    std::int32_t others = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        StoredTransaction s = chain[i];
+        const std::int32_t ordinal = s.Kind == TransKind::Price ? ++prices : ++others;
+        if (ordinal > kMaxSlots) {
+            ReportUnknownError(session, "The account holds more records than a file can.");
+            return false;
+        }
+        const auto recNo = static_cast<std::int32_t>(i + 2);
+        s.Slot = static_cast<std::int16_t>(ordinal);
+        s.RecordNo = recNo;
+        s.PrevRecord = i == 0 ? 0 : recNo - 1;
+        s.NextRecord = i + 1 == chain.size() ? 0 : recNo + 1;
+        EncodeRecord(s, RecordIn(out, i + 2));
+    }
+    image = std::move(out);
+    return true;
+}
+
+bool WriteAccount(Session& session, const std::string& path) {
+    if (!WorkFileUsable(session)) {
+        ReportUnknownError(session, "No account is open.");
+        return false;
+    }
+    Account& a = session.account;
+
+    // The new header and password state stay aside until the save is done.
+    PasswordState password = session.password;
+    Transaction header = a.Header();
+    WriteSignatureArea(header.Description);
+    PasswordArea area = ReadPasswordArea(header.Description);
+    PasswordAreaForSave(session, password, area);
+    WritePasswordArea(header.Description, area);
+    header.InitialPercent = a.GrowthRate;
+    header.Quantity = DateListCount(a);
+
+    StoredTransaction oldHeader;
+    if (!ReadRecord(session, 1, oldHeader)) return false;
+    if (!WriteStoredRecord(session, ToStored(header), 1)) return false;
+
+    std::vector<unsigned char> image;
+    if (!CompactRecords(session, image)) {
+        RestoreHeaderRecord(session, oldHeader);
+        return false;
+    }
+    // Never replace a good file with one the reader would refuse.
+    if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok()) {
+        RestoreHeaderRecord(session, oldHeader);
+        ReportUnknownError(session, "The account cannot be saved: " + check.Reason + ".");
+        return false;
+    }
+    int errorNumber = 0;
+    if (!SafeReplaceFile(session, session.files(), path, image, &errorNumber)) {
+        RestoreHeaderRecord(session, oldHeader);
+        // A failure the disk-error box does not know has shown nothing yet.
+        if (errorNumber != 0 && !FindDiskError(errorNumber)) ShowNotValid(session, "\r" + FileNameOf(path));
+        return false;
+    }
+
+    a.Header() = header;
+    session.password = password;
+    a.AccountChanged = false;
+    return true;
+}
+
+}  // namespace vestora

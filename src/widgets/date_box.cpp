@@ -1,0 +1,75 @@
+#include "widgets/date_box.h"
+
+#include "session.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace vestora::widgets {
+
+void SelectField(QLineEdit* box) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->setSelection(0, std::min<int>(30, box->text().size()));
+}
+
+void ApplyDateSelection(QLineEdit* box, const DateParseResult& result) {
+    box->setFocus(Qt::OtherFocusReason);
+    switch (result.caret) {
+        case DateParseResult::Caret::End: box->setCursorPosition(box->text().size()); break;
+        case DateParseResult::Caret::SelectAll:
+        case DateParseResult::Caret::SelectPart: box->setSelection(result.selStart, result.selLength); break;
+        case DateParseResult::Caret::None: break;
+    }
+}
+
+DateSerial ValidateDateBox(Session& session, QLineEdit* box) {
+    DateParseResult result;
+    const DateSerial date = ParseDate(session, box->text().toStdString(), &result);
+    if (date == 0) ApplyDateSelection(box, result);
+    return date;
+}
+
+DateKeyFilterObject::DateKeyFilterObject(Session& session, QLineEdit* box, QWidget* next,
+                                         std::function<void(DateSerial)> onDate)
+    : QObject(box), session_(session), box_(box), next_(next), onDate_(std::move(onDate)) {
+    box->installEventFilter(this);
+}
+
+namespace {
+// The character code a key press stands for; 0 for keys that type nothing
+// (arrows, Home, Delete), which reach the box untouched.
+int CharacterCode(const QKeyEvent* key) {
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 13;
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Delete: return 0;
+        default: break;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
+    const QString text = key->text();
+    return text.isEmpty() ? 0 : text.at(0).unicode();
+}
+}  // namespace
+
+bool DateKeyFilterObject::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const int code = CharacterCode(static_cast<QKeyEvent*>(event));
+    if (code == 0) return false;
+    const int before = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
+    switch (DateKeyFilter(code, before == 0)) {
+        case DateKeyAction::Pass: return false;
+        case DateKeyAction::Swallow: return true;
+        case DateKeyAction::Validate: {
+            const DateSerial date = ValidateDateBox(session_, box_);
+            if (date != 0) {
+                if (onDate_) onDate_(date);
+                if (next_) next_->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vestora::widgets

@@ -1,0 +1,48 @@
+// The program's side of the date rule: the key filter of every date box and
+// the selection of the part that a refused date got wrong.
+#pragma once
+
+#include "model/messages.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+namespace vestora {
+class Session;
+}
+
+namespace vestora::widgets {
+
+// Selects the first 30 characters of the box and gives it the focus.
+void SelectField(QLineEdit* box);
+
+// Puts the caret or the selection where a refused date says.
+void ApplyDateSelection(QLineEdit* box, const DateParseResult& result);
+
+// Validates the box's text as a date: shows the message and selects the part
+// at fault, or returns the date serial. 0 when refused.
+DateSerial ValidateDateBox(Session& session, QLineEdit* box);
+
+// Installs the date key filter on a box. On Enter with a valid date, onDate
+// receives it and next (when given) gets the focus.
+class DateKeyFilterObject : public QObject {
+    Q_OBJECT
+public:
+    DateKeyFilterObject(Session& session, QLineEdit* box, QWidget* next,
+                        std::function<void(DateSerial)> onDate);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Session& session_;
+    QLineEdit* box_;
+    QWidget* next_;
+    std::function<void(DateSerial)> onDate_;
+};
+
+}  // namespace vestora::widgets

@@ -1,0 +1,657 @@
+#include "reports/graph.h"
+
+#include "storage/account_file.h"
+
+#include "report_test_support.h"
+#include "session.h"
+#include "support/scripted_prompt.h"
+#include "support/work_file_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vestora {
+namespace {
+
+using testing::AccountBuilder;
+using testing::ChainOf;
+using testing::Date;
+using testing::GrantTerms;
+using testing::Money;
+using testing::PriceRecord;
+using testing::ScriptedPrompt;
+
+constexpr std::uint32_t kMagenta = 0x800080;
+constexpr std::uint32_t kRed = 0x000080;
+
+std::vector<ChainRecord> ChainRecords(const std::vector<StoredTransaction>& stored) {
+    std::vector<ChainRecord> chain;
+    for (const StoredTransaction& r : stored) chain.push_back({r.RecordNo, r});
+    return chain;
+}
+
+// A grant at 12.00, a price of 18.00, a 2-for-1 split, an exercise of 100
+// options sold at 15.00, a 3-for-2 split and a price of 24.00.
+struct History {
+    AccountBuilder b;
+    std::vector<ChainRecord> chain;
+    History() {
+        const auto g = b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1992),
+                                .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 12});
+        b.Split(Date(1, 15, 1993), 1, 2);
+        b.Exercise(g, Date(3, 1, 1993), 100, 0, 15, 15);
+        b.Split(Date(7, 1, 1993), 2, 3);
+        chain = ChainRecords(ChainOf(
+            b.account, {PriceRecord(Date(6, 1, 1992), 18), PriceRecord(Date(1, 1, 1994), 24)}));
+    }
+};
+
+TEST(BuildGraphData, PointsSplitsAndRestatedPrices) {
+    History h;
+    const GraphData d = BuildGraphData(h.chain, 500);
+
+    struct Row {
+        std::int16_t kind;
+        DateSerial date;
+        double price;  // restated for every later split
+        std::int32_t record;
+        std::int32_t count;
+        std::int16_t grant;
+    };
+    const Row rows[] = {
+        {TransKind::Grant, Date(1, 15, 1992), 4, 2, 0, 1},      // 12 / 2 / 1.5
+        {TransKind::Price, Date(6, 1, 1992), 6, 3, 0, 0},       // 18 / 2 / 1.5
+        {TransKind::Exercise, Date(3, 1, 1993), 10, 5, 100, 1},  // 15 / 1.5
+        {TransKind::Price, Date(1, 1, 1994), 24, 7, 0, 0},      // after every split
+    };
+    ASSERT_EQ(d.points.size(), std::size(rows));
+    for (std::size_t i = 0; i < d.points.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.points[i].PointKind, rows[i].kind);
+        EXPECT_EQ(d.points[i].PointDate, rows[i].date);
+        EXPECT_EQ(d.points[i].PointPrice, Money(rows[i].price));
+        EXPECT_EQ(d.points[i].PointRecord, rows[i].record);
+        EXPECT_EQ(d.points[i].PointCount, rows[i].count);
+        EXPECT_EQ(d.points[i].PointGrant, rows[i].grant);
+    }
+    EXPECT_EQ(d.points[0].PointText.Shown(), "Options A");
+    EXPECT_EQ(d.points[0].PointFinalDate, Date(1, 15, 2002));
+
+    ASSERT_EQ(d.splits.size(), 2u);
+    EXPECT_EQ(d.splits[0].SplitOld, 1);
+    EXPECT_EQ(d.splits[0].SplitNew, 2);
+    EXPECT_EQ(d.splits[0].SplitDate, Date(1, 15, 1993));
+    EXPECT_EQ(d.splits[1].SplitOld, 2);
+    EXPECT_EQ(d.splits[1].SplitNew, 3);
+
+    EXPECT_EQ(d.GraphFirstDate, Date(1, 15, 1992));
+    EXPECT_EQ(d.GraphLastDate, Date(1, 1, 1994));
+    EXPECT_EQ(d.GraphMaxPrice, Money(24));
+    EXPECT_EQ(d.Days, 717);
+    EXPECT_FLOAT_EQ(d.MarginX, 28.68f);
+    EXPECT_FLOAT_EQ(d.MarginY, 1.44f);
+    EXPECT_FLOAT_EQ(d.PlotHeight, 26.88f);
+    EXPECT_FLOAT_EQ(d.PlotWidth, 774.36f);
+    EXPECT_FLOAT_EQ(d.HitTolerance, (26.88f + 774.36f / 2) / 500);
+    EXPECT_DOUBLE_EQ(d.PointX(2), Date(3, 1, 1993) - Date(1, 15, 1992) + d.MarginX);
+    EXPECT_DOUBLE_EQ(d.PointY(2), 26.88 - 10 - 1.44);
+}
+
+TEST(BuildGraphData, FromTheWorkFile) {
+    History h;
+    testing::WorkFileFixture f;
+    std::vector<StoredTransaction> stored;
+    for (const ChainRecord& c : h.chain) stored.push_back(c.record);
+    ASSERT_TRUE(testing::ReplayIntoWorkFile(f.session, stored));
+
+    const std::optional<GraphData> d = BuildGraphData(f.session, 500);
+    ASSERT_TRUE(d);
+    const std::vector<StoredTransaction> chain = f.Chain();
+    std::vector<std::int32_t> expected;  // the records of grants, exercises and prices
+    for (const StoredTransaction& r : chain)
+        if (r.Kind != TransKind::Split) expected.push_back(r.RecordNo);
+    std::vector<std::int32_t> got;
+    for (const GraphPoint& p : d->points) got.push_back(p.PointRecord);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(d->GraphMaxPrice, Money(24));
+    EXPECT_EQ(d->splits.size(), 2u);
+    EXPECT_TRUE(f.prompt.shown.empty());
+
+    // Every record is held in memory: nothing is read from the work file.
+    f.faulty.Reset();
+    f.faulty.FailCall(IoOp::Read, 1, EIO);
+    EXPECT_TRUE(BuildGraphData(f.session, 500));
+    EXPECT_TRUE(f.prompt.shown.empty());
+
+    // A recorded price with a note, as a file made elsewhere may hold one, is
+    // held whole only by the work file, and is read from it.
+    StoredTransaction noted = PriceRecord(Date(2, 1, 1994), 40);
+    noted.Description = "from elsewhere";
+    noted.Slot = -1;
+    f.faulty.Reset();
+    noted.RecordNo = AddRecordedPrice(f.session, noted.TransDate, noted.MarketPrice);
+    ASSERT_NE(noted.RecordNo, 0);
+    ASSERT_TRUE(RewriteStoredRecord(f.session, noted.RecordNo, noted));
+    const std::optional<GraphData> withNote = BuildGraphData(f.session, 500);
+    ASSERT_TRUE(withNote);
+    const GraphData fromDisk = BuildGraphData(ChainRecords(f.Chain()), 500);
+    ASSERT_EQ(withNote->points.size(), fromDisk.points.size());
+    for (std::size_t i = 0; i < fromDisk.points.size(); ++i) {
+        const GraphPoint& g = withNote->points[i];
+        const GraphPoint& e = fromDisk.points[i];
+        EXPECT_TRUE(g.PointText == e.PointText && g.PointRecord == e.PointRecord && g.PointPrice == e.PointPrice &&
+                    g.PointDate == e.PointDate && g.PointKind == e.PointKind)
+            << "point " << i;
+    }
+    EXPECT_EQ(withNote->GraphMaxPrice, Money(40));
+    EXPECT_TRUE(f.prompt.shown.empty());
+
+    f.faulty.Reset();
+    f.faulty.FailCall(IoOp::Read, 1, EIO);
+    f.prompt.Answering(Answer::Cancel);
+    EXPECT_FALSE(BuildGraphData(f.session, 500));
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    EXPECT_EQ(f.prompt.shown[0].text, "Internal disk error.");
+}
+
+TEST(BuildGraphData, PlotValuesOfSmallAccounts) {
+    struct Case {
+        const char* name;
+        std::vector<StoredTransaction> prices;
+        std::int32_t days;
+        double maxPrice;
+    };
+    const Case cases[] = {
+        {"first and last records on one date: drawn over 365 days", {}, 365, 10},
+        {"a later price sets the span and the top", {PriceRecord(Date(1, 15, 1993), 30)}, 366,
+         30},
+        {"prices of 0 still give a price axis", {}, 365, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBuilder b;
+        b.Grant({.GrantDate = Date(1, 15, 1992), .FinalExerciseDate = Date(1, 15, 2002),
+                 .OptionPrice = c.maxPrice == 1 ? 0.0 : 10.0});
+        const GraphData d = BuildGraphData(ChainRecords(ChainOf(b.account, c.prices)), 400);
+        EXPECT_EQ(d.Days, c.days);
+        EXPECT_EQ(d.GraphMaxPrice, Money(c.maxPrice));
+        EXPECT_FLOAT_EQ(d.MarginX, 0.04f * static_cast<float>(c.days));
+        EXPECT_FLOAT_EQ(d.MarginY, static_cast<float>(0.06 * c.maxPrice));
+        EXPECT_FLOAT_EQ(d.PlotWidth, static_cast<float>(c.days) * 1.08f);
+        EXPECT_GT(d.PlotHeight, 0);
+    }
+}
+
+TEST(BuildGraphData, BadInputIsACalcError) {
+    History h;
+    EXPECT_THROW(BuildGraphData(h.chain, 0), CalcError);
+    std::vector<ChainRecord> chain = h.chain;
+    chain[2].record.SplitAfter = 0;  // the first split
+    ASSERT_EQ(chain[2].record.Kind, TransKind::Split);
+    try {
+        BuildGraphData(chain, 500);
+        ADD_FAILURE() << "no CalcError";
+    } catch (const CalcError& e) {
+        EXPECT_EQ(e.kind(), CalcError::Kind::DivisionByZero);
+    }
+}
+
+TEST(SplitFactorAt, SplitsOnOrAfterThePointsDate) {
+    History h;
+    const GraphData d = BuildGraphData(h.chain, 500);
+    const float expected[] = {1.0f / 3, 1.0f / 3, 2.0f / 3, 1};
+    for (std::size_t i = 0; i < d.points.size(); ++i)
+        EXPECT_FLOAT_EQ(SplitFactorAt(d, i), expected[i]) << i;
+
+    // A price recorded on a split's date counts that split.
+    AccountBuilder b;
+    b.Grant({.GrantDate = Date(1, 15, 1992), .FinalExerciseDate = Date(1, 15, 2002)});
+    b.Split(Date(6, 1, 1992), 1, 2);
+    const GraphData same =
+        BuildGraphData(ChainRecords(ChainOf(b.account, {PriceRecord(Date(6, 1, 1992), 8)})), 500);
+    ASSERT_EQ(same.points.size(), 2u);
+    EXPECT_EQ(SplitFactorAt(same, 1), 0.5f);
+    EXPECT_EQ(same.points[1].PointPrice, Money(4));
+}
+
+TEST(GrantColour, GrantPlusFourModFifteen) {
+    struct Case {
+        int grant;
+        int index;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {11, 0, 0x000000},  // black
+        {1, 5, kMagenta},   {15, 4, kRed},       {2, 6, 0x008080},  {3, 7, 0xC0C0C0},
+        {4, 8, 0x808080},   {5, 9, 0xFF0000},    {8, 12, 0x0000FF}, {10, 14, 0x00FFFF},
+        {12, 1, 0x800000},  {16, 5, kMagenta},   {26, 0, 0x000000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GrantColourIndex(c.grant), c.index) << c.grant;
+        EXPECT_EQ(GrantColour(c.grant), c.colour) << c.grant;
+    }
+    EXPECT_EQ(PaletteColour(15), 0xFFFFFFu);
+    EXPECT_EQ(PaletteColour(16), 0u);
+}
+
+// A canvas of 1,000 by 500 pixels whose font is 6 pixels per character and
+// 10 pixels high.
+GraphCanvas Canvas() {
+    return {1000, 500, 10, [](std::string_view t) { return 6.0 * static_cast<double>(t.size()); }};
+}
+
+std::vector<GraphShape> ShapesOf(const GraphDrawing& drawing, GraphShapeKind kind, int point) {
+    std::vector<GraphShape> out;
+    for (const GraphShape& s : drawing.shapes)
+        if (s.kind == kind && s.point == point) out.push_back(s);
+    return out;
+}
+
+const GraphShape* TextShape(const GraphDrawing& drawing, const std::string& text) {
+    for (const GraphShape& s : drawing.shapes)
+        if (s.kind == GraphShapeKind::Text && s.text == text) return &s;
+    return nullptr;
+}
+
+TEST(LayoutGraph, AxesTicksAndYears) {
+    History h;
+    const GraphData d = BuildGraphData(h.chain, 500);
+    const GraphDrawing g = LayoutGraph(d, Canvas());
+    const double axisY = static_cast<double>(d.PlotHeight) - d.MarginY;
+
+    ASSERT_GE(g.shapes.size(), 2u);
+    EXPECT_EQ(g.shapes[0].kind, GraphShapeKind::Line);
+    EXPECT_DOUBLE_EQ(g.shapes[0].x1, d.MarginX);
+    EXPECT_DOUBLE_EQ(g.shapes[0].y1, 0);
+    EXPECT_DOUBLE_EQ(g.shapes[0].x2, d.MarginX);
+    EXPECT_DOUBLE_EQ(g.shapes[0].y2, d.PlotHeight);
+    EXPECT_DOUBLE_EQ(g.shapes[1].x1, 0);
+    EXPECT_DOUBLE_EQ(g.shapes[1].y1, axisY);
+    EXPECT_DOUBLE_EQ(g.shapes[1].x2, static_cast<double>(d.PlotWidth) + d.MarginX);
+    EXPECT_DOUBLE_EQ(g.shapes[1].y2, axisY);
+
+    struct Label {
+        const char* text;
+        double x, y;
+    };
+    const double step = (d.PlotHeight - 2 * d.MarginY) / 10;
+    const Label labels[] = {
+        {"0", 0.1 * d.MarginX, axisY},
+        {"2.40", 0.1 * d.MarginX, 9 * step + d.MarginY},
+        {"12.00", 0.1 * d.MarginX, 5 * step + d.MarginY},
+        {"24.00", 0.1 * d.MarginX, d.MarginY},
+        {"1992", d.MarginX, axisY},
+        {"1993", d.XOf(Date(1, 1, 1993)), axisY},
+        {"1994", d.XOf(Date(1, 1, 1994)), axisY},  // on the last record's date
+    };
+    for (const Label& l : labels) {
+        const GraphShape* s = TextShape(g, l.text);
+        ASSERT_NE(s, nullptr) << l.text;
+        EXPECT_NEAR(s->x1, l.x, 1e-4) << l.text;
+        EXPECT_NEAR(s->y1, l.y, 1e-4) << l.text;
+        EXPECT_EQ(s->colour, kGraphBlack) << l.text;
+    }
+    EXPECT_EQ(TextShape(g, "1995"), nullptr);
+    const auto axisTexts = std::count_if(g.shapes.begin(), g.shapes.end(), [](const GraphShape& s) {
+        return s.kind == GraphShapeKind::Text && s.point < 0 && s.x1 < 3;
+    });
+    EXPECT_EQ(axisTexts, 11) << "eleven price labels";
+}
+
+TEST(LayoutGraph, PointsFromTheLatestJoinedByBlackLines) {
+    History h;
+    const GraphData d = BuildGraphData(h.chain, 500);
+    const GraphDrawing g = LayoutGraph(d, Canvas());
+
+    std::vector<int> order;  // the points in the order their shapes come
+    for (const GraphShape& s : g.shapes)
+        if (s.point >= 0 && (order.empty() || order.back() != s.point)) order.push_back(s.point);
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
+
+    for (int i = 3; i >= 1; --i) {
+        const std::vector<GraphShape> lines = ShapesOf(g, GraphShapeKind::Line, i);
+        ASSERT_FALSE(lines.empty()) << i;
+        EXPECT_EQ(lines[0].colour, kGraphBlack);
+        EXPECT_DOUBLE_EQ(lines[0].x1, d.PointX(static_cast<std::size_t>(i)));
+        EXPECT_DOUBLE_EQ(lines[0].y2, d.PointY(static_cast<std::size_t>(i - 1)));
+    }
+    // A recorded price has only its joining line.
+    EXPECT_EQ(ShapesOf(g, GraphShapeKind::Line, 3).size(), 1u);
+    EXPECT_TRUE(ShapesOf(g, GraphShapeKind::Text, 3).empty());
+    EXPECT_TRUE(ShapesOf(g, GraphShapeKind::Disc, 3).empty());
+
+    // The grant runs to the last record's date, labelled after one margin.
+    const std::vector<GraphShape> grant = ShapesOf(g, GraphShapeKind::Line, 0);
+    ASSERT_EQ(grant.size(), 1u);
+    EXPECT_EQ(grant[0].colour, kMagenta);
+    EXPECT_DOUBLE_EQ(grant[0].x1, d.PointX(0));
+    EXPECT_DOUBLE_EQ(grant[0].x2, d.XOf(d.GraphLastDate));
+    EXPECT_DOUBLE_EQ(grant[0].y1, d.PointY(0));
+    EXPECT_DOUBLE_EQ(grant[0].y2, d.PointY(0));
+    const std::vector<GraphShape> grantText = ShapesOf(g, GraphShapeKind::Text, 0);
+    ASSERT_EQ(grantText.size(), 1u);
+    EXPECT_EQ(grantText[0].text, "Grant: Options A");
+    EXPECT_EQ(grantText[0].colour, kMagenta);
+    EXPECT_DOUBLE_EQ(grantText[0].x1, d.PointX(0) + d.MarginX);
+
+    // The exercise: a disc of 3 pixels at its point, its count restated.
+    const std::vector<GraphShape> disc = ShapesOf(g, GraphShapeKind::Disc, 2);
+    ASSERT_EQ(disc.size(), 1u);
+    EXPECT_EQ(disc[0].radiusPx, 3);
+    EXPECT_EQ(disc[0].colour, kMagenta);
+    EXPECT_DOUBLE_EQ(disc[0].x1, d.PointX(2));
+    EXPECT_DOUBLE_EQ(disc[0].y1, d.PointY(2));
+    const std::vector<GraphShape> label = ShapesOf(g, GraphShapeKind::Text, 2);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].text, "150");
+    EXPECT_DOUBLE_EQ(label[0].x1, d.PointX(2));
+
+    // The splits come last, dash-dot, labelled at twice the margin's height.
+    const GraphShape& last = g.shapes.back();
+    EXPECT_EQ(last.kind, GraphShapeKind::Text);
+    EXPECT_EQ(last.text, "3");
+    std::vector<GraphShape> splitLines;
+    for (const GraphShape& s : g.shapes)
+        if (s.style == GraphLineStyle::DashDot) splitLines.push_back(s);
+    ASSERT_EQ(splitLines.size(), 2u);
+    EXPECT_DOUBLE_EQ(splitLines[0].x1, d.XOf(Date(1, 15, 1993)));
+    EXPECT_DOUBLE_EQ(splitLines[0].y1, d.MarginY);
+    EXPECT_DOUBLE_EQ(splitLines[0].y2, static_cast<double>(d.PlotHeight) - d.MarginY);
+    const GraphShape* before = TextShape(g, "1");
+    ASSERT_NE(before, nullptr);
+    EXPECT_NEAR(before->x1, d.XOf(Date(1, 15, 1993)) - 1.3 * 6 * g.unitsPerPxX, 1e-9);
+    EXPECT_NEAR(before->y1, static_cast<double>(d.PlotHeight) - 2.0 * d.MarginY, 1e-9);
+}
+
+TEST(LayoutGraph, Marks) {
+    struct Case {
+        const char* name;
+        std::function<void(AccountBuilder&)> build;
+        std::vector<StoredTransaction> prices;
+        std::function<void(const GraphData&, const GraphDrawing&)> check;
+    };
+    const Case cases[] = {
+        {"an exercise of 100 followed by a 2-for-1 split is labelled 200",
+         [](AccountBuilder& b) {
+             b.Exercise(1, Date(3, 1, 1993), 100, 0, 20, 20);
+             b.Split(Date(6, 1, 1993), 1, 2);
+         },
+         {PriceRecord(Date(1, 1, 1994), 30)},
+         [](const GraphData&, const GraphDrawing& g) {
+             EXPECT_NE(TextShape(g, "200"), nullptr);
+         }},
+        {"a grant that ends before the last record: a line at its final date",
+         [](AccountBuilder&) {},
+         {PriceRecord(Date(1, 1, 2003), 30)},
+         [](const GraphData& d, const GraphDrawing& g) {
+             const std::vector<GraphShape> lines = ShapesOf(g, GraphShapeKind::Line, 0);
+             ASSERT_EQ(lines.size(), 2u);
+             const double fx = d.XOf(Date(1, 15, 2002));
+             EXPECT_DOUBLE_EQ(lines[0].x1, fx);
+             EXPECT_DOUBLE_EQ(lines[0].x2, fx);
+             EXPECT_DOUBLE_EQ(lines[0].y1, d.MarginY);
+             EXPECT_DOUBLE_EQ(lines[0].y2, static_cast<double>(d.PlotHeight) - d.MarginY);
+             EXPECT_DOUBLE_EQ(lines[1].x1, d.PointX(0));
+             EXPECT_DOUBLE_EQ(lines[1].x2, fx);
+             EXPECT_DOUBLE_EQ(lines[1].y1, d.PointY(0));
+         }},
+        {"two exercises of one day stack upward",
+         [](AccountBuilder& b) {
+             b.Exercise(1, Date(3, 1, 1993), 10, 0, 20, 20);
+             b.Exercise(1, Date(3, 1, 1993), 20, 0, 20, 20);  // stands in front
+             b.Exercise(1, Date(3, 1, 1993), 30, 0, 20, 20);  // in front of both
+         },
+         {PriceRecord(Date(1, 1, 1994), 30)},
+         [](const GraphData& d, const GraphDrawing& g) {
+             // Points 1 to 3 are the exercises of 30, 20 and 10; the drawing
+             // visits 10 first, at its price, then 20 and 30 above it.
+             const double up = (10 + 2) * g.unitsPerPxY;
+             const double y = d.PointY(3);
+             const double expected[] = {y - 2 * up, y - up, y};
+             for (int i = 1; i <= 3; ++i) {
+                 const std::vector<GraphShape> disc = ShapesOf(g, GraphShapeKind::Disc, i);
+                 ASSERT_EQ(disc.size(), 1u);
+                 EXPECT_NEAR(disc[0].y1, expected[i - 1], 1e-9) << i;
+                 EXPECT_DOUBLE_EQ(disc[0].x1, d.PointX(3));
+                 const std::vector<GraphShape> text = ShapesOf(g, GraphShapeKind::Text, i);
+                 ASSERT_EQ(text.size(), 1u);
+                 EXPECT_DOUBLE_EQ(text[0].y1, disc[0].y1) << "label starts at the centre";
+             }
+             EXPECT_EQ(ShapesOf(g, GraphShapeKind::Text, 1)[0].text, "30");
+             EXPECT_EQ(ShapesOf(g, GraphShapeKind::Text, 3)[0].text, "10");
+         }},
+        {"exercises of different days do not stack",
+         [](AccountBuilder& b) {
+             b.Exercise(1, Date(3, 1, 1993), 10, 0, 20, 20);
+             b.Exercise(1, Date(3, 2, 1993), 20, 0, 20, 20);
+         },
+         {PriceRecord(Date(1, 1, 1994), 30)},
+         [](const GraphData& d, const GraphDrawing& g) {
+             for (int i = 1; i <= 2; ++i)
+                 EXPECT_DOUBLE_EQ(ShapesOf(g, GraphShapeKind::Disc, i)[0].y1,
+                                  d.PointY(static_cast<std::size_t>(i)));
+         }},
+        {"an exercise label that would pass the right margin ends at the centre",
+         [](AccountBuilder& b) { b.Exercise(1, Date(1, 1, 1994), 12345, 0, 20, 20); }, {},
+         [](const GraphData& d, const GraphDrawing& g) {
+             const std::vector<GraphShape> text = ShapesOf(g, GraphShapeKind::Text, 1);
+             ASSERT_EQ(text.size(), 1u);
+             EXPECT_DOUBLE_EQ(text[0].x1, d.PointX(1) - 5 * 6 * g.unitsPerPxX);
+         }},
+        {"a grant label that would pass the right margin is moved left",
+         [](AccountBuilder& b) {
+             b.Grant({.Description = "Late grant with a long name", .GrantDate = Date(12, 1, 1993),
+                      .FinalExerciseDate = Date(12, 1, 2003), .OptionPrice = 5});
+         },
+         {PriceRecord(Date(1, 1, 1994), 30)},
+         [](const GraphData& d, const GraphDrawing& g) {
+             const std::vector<GraphShape> text = ShapesOf(g, GraphShapeKind::Text, 1);
+             ASSERT_EQ(text.size(), 1u);
+             EXPECT_EQ(text[0].text, "Grant: Late grant with a long name");
+             EXPECT_EQ(text[0].colour, GrantColour(2));
+             const double w = 6.0 * 34 * g.unitsPerPxX;
+             EXPECT_NEAR(text[0].x1, static_cast<double>(d.PlotWidth) - w - 2.0 * d.MarginX, 1e-9);
+         }},
+        {"a split is drawn at the x of a transaction of its date",
+         [](AccountBuilder& b) {
+             b.Split(Date(3, 1, 1993), 1, 2);
+             b.Exercise(1, Date(3, 1, 1993), 10, 0, 20, 20);
+         },
+         {PriceRecord(Date(1, 1, 1994), 30)},
+         [](const GraphData& d, const GraphDrawing& g) {
+             for (const GraphShape& s : g.shapes)
+                 if (s.style == GraphLineStyle::DashDot) {
+                     EXPECT_DOUBLE_EQ(s.x1, d.PointX(1));
+                 }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBuilder b;
+        b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1992),
+                 .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
+        c.build(b);
+        const GraphData d = BuildGraphData(ChainRecords(ChainOf(b.account, c.prices)), 500);
+        c.check(d, LayoutGraph(d, Canvas()));
+    }
+}
+
+TEST(LayoutGraph, ACanvasWithoutSizeIsACalcError) {
+    History h;
+    const GraphData d = BuildGraphData(h.chain, 500);
+    EXPECT_THROW(LayoutGraph(d, GraphCanvas{0, 500, 10, {}}), CalcError);
+    EXPECT_THROW(LayoutGraph(d, GraphCanvas{1000, 0, 10, {}}), CalcError);
+}
+
+// Points on a plot whose x is the day less 990 and whose y is 21 less the
+// price; the hit tolerance is 1.
+struct PointRow {
+    DateSerial day;
+    double price;
+    std::int16_t kind;
+};
+
+GraphData HandMade(const std::vector<PointRow>& rows) {
+    GraphData d;
+    d.GraphFirstDate = 1000;
+    d.GraphLastDate = 1100;
+    d.MarginX = 10;
+    d.MarginY = 1;
+    d.PlotHeight = 22;
+    d.PlotWidth = 120;
+    d.HitTolerance = 1;
+    d.GraphMaxPrice = Money(20);
+    for (const PointRow& s : rows) {
+        GraphPoint p;
+        p.PointDate = s.day;
+        p.PointPrice = Money(s.price);
+        p.PointKind = s.kind;
+        d.points.push_back(p);
+    }
+    return d;
+}
+
+TEST(FindClickedPoint, Table) {
+    constexpr auto G = TransKind::Grant;
+    constexpr auto X = TransKind::Exercise;
+    constexpr auto P = TransKind::Price;
+    // Two grants at 5.00 (y 16), three exercises of one day (x 30; y 11, 10.8
+    // and 11.4) and a price.
+    const std::vector<PointRow> base = {
+        {1000, 5, G}, {1020, 10, X}, {1020, 10.2, X}, {1020, 9.6, X}, {1050, 5, G}, {1080, 18, P},
+    };
+    struct Case {
+        const char* name;
+        double x, y;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"far from every point and at no grant's height", 50, 5, std::nullopt},
+        {"on a point", 90, 3, 5},
+        {"near a point", 90.5, 3.5, 5},
+        {"in reach of a point's x but too far above it", 90, 5.5, std::nullopt},
+        {"at the grants' height beyond the lines' end: the latest grant", 115, 16.5, 4},
+        {"at the grants' height left of every point", 0, 15.2, 4},
+        {"on the first grant itself: the point beats the grants' height", 10, 16, 0},
+        {"the nearer of two in reach", 30, 10.85, 2},
+        {"the scan ends at the first farther point in reach", 30, 11.3, 1},
+    };
+    const GraphData d = HandMade(base);
+    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(d, c.x, c.y), c.expected) << c.name;
+
+    // Exercises 8.0 and 8.5 above the axis, clicked midway: the later one.
+    const GraphData tie = HandMade({{1020, 13, X}, {1020, 12.5, X}});
+    EXPECT_EQ(FindClickedPoint(tie, 30, 8.25), 1u);
+    EXPECT_EQ(FindClickedPoint(HandMade({}), 30, 8), std::nullopt);
+}
+
+TEST(MoveDroppedFrame, KeptOffTheEdges) {
+    const GraphData d = HandMade({});
+    struct Case {
+        const char* name;
+        double x, y;
+        double left, top;
+    };
+    const Case cases[] = {
+        {"centred where it is dropped", 60, 11, 50, 9},
+        {"past the left edge", 5, 11, 10, 9},
+        {"just touching the left edge", 10, 11, 0, 9},
+        {"past the right edge", 115, 11, 90, 9},
+        {"past the top", 60, 1, 50, 1},
+        {"past the bottom", 60, 21, 50, 17},
+        {"past a corner", 0, 22, 10, 17},
+    };
+    for (const Case& c : cases) {
+        const GraphFramePlace p = MoveDroppedFrame(d, c.x, c.y, 20, 4);
+        EXPECT_DOUBLE_EQ(p.left, c.left) << c.name;
+        EXPECT_DOUBLE_EQ(p.top, c.top) << c.name;
+    }
+    const GraphFramePlace start = InitialFramePlace(d, 20, 4);
+    EXPECT_DOUBLE_EQ(start.left, 90);
+    EXPECT_DOUBLE_EQ(start.top, 16);
+}
+
+TEST(ReportGraphFailure, MemoryOrAnythingElse) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* text;
+        int style;
+    };
+    const char* const memory =
+        "There is not sufficient memory available to display the graph.\r\n"
+        "Save; then try quitting some other applications to free memory.";
+    const Case cases[] = {
+        {"the system is out of memory", [] { throw std::bad_alloc(); }, memory, 0},
+        {"no room for the window's image",
+         [] { throw CalcError(CalcError::Kind::OutOfMemory); }, memory, 0},
+        {"a figure overflowed", [] { ThrowOverflow(); }, "Unknown error. Save your work.", 48},
+        {"any other failure", [] { throw std::runtime_error("x"); },
+         "Unknown error. Save your work.", 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        prompt.Answering(Answer::Ok);
+        Session session(prompt);
+        try {
+            c.fail();
+        } catch (const std::exception& e) {
+            ReportGraphFailure(session, e);
+        }
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].text, c.text);
+        EXPECT_EQ(prompt.shown[0].style, c.style);
+        EXPECT_EQ(prompt.shown[0].title, "VESTORA");
+    }
+}
+
+// The table gives every date what the walk over all splits gives, bit for
+// bit: on splits in date order (same-date splits and dates between, on and
+// beyond them), on splits out of order, and with a split that fails.
+TEST(SplitFactorTable, SameAsTheWalkForEveryDate) {
+    const auto walk = [](const std::vector<GraphSplit>& splits, DateSerial date) {
+        GraphData d;
+        d.splits = splits;
+        GraphPoint p;
+        p.PointDate = date;
+        d.points.push_back(p);
+        return SplitFactorAt(d, 0);
+    };
+    struct Case {
+        const char* name;
+        std::vector<GraphSplit> splits;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"in date order", {{1, 2, 100}, {2, 3, 200}, {3, 7, 200}, {1, 3, 350}, {5, 4, 900}}},
+        {"out of order", {{1, 2, 500}, {2, 3, 200}, {3, 7, 700}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitFactorTable table(c.splits);
+        for (DateSerial date = 50; date <= 1000; date += 25)
+            for (int pass = 0; pass < 2; ++pass) {
+                const float got = table.At(date);
+                const float want = walk(c.splits, date);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << date;
+            }
+    }
+    const std::vector<GraphSplit> failing = {{1, 2, 100}, {1, 0, 300}};
+    SplitFactorTable table(failing);
+    EXPECT_THROW(table.At(100), CalcError);
+    EXPECT_THROW(table.At(300), CalcError);
+    EXPECT_EQ(table.At(301), 1.0f);
+}
+
+}  // namespace
+}  // namespace vestora

@@ -1,0 +1,97 @@
+#include "storage/file_names.h"
+
+#include "session.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+namespace vestora {
+namespace {
+
+using testing::ScriptedPrompt;
+using testing::TempDir;
+
+TEST(ParseGivenName, FolderNameAndExtension) {
+    struct Case { const char* text; const char* path; const char* name; };
+    const Case cases[] = {
+        {"sample", "/start/", "sample.kvt"},
+        {"sample.", "/start/", "sample."},
+        {"SAMPLDAT.KVT", "/start/", "SAMPLDAT.KVT"},
+        {"accounts/mine", "accounts/", "mine.kvt"},
+        {"/home/me/plan.kvt", "/home/me/", "plan.kvt"},
+        {"/plan", "/", "plan.kvt"},
+        {"v1.2/plan", "v1.2/", "plan"},  // the whole text holds a "."
+        {"accounts/", "accounts/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GivenName g = ParseGivenName(c.text, "/start");
+        EXPECT_EQ(g.FilePath, c.path);
+        EXPECT_EQ(g.FileName, c.name);
+        EXPECT_EQ(g.Full(), std::string(c.path) + c.name);
+    }
+    EXPECT_EQ(ParseGivenName("out", "/start/", kExportExtension).Full(), "/start/out.csv");
+    EXPECT_EQ(ParseGivenName("plan", "").Full(), "plan.kvt");
+}
+
+TEST(StripExtension, UpToTheFirstFullStop) {
+    EXPECT_EQ(StripExtension("SAMPLDAT.KVT"), "SAMPLDAT");
+    EXPECT_EQ(StripExtension("a.b.c"), "a");
+    EXPECT_EQ(StripExtension("plain"), "plain");
+}
+
+TEST(CheckFileName, MessagesByOperation) {
+    TempDir dir;
+    { std::ofstream(dir / "there.kvt") << "x"; }
+    const std::string path = dir.path().string();
+    struct Case {
+        const char* name;
+        const char* file;
+        FileOp op;
+        std::optional<Answer> answer;
+        std::string message;  // empty: none
+        int style;
+        int result;
+    };
+    const std::string missing = path + "/missing.kvt";
+    const std::string there = path + "/there.kvt";
+    const Case cases[] = {
+        {"empty name", "", FileOp::Open, Answer::Ok,
+         "This file doesn't exist. Choose File, then New to create a new file.\r\n\r\n"
+         "[null string]", 48, 0},
+        {"open a missing file", "missing.kvt", FileOp::Open, Answer::Ok,
+         "This file doesn't exist. Choose File, then New to create a new file.\r\n\r\n" + missing,
+         48, 0},
+        {"open an existing file", "there.kvt", FileOp::Open, std::nullopt, "", 0, 1},
+        {"save as onto a file, OK", "there.kvt", FileOp::SaveAs, Answer::Ok,
+         "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
+         "existing file: " + there, 65, 1},
+        {"save as onto a file, Cancel", "there.kvt", FileOp::SaveAs, Answer::Cancel,
+         "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
+         "existing file: " + there, 65, 0},
+        {"save as a new name", "missing.kvt", FileOp::SaveAs, std::nullopt, "", 0, 1},
+        {"save replaces", "there.kvt", FileOp::Save, std::nullopt, "", 0, 1},
+        {"print replaces", "there.kvt", FileOp::Print, std::nullopt, "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        if (c.answer) prompt.Answering(*c.answer);
+        Session session(prompt);
+        EXPECT_EQ(CheckFileName(session, c.file, path, c.op), c.result);
+        if (c.message.empty()) {
+            EXPECT_TRUE(prompt.shown.empty());
+        } else {
+            ASSERT_EQ(prompt.shown.size(), 1u);
+            EXPECT_EQ(prompt.shown[0].text, c.message);
+            EXPECT_EQ(prompt.shown[0].style, c.style);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vestora
