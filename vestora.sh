@@ -10,7 +10,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config python3
           qt6-base-dev libgl-dev libgtest-dev libgmock-dev libsodium-dev libbenchmark-dev
-          clang-14 libclang-rt-14-dev libfuzzer-14-dev)
+          clang-14 libclang-rt-14-dev libfuzzer-14-dev
+          desktop-file-utils appstream libxml2-utils shared-mime-info man-db
+          lintian dpkg-dev file)
 
 install_missing() {
     local missing=()
