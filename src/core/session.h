@@ -7,6 +7,7 @@
 #include "storage/password.h"
 #include "model/account.h"
 #include "model/values.h"
+#include "forms/transaction_window.h"
 #include "main_view.h"
 #include "prompt.h"
 
@@ -62,6 +63,7 @@ public:
     Account account;
     PasswordState password;
     WorkFileState work;
+    TransactionFormState forms;
 
 private:
     Prompt* prompt_;

@@ -1,0 +1,177 @@
+#include "forms/transaction_window.h"
+
+#include "model/account.h"
+#include "model/captions.h"
+#include "model/messages.h"
+#include "session.h"
+#include "storage/account_file.h"
+
+namespace vestora {
+
+namespace {
+
+std::string ButtonCaption(int index, int mode, const std::string& addCaption) {
+    switch (index) {
+        case FormButton::Add: return addCaption;
+        case FormButton::Cancel: return CaptionText(9);
+        case FormButton::Help: return CaptionText(14);
+        case FormButton::Delete: return CaptionText(10);
+        case FormButton::Accept: return CaptionText(22);
+        // Browsing gives Next no access key: Enter is its way.
+        case FormButton::Next: return mode == ModeView ? "Next" : CaptionText(13);
+        case FormButton::Prev: return CaptionText(12);
+        case FormButton::Exit: return CaptionText(15);
+        case FormButton::Automod: return CaptionText(16);
+    }
+    return {};
+}
+
+struct Place {
+    int index;
+    int row;
+};
+
+// Rows of the button column per mode. A button that takes another's place
+// takes its row and its place in the tab order; Help moves down a row each
+// time a mode puts a button where it stood.
+std::vector<Place> PlacesFor(int mode) {
+    using namespace FormButton;
+    switch (mode) {
+        case ModeModify: return {{Accept, 0}, {Cancel, 1}, {Next, 2}, {Prev, 3}, {Help, 4}};
+        case ModeDelete: return {{Delete, 0}, {Cancel, 1}, {Next, 2}, {Prev, 3}, {Help, 4}};
+        case ModeView: return {{Next, 0}, {Prev, 1}, {Exit, 2}, {Help, 3}};
+        case ModeSelect: return {{Exit, 0}, {Help, 2}};
+        case ModeAdjust: return {{Accept, 0}, {Automod, 2}, {Help, 3}};
+        default: return {{Add, 0}, {Cancel, 1}, {Help, 2}};
+    }
+}
+
+int KindMessage(int kind) {
+    switch (kind) {
+        case TransKind::Tax: return 11;
+        case TransKind::Broker: return 12;
+        case TransKind::Split: return 29;
+        case TransKind::Price: return 30;
+        case TransKind::Exercise: return 28;
+        case TransKind::Grant: return 21;
+    }
+    return -1;
+}
+
+bool Browsable(const Session& session, int kind) {
+    return kind >= 0 && kind < 32 && (session.forms.BrowsableKinds & (1u << kind)) != 0;
+}
+
+const WorkRecordEntry* EntryOf(const Session& session, std::int32_t r) {
+    if (r <= 0 || r >= static_cast<std::int32_t>(session.work.Records.size())) return nullptr;
+    return &session.work.Records[r];
+}
+
+// From record r one link at a time in a direction, the first record that
+// matches; a walk never takes more steps than there are records.
+template <typename Match>
+std::int32_t Walk(const Session& session, std::int32_t r, bool forward, Match match) {
+    std::size_t steps = session.work.Records.size();
+    for (const WorkRecordEntry* e = EntryOf(session, r); e && steps-- > 0; e = EntryOf(session, r)) {
+        r = forward ? e->NextRecord : e->PrevRecord;
+        const WorkRecordEntry* next = EntryOf(session, r);
+        if (!next) return 0;
+        if (match(*next)) return r;
+    }
+    return 0;
+}
+
+bool StepOfKind(Session& session, int kind, bool forward) {
+    const std::int32_t from = session.work.CurRecordNo;
+    std::int32_t found = 0;
+    if (kind == TransKind::Any) {
+        // In ModeView the walk passes over records that have no window.
+        found = Walk(session, from, forward, [&](const WorkRecordEntry& e) {
+            return session.forms.FormMode != ModeView || Browsable(session, e.Kind);
+        });
+    } else if (kind == TransKind::Price) {
+        found = Walk(session, from, forward, [](const WorkRecordEntry& e) { return e.Kind == TransKind::Price; });
+    } else {
+        const Account& a = session.account;
+        const DateSerial date = a.CurrentTrans > 0 && a.CurrentTrans < static_cast<int>(a.Transactions.size())
+                                    ? a.Transactions[a.CurrentTrans].TransDate
+                                    : a.SelectedDate;
+        found = (forward ? FindFirstStoredAfter(session, date, kind) : FindLastStoredBefore(session, date, kind))
+                    .RecordNo;
+    }
+    const WorkRecordEntry* e = EntryOf(session, found);
+    if (!e) {
+        ShowMessage(session, forward ? 32 : 33, Style::Information);
+        return false;
+    }
+    session.work.CurRecordNo = found;
+    if (e->Kind != TransKind::Price) session.account.CurrentTrans = e->Slot;
+    return true;
+}
+
+}  // namespace
+
+ButtonArrangement ArrangeButtons(int mode, const std::string& addCaption) {
+    ButtonArrangement arrangement;
+    for (const Place& p : PlacesFor(mode))
+        arrangement.shown.push_back({p.index, ButtonCaption(p.index, mode, addCaption), p.row});
+    arrangement.defaultButton = arrangement.shown.front().index;
+    return arrangement;
+}
+
+void ShowReadOnlyNotice(Session& session) { ShowMessage(session, 36, Style::Exclamation); }
+
+FoundTransaction FindTransOfKind(Session& session, int kind) {
+    const Account& a = session.account;
+    const std::int16_t current = a.CurrentTrans;
+    if (kind != TransKind::Price && current > 0 && current < static_cast<int>(a.Transactions.size()) &&
+        a.Transactions[current].Kind == kind)
+        return {current, a.Transactions[current].RecordNo};
+    StoredFind found = FindLatestStored(session, a.SelectedDate, kind);
+    if (found.RecordNo == 0) found = FindFirstStoredAfter(session, a.SelectedDate, kind);
+    if (found.RecordNo == 0) {
+        if (const int message = KindMessage(kind); message >= 0) ShowMessage(session, message, Style::Exclamation);
+        return {};
+    }
+    return {kind == TransKind::Price ? std::int16_t{0} : found.Slot, found.RecordNo};
+}
+
+bool NextOfKind(Session& session, int kind) { return StepOfKind(session, kind, true); }
+bool PrevOfKind(Session& session, int kind) { return StepOfKind(session, kind, false); }
+
+void BrowseTransactions(Session& session, const std::function<bool(int kind)>& hasWindow,
+                        const std::function<void(int kind)>& show) {
+    TransactionFormState& forms = session.forms;
+    const std::int32_t savedRecord = session.work.CurRecordNo;
+    const std::int16_t savedTrans = session.account.CurrentTrans;
+    const unsigned savedKinds = forms.BrowsableKinds;
+    forms.BrowsableKinds = 0;
+    for (int kind = TransKind::Tax; kind <= TransKind::Grant; ++kind)
+        if (hasWindow(kind)) forms.BrowsableKinds |= 1u << kind;
+    forms.FormMode = ModeView;
+    forms.BrowseExited = false;
+
+    std::int32_t r = session.work.FirstRecord;
+    const WorkRecordEntry* e = EntryOf(session, r);
+    if (e && !Browsable(session, e->Kind)) {
+        session.work.CurRecordNo = r;
+        r = Walk(session, r, true, [&](const WorkRecordEntry& x) { return Browsable(session, x.Kind); });
+        e = EntryOf(session, r);
+    }
+    if (e) {
+        session.work.CurRecordNo = r;
+        if (e->Kind != TransKind::Price) session.account.CurrentTrans = e->Slot;
+        // Each pass shows the window of the record that Next or Prev made
+        // current, or the same one again when the window was closed otherwise.
+        while (!forms.BrowseExited) {
+            const WorkRecordEntry* shown = EntryOf(session, session.work.CurRecordNo);
+            if (!shown || !Browsable(session, shown->Kind)) break;
+            show(shown->Kind);
+        }
+    }
+    session.work.CurRecordNo = savedRecord;
+    session.account.CurrentTrans = savedTrans;
+    forms.BrowsableKinds = savedKinds;
+}
+
+}  // namespace vestora

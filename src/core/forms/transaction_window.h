@@ -1,0 +1,118 @@
+// What the six transaction windows share: their modes, the numbered button
+// set and its arrangement per mode, the choice of the transaction to modify or
+// delete, stepping to the next or previous transaction, and the browse walk.
+// The windows lay the buttons out and show themselves; every decision is here.
+#pragma once
+
+#include "model/values.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vestora {
+
+class Session;
+
+enum FormModeValue : int {
+    ModeNew = 0,
+    ModeModify = 1,
+    ModeDelete = 2,
+    ModeView = 3,
+    ModeSelect = 4,
+    ModeAdjust = 5,
+};
+
+// The buttons of the set, by index.
+namespace FormButton {
+inline constexpr int Add = 0;
+inline constexpr int Cancel = 1;
+inline constexpr int Help = 2;
+inline constexpr int Delete = 3;
+inline constexpr int Accept = 4;
+inline constexpr int Next = 5;
+inline constexpr int Prev = 6;
+inline constexpr int Exit = 7;
+inline constexpr int Automod = 8;
+inline constexpr int Count = 9;
+}  // namespace FormButton
+
+// The state the transaction windows and their callers share.
+struct TransactionFormState {
+    int FormMode = ModeNew;
+    bool FormEditable = true;
+    bool FormCancelled = false;
+    bool BrowseExited = false;
+    int DefaultButton = FormButton::Add;
+    // What the re-check of later exercises accounts for: 0 a split deleted,
+    // 1 a split modified, 2 a split added, 3 anything else.
+    int ChangeKind = 3;
+    DateSerial ChangedSplitDate = 0;
+    float SavedSplitBefore = 0;
+    float SavedSplitAfter = 0;
+    std::int32_t AdjustVested = 0;
+    // While browsing: the kinds (bit 1 << kind) that have a window to show;
+    // stepping in ModeView passes over records of the others.
+    unsigned BrowsableKinds = 0x7E;
+};
+
+// One button as a mode arranges it: its caption and its row in the window's
+// button column (rows may be left empty, as the arrangement keeps a button
+// where it stood). Buttons not listed are hidden and disabled.
+struct ArrangedButton {
+    int index = 0;
+    std::string caption;
+    int row = 0;
+
+    friend bool operator==(const ArrangedButton&, const ArrangedButton&) = default;
+};
+
+struct ButtonArrangement {
+    std::vector<ArrangedButton> shown;  // in tab order, which is also row order
+    int defaultButton = FormButton::Add;
+};
+
+// The arrangement of the button set for a mode. addCaption is the window's own
+// caption of button 0 ("&Add", "&Add All", "R&ecord").
+ButtonArrangement ArrangeButtons(int mode, const std::string& addCaption);
+
+// The notice a read-only window gives for a typed key, which it then drops
+// (message 36, a warning).
+void ShowReadOnlyNotice(Session& session);
+
+// What a transaction window shows or changes: a slot of the account, and the
+// work-file record (for a recorded price, the record alone: its slot is 0).
+struct FoundTransaction {
+    std::int16_t slot = 0;
+    std::int32_t record = 0;
+
+    bool found() const { return record != 0; }
+    friend bool operator==(const FoundTransaction&, const FoundTransaction&) = default;
+};
+
+// The transaction of a kind to modify or delete: the current transaction when
+// it has the kind, else the latest of the kind on or before SelectedDate, else
+// the first after it. None shows the kind's message (a warning) and gives
+// nothing. CurrentTrans is left as it was; the caller makes the answer current.
+FoundTransaction FindTransOfKind(Session& session, int kind);
+
+// Next and Prev: the neighbouring record of any kind (TransKind::Any), the
+// next or previous recorded price (kind 4), or the first transaction of the
+// kind dated after (the last dated before) the current transaction's date.
+// A record found becomes the current work-file record and, unless it is a
+// recorded price, its slot CurrentTrans; true is returned. Otherwise message
+// 32 or 33 (information) is shown and nothing moves.
+bool NextOfKind(Session& session, int kind);
+bool PrevOfKind(Session& session, int kind);
+
+// The browse walk: ModeView from the first record of the date chain; show(kind)
+// shows the window of the current record's kind modally (its Next and Prev move
+// the current record, its Exit sets BrowseExited). Records of a kind that has
+// no window (hasWindow false) are passed over. The walk ends at Exit, or at
+// once when no record has a window; CurRecordNo and CurrentTrans are then put
+// back as they were.
+void BrowseTransactions(Session& session, const std::function<bool(int kind)>& hasWindow,
+                        const std::function<void(int kind)>& show);
+
+}  // namespace vestora
