@@ -88,6 +88,8 @@ std::optional<std::string> Utf8ToCp1252(std::string_view text) {
     return out;
 }
 
+char32_t Cp1252CodePoint(unsigned char byte) { return CodePointOf(byte); }
+
 bool Cp1252CanHold(char32_t c) { return ByteOf(c).has_value(); }
 
 }  // namespace vestora

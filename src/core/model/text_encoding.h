@@ -17,6 +17,9 @@ std::string Cp1252ToUtf8(std::string_view stored);
 // or holds a character that Windows-1252 cannot hold.
 std::optional<std::string> Utf8ToCp1252(std::string_view text);
 
+// The character a stored byte stands for.
+char32_t Cp1252CodePoint(unsigned char byte);
+
 // Whether one character (a Unicode code point) can be stored.
 bool Cp1252CanHold(char32_t c);
 
