@@ -210,4 +210,14 @@ bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, G
     return ModifyTransaction(session, slot, check.fields);
 }
 
+bool GrantDelete(Session& session, std::int16_t slot) {
+    const Account& a = session.account;
+    if (slot > 0 && slot < static_cast<int>(a.Transactions.size()) &&
+        a.Transactions[static_cast<std::size_t>(slot)].NextInGrant != 0) {
+        ShowMessage(session, 13, Style::Exclamation);
+        return false;
+    }
+    return DeleteGrant(session, slot);
+}
+
 }  // namespace vestora

@@ -91,4 +91,9 @@ std::int16_t GrantAdd(Session& session, const GrantTexts& texts, GrantCheck& che
 // kept, its date in the list follows the new grant date).
 bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, GrantCheck& check);
 
+// Delete: a grant that still has transactions is refused with message 13 (a
+// warning) and nothing changes; otherwise the grant goes and later grants move
+// down one number.
+bool GrantDelete(Session& session, std::int16_t slot);
+
 }  // namespace vestora

@@ -1072,6 +1072,59 @@ bool DeleteTransaction(Session& session, std::int16_t slot) {
     return true;
 }
 
+bool DeleteGrant(Session& session, std::int16_t slot) {
+    Account& a = session.account;
+    if (!WorkFileUsable(session)) {
+        ReportUnknownError(session, "No work file is open.");
+        return false;
+    }
+    if (!SlotInUse(a, slot) || a.Transactions[static_cast<std::size_t>(slot)].Kind != TransKind::Grant) {
+        ReportUnknownError(session, "There is no grant to delete.");
+        return false;
+    }
+    const Transaction& grant = a.Transactions[static_cast<std::size_t>(slot)];
+    if (grant.NextInGrant != 0) return false;
+    const std::int16_t g = grant.GrantNo;
+
+    ChainEdit edit(session.work);
+    const std::int32_t r = RecordOfSlot(session, edit, slot);
+    if (r == 0) return false;
+    RecordBytes old{};
+    if (!ReadRecordBytes(session, r, old)) return false;
+    edit.Unlink(r);
+    edit.Free(r, old);
+    // The later grants' records, renumbered on disk in the same change.
+    std::vector<std::int16_t> renumbered;
+    for (std::size_t s = 1; s < a.Transactions.size(); ++s) {
+        const Transaction& t = a.Transactions[s];
+        if ((t.Kind != TransKind::Grant && t.Kind != TransKind::Exercise) || t.GrantNo <= g) continue;
+        if (static_cast<std::int16_t>(s) == slot) continue;
+        StoredTransaction stored = ToStored(t);
+        --stored.GrantNo;
+        const std::int32_t rec = RecordOfSlot(session, edit, static_cast<std::int16_t>(s));
+        if (rec == 0) return false;
+        edit.SetContent(rec, stored);  // its links stay
+        renumbered.push_back(static_cast<std::int16_t>(s));
+    }
+    StoredTransaction header = ToStored(a.Header());
+    header.GrantNo = static_cast<std::int16_t>(a.GrantCount() - 1);
+    header.NextRecord = header.PrevRecord = 0;
+    edit.SetContent(1, header);
+    edit.SetLinks(1, 0, 0);
+    if (!edit.Commit(session)) return false;
+
+    if (a.CurTaxTrans == slot) a.CurTaxTrans = 0;
+    if (a.CurBrokerTrans == slot) a.CurBrokerTrans = 0;
+    UnlinkTrans(a, slot);
+    ReleaseTrans(a, slot);
+    RemoveGrantNumber(a, g);
+    for (std::int16_t s : renumbered) --a.Transactions[static_cast<std::size_t>(s)].GrantNo;
+    ++a.ListRevision;
+    a.AccountChanged = true;
+    --a.TransCount;
+    return true;
+}
+
 std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price) {
     Account& a = session.account;
     if (!WorkFileUsable(session)) {

@@ -265,6 +265,15 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
 // false is returned with the account and the work file as they were.
 bool DeleteTransaction(Session& session, std::int16_t slot);
 
+// Deletes the grant at slot, which must have no transactions left (its
+// NextInGrant 0; else false and nothing changes): its record leaves the chain
+// and is freed, its number is given up, and every record of a later grant (the
+// grant and its exercises) takes the number one lower, so that the records
+// keep naming their grant; the header is written with the new grant count.
+// All of it is one change of the work file, undone whole when a write fails;
+// false is then returned with the account and the work file as they were.
+bool DeleteGrant(Session& session, std::int16_t slot);
+
 // Records a market price (kind 4), which lives only in the work file. Returns
 // its record number, or 0 when nothing was added (the account already holds
 // 32,767 prices, kAccountFullText shown, or the work file failed). Adding or

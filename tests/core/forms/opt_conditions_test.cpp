@@ -133,6 +133,21 @@ TEST(GrantAdd, StoresWhatTheAddOperationStoresAndShowsItBack) {
     EXPECT_TRUE(f.Consistent());
 }
 
+TEST(GrantDelete, RefusedWhileTransactionsRemain) {
+    WorkFileFixture f;
+    GrantCheck check;
+    const std::int16_t slot = GrantAdd(f.session, Complete(), check);
+    const std::int16_t e = f.Exercise(1, f.T(slot).GrantDate + 400);
+    f.prompt.Answering(Answer::Ok);
+    EXPECT_FALSE(GrantDelete(f.session, slot));
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    EXPECT_EQ(f.prompt.shown[0].text, "There are still transactions in this grant.\rYou must delete them first.");
+    EXPECT_TRUE(f.account().HasGrants);
+    ASSERT_TRUE(DeleteTransaction(f.session, e));
+    EXPECT_TRUE(GrantDelete(f.session, slot));
+    EXPECT_FALSE(f.account().HasGrants);
+}
+
 TEST(GrantEnterRules, PercentAndPeriod) {
     WorkFileFixture f;
     f.prompt.Answering(Answer::Ok).Answering(Answer::No).Answering(Answer::Ok).Answering(Answer::Ok);

@@ -674,6 +674,13 @@ const std::vector<OperationRow>& Operations() {
         {"delete in the middle",
          [](WorkFileFixture& f, const Built& b) { return DeleteTransaction(f.session, b.split); }},
         {"delete the last", [](WorkFileFixture& f, const Built& b) { return DeleteTransaction(f.session, b.tax2); }},
+        {"delete a grant, renumbering a later one and its exercise",
+         [](WorkFileFixture& f, const Built&) { return DeleteGrant(f.session, f.account().GrantIndex(2, 1)); },
+         [](WorkFileFixture& f) {
+             EXPECT_NE(f.Grant(Day(8)), 0);
+             EXPECT_NE(f.Grant(Day(12)), 0);
+             EXPECT_NE(f.Exercise(3, Day(24)), 0);
+         }},
         {"add a price",
          [](WorkFileFixture& f, const Built&) { return f.Price(Day(26)) != 0; }},
         {"modify a price, moving it",
@@ -1114,6 +1121,40 @@ TEST(WorkRecordEntryTest, IndexingAFileKeepsItsPrices) {
     }
     EXPECT_TRUE(after[static_cast<std::size_t>(plain)].PlainPrice);
     EXPECT_FALSE(after[static_cast<std::size_t>(noted)].PlainPrice);
+}
+
+TEST(DeleteGrant, LaterGrantsAndTheirExercisesTakeTheNumberOneLower) {
+    WorkFileFixture f;
+    const std::int16_t g1 = f.Grant(Day(10));
+    const std::int16_t g2 = f.Grant(Day(11));
+    const std::int16_t g3 = f.Grant(Day(12));
+    const std::int16_t e3 = f.Exercise(3, Day(30), 40);
+    const std::int16_t e1 = f.Exercise(1, Day(31), 10);
+    Account& a = f.account();
+
+    EXPECT_FALSE(DeleteGrant(f.session, g1)) << "a grant with an exercise stays";
+    EXPECT_EQ(a.GrantCount(), 3);
+
+    ASSERT_TRUE(DeleteGrant(f.session, g2));
+    EXPECT_EQ(a.GrantCount(), 2);
+    EXPECT_EQ(f.T(g1).GrantNo, 1);
+    EXPECT_EQ(f.T(g3).GrantNo, 2);
+    EXPECT_EQ(f.T(e3).GrantNo, 2) << "the exercise follows its grant";
+    EXPECT_EQ(f.T(e1).GrantNo, 1);
+    EXPECT_EQ(a.GrantIndex(2, 1), g3);
+    EXPECT_EQ(a.TransCount, 4);
+    EXPECT_TRUE(f.Consistent()) << "the work file says the same";
+    StoredTransaction header;
+    ASSERT_TRUE(ReadRecord(f.session, 1, header));
+    EXPECT_EQ(header.GrantNo, 2) << "the header holds the new grant count";
+
+    ASSERT_TRUE(DeleteTransaction(f.session, e1));
+    ASSERT_TRUE(DeleteGrant(f.session, g1));
+    ASSERT_TRUE(DeleteTransaction(f.session, e3));
+    ASSERT_TRUE(DeleteGrant(f.session, g3));
+    EXPECT_FALSE(a.HasGrants) << "the last grant gone";
+    EXPECT_EQ(a.GrantCount(), 0);
+    EXPECT_TRUE(f.Consistent());
 }
 
 }  // namespace
