@@ -1,17 +1,66 @@
 #include "app/file_commands.h"
 
-// Built with the file commands' own work; until then every command does nothing.
+#include "model/messages.h"
+#include "prompt.h"
+#include "session.h"
+
+#include <exception>
+
 namespace vestora::app {
 
-FileCommands::FileCommands(Session& session, QWidget* window) : session_(session), window_(window) {}
-bool FileCommands::OpenAccount(const std::string&) { return false; }
-bool FileCommands::SaveAccount() { return false; }
-bool FileCommands::SaveAccountAs() { return false; }
-void FileCommands::PrintToFile() {}
-bool FileCommands::AskToSave() { return true; }
-bool FileCommands::ConfirmExit() { return true; }
-void FileCommands::PasswordChange() {}
-void FileCommands::PasswordRemove() {}
-void FileCommands::SetRequestPassword(bool) {}
+FileCommands::FileCommands(Session& session, QWidget* window)
+    : session_(session), dialog_(window), core_(session, dialog_) {}
+
+template <class Command, class Result>
+Result FileCommands::Guarded(Command command, Result fallback) {
+    // These run from menus and the close event: nothing may leave a slot.
+    try {
+        return command();
+    } catch (const std::exception& error) {
+        FormErrorMessage(session_, error);
+        return fallback;
+    }
+}
+
+bool FileCommands::OpenAccount(const std::string& name) {
+    return Guarded([&] { return core_.OpenAccount(name); }, false);
+}
+
+bool FileCommands::SaveAccount() {
+    return Guarded([&] { return core_.SaveCommand() != static_cast<int>(Answer::Cancel); }, false);
+}
+
+bool FileCommands::SaveAccountAs() {
+    return Guarded([&] { return core_.SaveAccountAs(); }, false);
+}
+
+void FileCommands::PrintToFile() {
+    Guarded([&] { return core_.PrintToFile(); }, false);
+}
+
+bool FileCommands::AskToSave() {
+    return Guarded([&] { return core_.AskToSave() != static_cast<int>(Answer::Cancel); }, false);
+}
+
+bool FileCommands::ConfirmExit() {
+    // A failure here keeps the window, so that nothing is lost unasked.
+    return Guarded([&] { return core_.ConfirmExit(); }, false);
+}
+
+void FileCommands::PasswordChange() {
+    Guarded([&] { return core_.ChangeFilePassword(); }, false);
+}
+
+void FileCommands::PasswordRemove() {
+    Guarded([&] { core_.DeleteFilePassword(); return true; }, false);
+}
+
+void FileCommands::SetRequestPassword(bool on) {
+    Guarded([&] { core_.SetRequestPassword(on); return true; }, false);
+}
+
+bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
+    return Guarded([&] { return core_.OfferRecovery(find); }, false);
+}
 
 }  // namespace vestora::app

@@ -1,6 +1,10 @@
 // The File and Password menu commands of both main windows: the program's side
-// (the file dialog) over the core's steps.
+// (the file dialog, no exception leaving a slot) over the core's commands
+// (forms/file_commands.h), which decide everything.
 #pragma once
+
+#include "app/file_dialog.h"
+#include "forms/file_commands.h"
 
 #include <string>
 
@@ -18,9 +22,12 @@ public:
     FileCommands(Session& session, QWidget* window);
 
     // Open: name "" asks for one in the file dialog; otherwise opens that file
-    // (the start file, the sample). True when an account was read.
+    // (the start file, the sample). True when an account was read; otherwise
+    // no account is open, unless the save question was cancelled.
     bool OpenAccount(const std::string& name);
-    // Save; Save As. True when the account was written.
+    // File > Save: true unless the save did not complete (an unchanged
+    // account is not written again). Save As: true when the account was
+    // written under the name chosen.
     bool SaveAccount();
     bool SaveAccountAs();
     // Print to File: the export through the file dialog.
@@ -35,9 +42,23 @@ public:
     void PasswordRemove();
     void SetRequestPassword(bool on);
 
+    // At start-up: offers the work files a killed program left behind. True
+    // when one was recovered (an account is then open).
+    bool OfferRecovery(const FindLeftWorkFiles& find);
+    // How the work file's note is written (see forms/file_commands.h).
+    void SetWorkFileNote(NoteWorkFile note) { core_.SetWorkFileNote(std::move(note)); }
+
+    // The file dialog, for the program to set its help hook.
+    QtFileDialog& fileDialog() { return dialog_; }
+
 private:
+    // Runs a command; an exception is reported and gives fallback.
+    template <class Command, class Result>
+    Result Guarded(Command command, Result fallback);
+
     Session& session_;
-    QWidget* window_;
+    QtFileDialog dialog_;
+    vestora::FileCommands core_;
 };
 
 }  // namespace vestora::app

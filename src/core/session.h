@@ -4,6 +4,7 @@
 
 #include "storage/account_file.h"
 #include "storage/file_layer.h"
+#include "storage/file_names.h"
 #include "storage/password.h"
 #include "model/account.h"
 #include "model/values.h"
@@ -29,6 +30,17 @@ struct StartupState {
     bool MenusActive = true;
     bool AccountOpen = false;
     bool AccountUntitled = false;
+};
+
+// State of the file commands: the operation in progress, the name the file
+// dialog or a caller gave, and the open account's own file.
+struct FileState {
+    vestora::FileOp FileOp = vestora::FileOp::Open;
+    std::string FileName;   // without folder
+    std::string FilePath;   // the folder, ending with "/"
+    std::string SavedName;  // the open account's file, used by Save
+    std::string SavedPath;
+    bool DialogCancelled = false;
 };
 
 // State of the message boxes.
@@ -60,6 +72,7 @@ public:
 
     StartupState startup;
     MessageState messages;
+    FileState file;
     Account account;
     PasswordState password;
     WorkFileState work;

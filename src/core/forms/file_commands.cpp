@@ -1,0 +1,550 @@
+#include "forms/file_commands.h"
+
+#include "model/captions.h"
+#include "model/messages.h"
+#include "prompt.h"
+#include "reports/export.h"
+#include "session.h"
+#include "storage/account_file.h"
+#include "storage/account_io.h"
+#include "storage/disk_errors.h"
+#include "storage/file_layer.h"
+#include "storage/password.h"
+#include "storage/record_codec.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vestora {
+
+namespace {
+
+constexpr int kCaptionProgram = 5;
+constexpr int kCaptionUntitled = 63;
+constexpr int kMsgSaveQuestion = 6;
+constexpr int kMsgFileExists = 19;
+constexpr int kMsgNotValid = 22;
+
+constexpr int kWarning = Style::Exclamation + Style::OkOnly;
+
+// The temporary copy a recovered work file is read from. Its name is its own
+// backup name, so that reading it leaves no backup beside it, and it does not
+// start with the work files' prefix, so that it is never taken for one.
+constexpr const char* kRecoveryCopyPrefix = "VestoraRecovered";
+
+std::string FileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FolderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+bool IsTransactionKind(std::int16_t kind) { return kind >= TransKind::Tax && kind <= TransKind::Grant; }
+
+// Two names of the same file: the same file on the disk, or the same name
+// once made absolute (for a file that does not exist yet).
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+    const auto absA = std::filesystem::absolute(a, ec).lexically_normal();
+    if (ec) return a == b;
+    const auto absB = std::filesystem::absolute(b, ec).lexically_normal();
+    if (ec) return a == b;
+    return absA == absB;
+}
+
+bool ReadWhole(Session& session, const std::string& path, std::vector<unsigned char>& bytes) {
+    FileSystem& fs = session.files();
+    ScopedFile file(fs);
+    if (!OpenDataFile(session, path, OpenMode::Read, file.out())) return false;
+    std::uint64_t size = 0;
+    if (!RunFileStep(session, path, [&] { return fs.FileSize(file.get(), size); })) return false;
+    // A work file is never larger than the largest account file plus its free list.
+    if (size > 2 * kMaxAccountFileBytes) return false;
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    std::size_t got = 0;
+    if (!RunFileStep(session, path, [&] { return fs.ReadAt(file.get(), 0, bytes, got); })) return false;
+    bytes.resize(got);
+    return true;
+}
+
+// Writes bytes to a new private file beside the work files; its name is its
+// own backup name. Empty when it could not be written (the error shown).
+std::string WriteRecoveryCopy(Session& session, const std::vector<unsigned char>& bytes) {
+    FileSystem& fs = session.files();
+    std::string dir = session.work.WorkFileDir;
+    if (dir.empty()) {
+        std::error_code ec;
+        dir = std::filesystem::temp_directory_path(ec).string();
+        if (ec) dir = "/tmp";
+    }
+    ScopedFile file(fs);
+    std::string base;
+    const std::string about = (std::filesystem::path(dir) / kRecoveryCopyPrefix).string();
+    if (!RunFileStep(session, about, [&] { return fs.MakeTempFile(dir, kRecoveryCopyPrefix, file.out(), base); }))
+        return {};
+    const std::string copy = base + ".BAK";
+    const bool written =
+        RunFileStep(session, base, [&] { return fs.WriteAt(file.get(), 0, bytes); }) &&
+        RunFileStep(session, base, [&] { return file.Close(); }) &&
+        RunFileStep(session, base, [&] { return fs.Rename(base, copy); });
+    if (!written) {
+        (void)file.Close();
+        (void)fs.Unlink(base);
+        return {};
+    }
+    return copy;
+}
+
+}  // namespace
+
+// ---- The file dialog ------------------------------------------------------------------
+
+std::string_view ExtensionFor(FileOp op) {
+    return op == FileOp::Print ? kExportExtension : kAccountExtension;
+}
+
+FileDialogRequest FileDialogRequestFor(const Session& session, FileOp op) {
+    FileDialogRequest r;
+    r.op = op;
+    switch (op) {
+        case FileOp::Open: r.title = "File Open"; break;
+        case FileOp::Print: r.title = "File Print"; break;
+        case FileOp::SaveAs:
+        case FileOp::Save: r.title = "File Save As"; break;
+    }
+    r.filter = std::string("*") + std::string(ExtensionFor(op));
+    std::string folder = session.file.FilePath;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    r.folder = folder.empty() ? session.startup.StartDir : folder;
+    return r;
+}
+
+GivenName SplitWithExtension(std::string_view text, std::string_view startDir, FileOp op) {
+    GivenName g = ParseGivenName(text, startDir, "");
+    if (!g.FileName.empty() && g.FileName.find('.') == std::string::npos) g.FileName += ExtensionFor(op);
+    return g;
+}
+
+std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::string_view accepted) {
+    GivenName g = SplitWithExtension(accepted, session.startup.StartDir, op);
+    // "folder/." exists only when the folder does and is a folder.
+    const std::string folder = g.FilePath.empty() ? std::string(".") : g.FilePath + ".";
+    if (!session.files().Exists(folder)) {
+        DiskErrorChoice(session, kErrPathNotFound);
+        return std::nullopt;
+    }
+    return g;
+}
+
+bool AskFileName(Session& session, FileDialog& dialog, FileOp op) {
+    FileState& f = session.file;
+    FileDialogRequest request = FileDialogRequestFor(session, op);
+    for (;;) {
+        const std::optional<std::string> accepted = dialog.Ask(request);
+        if (!accepted) {
+            f.FileName.clear();
+            f.FilePath.clear();
+            f.DialogCancelled = true;
+            return false;
+        }
+        if (const std::optional<GivenName> g = AcceptDialogName(session, op, *accepted)) {
+            f.FileName = g->FileName;
+            f.FilePath = g->FilePath;
+            f.DialogCancelled = false;
+            return true;
+        }
+        request.selection = *accepted;
+    }
+}
+
+// ---- The window title -----------------------------------------------------------------------
+
+void SetWindowTitle(Session& session, std::string_view suffix) {
+    session.view().SetWindowTitle(CaptionText(kCaptionProgram) + std::string(suffix));
+}
+
+std::string UntitledSuffix() { return CaptionText(kCaptionUntitled); }
+
+std::string NamedSuffix(std::string_view fileName) { return " - " + std::string(fileName); }
+
+// ---- Recovery -------------------------------------------------------------------------------
+
+std::string RecoveryTimeText(std::time_t when) {
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return "?";
+    char text[32];
+    if (std::strftime(text, sizeof text, "%m/%d/%Y %H:%M", &local) == 0) return "?";
+    return text;
+}
+
+std::string RecoveryName(const LeftWorkFile& left) {
+    return left.accountPath.empty() ? std::string("an untitled account") : FileNameOf(left.accountPath);
+}
+
+std::string RecoveryQuestion(const LeftWorkFile& left) {
+    return "Vestora was not closed properly. Recover the changes to " + RecoveryName(left) + " made until " +
+           RecoveryTimeText(left.when) + "?";
+}
+
+std::string RecoveryDeleteQuestion(const LeftWorkFile& left) {
+    return "Delete the changes to " + RecoveryName(left) + " made until " + RecoveryTimeText(left.when) +
+           "? They cannot be recovered later.";
+}
+
+std::string RecoveryChangedNotice(const LeftWorkFile& left) {
+    const std::string name = RecoveryName(left);
+    return name + " has changed since these changes were made. Save the recovered account under a new "
+                  "name, or choose " + name + " to replace it.";
+}
+
+bool AccountChangedSince(const LeftWorkFile& left) {
+    // A file that is gone is made again by the next Save: nothing is replaced.
+    if (!left.accountNow) return false;
+    return !left.accountThen || *left.accountThen != *left.accountNow;
+}
+
+std::optional<std::vector<unsigned char>> SavedImageFromWorkImage(const std::vector<unsigned char>& work) {
+    const std::size_t count = work.size() / kRecordSize;
+    if (count == 0) return std::nullopt;
+    auto decode = [&work](std::size_t r) {
+        return DecodeRecord(std::span<const unsigned char, kRecordSize>(work.data() + (r - 1) * kRecordSize,
+                                                                        kRecordSize));
+    };
+    std::vector<StoredTransaction> records(count + 1);
+    for (std::size_t r = 1; r <= count; ++r) records[r] = decode(r);
+    auto inChain = [&](std::int64_t r) {
+        return r >= 2 && r <= static_cast<std::int64_t>(count) && IsTransactionKind(records[static_cast<std::size_t>(r)].Kind);
+    };
+
+    // Each record is walked once: a later head that runs into an earlier
+    // chain stops there, so a damaged file costs no more than a sound one.
+    std::vector<unsigned char> visited(count + 1, 0);
+    std::vector<std::size_t> best;
+    for (std::size_t head = 2; head <= count; ++head) {
+        if (!inChain(static_cast<std::int64_t>(head)) || records[head].PrevRecord != 0 || visited[head]) continue;
+        std::vector<std::size_t> chain;
+        for (std::int64_t r = static_cast<std::int64_t>(head); inChain(r) && !visited[static_cast<std::size_t>(r)];
+             r = records[static_cast<std::size_t>(r)].NextRecord) {
+            visited[static_cast<std::size_t>(r)] = 1;
+            chain.push_back(static_cast<std::size_t>(r));
+        }
+        if (chain.size() > best.size()) best = std::move(chain);
+    }
+
+    std::vector<unsigned char> out((best.size() + 1) * kRecordSize);
+    auto put = [&out](std::size_t recNo, const StoredTransaction& s) {
+        EncodeRecord(s, std::span<unsigned char, kRecordSize>(out.data() + (recNo - 1) * kRecordSize, kRecordSize));
+    };
+    StoredTransaction header = records[1];
+    header.NextRecord = 0;
+    header.PrevRecord = 0;
+    put(1, header);
+    std::int16_t prices = 0;
+    std::int16_t others = 0;
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        StoredTransaction s = records[best[i]];
+        const auto recNo = static_cast<std::int32_t>(i + 2);
+        s.RecordNo = recNo;
+        s.Slot = s.Kind == TransKind::Price ? ++prices : ++others;
+        s.PrevRecord = i == 0 ? 0 : recNo - 1;
+        s.NextRecord = i + 1 == best.size() ? 0 : recNo + 1;
+        put(i + 2, s);
+    }
+    return out;
+}
+
+// ---- The commands ---------------------------------------------------------------------------
+
+int FileCommands::AskToSave() {
+    Account& a = session_.account;
+    FileState& f = session_.file;
+    if (!a.AccountChanged) {
+        if (f.FileOp == FileOp::SaveAs) SaveAccountAs();
+        return 0;
+    }
+    Answer answer = Answer::Yes;
+    if (f.FileOp == FileOp::Open)
+        answer = ShowMessage(session_, kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
+    if (answer == Answer::Yes) return SaveForYes() ? static_cast<int>(Answer::Yes) : static_cast<int>(Answer::Cancel);
+    if (answer == Answer::No) {
+        a.HasGrants = false;
+        a.AccountChanged = false;
+        session_.view().ShowStatus(1);
+        return static_cast<int>(Answer::No);
+    }
+    return static_cast<int>(Answer::Cancel);
+}
+
+int FileCommands::SaveCommand() {
+    session_.file.FileOp = FileOp::Save;
+    return AskToSave();
+}
+
+bool FileCommands::SaveForYes() {
+    if (session_.startup.AccountUntitled || session_.file.FileOp == FileOp::SaveAs) return SaveAccountAs();
+    return SaveAccount();
+}
+
+bool FileCommands::OpenAccount(const std::string& name) {
+    FileState& f = session_.file;
+    StartupState& s = session_.startup;
+    f.FileOp = FileOp::Open;
+    if (AskToSave() == static_cast<int>(Answer::Cancel)) return false;
+    // The open account is given up, whatever comes next.
+    EnterNoAccountState();
+
+    if (s.HaveStartFile || !name.empty()) {
+        const std::string given = s.HaveStartFile ? s.StartFile : name;
+        s.HaveStartFile = false;
+        const GivenName g = SplitWithExtension(given, s.StartDir, FileOp::Open);
+        f.FileName = g.FileName;
+        f.FilePath = g.FilePath;
+    } else {
+        // A Save As of the save question has left its own FileOp.
+        f.FileOp = FileOp::Open;
+        if (!AskFileName(session_, dialog_, FileOp::Open)) return false;
+    }
+    f.FileOp = FileOp::Open;
+    if (!OpenChosen()) {
+        EnterNoAccountState();
+        return false;
+    }
+    return true;
+}
+
+bool FileCommands::OpenChosen() {
+    FileState& f = session_.file;
+    if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::Open) != 1) return false;
+    SetWindowTitle(session_, UntitledSuffix());
+    if (!ReadAccount(session_, f.FilePath + f.FileName)) return false;
+    f.SavedName = f.FileName;
+    f.SavedPath = f.FilePath;
+    session_.startup.AccountOpen = true;
+    session_.startup.AccountUntitled = false;
+    SetWindowTitle(session_, NamedSuffix(f.FileName));
+    ShowOpenedAccount();
+    Note(f.SavedPath + f.SavedName);
+    return true;
+}
+
+bool FileCommands::SaveAccount() {
+    FileState& f = session_.file;
+    if (session_.startup.AccountUntitled) return SaveAccountAs();
+    if (!session_.startup.AccountOpen || !WorkFileUsable(session_)) return false;
+    f.FileOp = FileOp::Save;
+    if (CheckFileName(session_, f.SavedName, f.SavedPath, FileOp::Save) != 1) return false;
+    if (!WriteAccount(session_, f.SavedPath + f.SavedName)) return false;
+    Note(f.SavedPath + f.SavedName);
+    return true;
+}
+
+bool FileCommands::SaveAccountAs() {
+    FileState& f = session_.file;
+    StartupState& s = session_.startup;
+    if (!WorkFileUsable(session_)) return false;
+    f.FileOp = FileOp::SaveAs;
+    if (!AskFileName(session_, dialog_, FileOp::SaveAs)) return false;
+    const std::string full = f.FilePath + f.FileName;
+    if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::SaveAs) != 1) return false;
+    if (!WriteAccount(session_, full)) return false;
+    f.SavedName = f.FileName;
+    f.SavedPath = f.FilePath;
+    s.AccountUntitled = false;
+    s.AccountOpen = true;
+    session_.account.AccountChanged = false;
+    SetWindowTitle(session_, NamedSuffix(f.FileName));
+    Note(full);
+    return true;
+}
+
+bool FileCommands::PrintToFile() {
+    FileState& f = session_.file;
+    if (!WorkFileUsable(session_)) return false;
+    // The export's name is not the account's: everything is put back.
+    struct Restore {
+        FileState& f;
+        FileState kept;
+        ~Restore() {
+            f.FileOp = kept.FileOp;
+            f.FileName = kept.FileName;
+            f.FilePath = kept.FilePath;
+        }
+    } restore{f, f};
+
+    f.FileOp = FileOp::Print;
+    if (!AskFileName(session_, dialog_, FileOp::Print)) return false;
+    const std::string full = f.FilePath + f.FileName;
+    if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::Print) != 1) return false;
+    if (IsOpenAccountFile(full) &&
+        ShowMessage(session_, kMsgFileExists, Style::Information + Style::OkCancel, full) != Answer::Ok)
+        return false;
+    try {
+        return WriteExport(session_, session_.files(), full);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session_, error);
+        return false;
+    }
+}
+
+bool FileCommands::ConfirmExit() {
+    const StartupState& s = session_.startup;
+    if ((s.AccountOpen || s.AccountUntitled) && session_.account.AccountChanged) {
+        const Answer answer = ShowMessage(session_, kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
+        if (answer == Answer::Yes) {
+            session_.file.FileOp = FileOp::Save;
+            if (!SaveForYes()) return false;
+        } else if (answer != Answer::No) {
+            return false;
+        }
+    }
+    DiscardWorkFile(session_);
+    return true;
+}
+
+// ---- The Password menu ------------------------------------------------------------------
+
+void FileCommands::MarkChanged() {
+    if (session_.startup.AccountOpen || session_.startup.AccountUntitled) session_.account.AccountChanged = true;
+}
+
+bool FileCommands::ChangeFilePassword() {
+    if (!WorkFileUsable(session_)) return false;
+    FixedText& description = session_.account.Header().Description;
+    PasswordArea area = ReadPasswordArea(description);
+    if (!PasswordChange(session_, session_.password, area)) return false;
+    WritePasswordArea(description, area);
+    MarkChanged();
+    return true;
+}
+
+void FileCommands::DeleteFilePassword() {
+    PasswordRemove(session_.password);
+    MarkChanged();
+}
+
+void FileCommands::SetRequestPassword(bool on) {
+    if (session_.password.RequestPassword == on) return;
+    session_.password.RequestPassword = on;
+    MarkChanged();
+}
+
+// ---- States ---------------------------------------------------------------------------------
+
+void FileCommands::EnterNoAccountState() {
+    DiscardWorkFile(session_);
+    Account& a = session_.account;
+    a = Account{};
+    ResetTransactions(a);
+    ResetGrants(a);
+    SetSelectedDate(a, session_.startup.Today);
+    session_.startup.AccountOpen = false;
+    session_.startup.AccountUntitled = false;
+    session_.file.SavedName.clear();
+    session_.file.SavedPath.clear();
+    session_.password.HasPassword = false;
+    session_.view().DisableAccountCommands();
+    session_.view().ShowStatus(1);
+    SetWindowTitle(session_, "");
+}
+
+void FileCommands::Note(const std::string& accountPath) {
+    if (note_) note_(session_, accountPath);
+}
+
+void FileCommands::ShowOpenedAccount() {
+    session_.view().EnableAccountCommands();
+    session_.view().ShowStatus(2);
+}
+
+bool FileCommands::IsOpenAccountFile(const std::string& full) const {
+    const FileState& f = session_.file;
+    if (!session_.startup.AccountOpen || f.SavedName.empty()) return false;
+    const std::string own = f.SavedPath + f.SavedName;
+    return SameFile(full, own) || SameFile(full, BackupPathFor(own));
+}
+
+// ---- Recovery -------------------------------------------------------------------------------
+
+bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
+    if (!find) return false;
+    for (const LeftWorkFile& left : find(session_))
+        if (OfferRecovery(left)) return true;
+    return false;
+}
+
+bool FileCommands::OfferRecovery(const LeftWorkFile& left) {
+    Prompt& prompt = session_.prompt();
+    if (prompt.Show(RecoveryQuestion(left), Style::Question + Style::YesNo, kProgramTitle) == Answer::Yes) {
+        session_.file.FileOp = FileOp::Open;
+        if (AskToSave() == static_cast<int>(Answer::Cancel)) return false;
+        EnterNoAccountState();
+        if (RecoverWorkFile(left)) return true;
+        EnterNoAccountState();
+    }
+    if (prompt.Show(RecoveryDeleteQuestion(left), Style::Exclamation + Style::YesNo, kProgramTitle) == Answer::Yes)
+        DeleteLeftWorkFile(left);
+    return false;
+}
+
+bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
+    std::vector<unsigned char> work;
+    if (!ReadWhole(session_, left.workPath, work)) {
+        ShowMessage(session_, kMsgNotValid, kWarning, session_.startup.NewLine + left.workPath);
+        return false;
+    }
+    const std::optional<std::vector<unsigned char>> image = SavedImageFromWorkImage(work);
+    // Refused here, the message names the work file rather than its copy.
+    if (!image || !ValidateAccountImage(*image).Ok()) {
+        ShowMessage(session_, kMsgNotValid, kWarning, session_.startup.NewLine + left.workPath);
+        return false;
+    }
+    const std::string copy = WriteRecoveryCopy(session_, *image);
+    if (copy.empty()) return false;
+    const bool read = ReadAccount(session_, copy);
+    (void)session_.files().Unlink(copy);
+    if (!read) return false;
+
+    FileState& f = session_.file;
+    StartupState& s = session_.startup;
+    session_.account.AccountChanged = true;
+    if (left.accountPath.empty()) {
+        s.AccountUntitled = true;
+        SetWindowTitle(session_, UntitledSuffix());
+    } else {
+        f.FileName = f.SavedName = FileNameOf(left.accountPath);
+        f.FilePath = f.SavedPath = FolderOf(left.accountPath);
+        s.AccountOpen = true;
+        SetWindowTitle(session_, NamedSuffix(f.FileName));
+    }
+    ShowOpenedAccount();
+    // A file changed since is not what these changes were made to.
+    const bool changedSince = !left.accountPath.empty() && AccountChangedSince(left);
+    Note(changedSince ? std::string() : left.accountPath);
+    // The changes now live in the new work file.
+    DeleteLeftWorkFile(left);
+
+    if (changedSince) {
+        session_.prompt().Show(RecoveryChangedNotice(left), Style::Information + Style::OkOnly, kProgramTitle);
+        if (!SaveAccountAs()) {
+            // Until it has a name of its own, no Save replaces the newer file.
+            s.AccountOpen = false;
+            s.AccountUntitled = true;
+            f.SavedName.clear();
+            f.SavedPath.clear();
+            SetWindowTitle(session_, UntitledSuffix());
+        }
+    }
+    return true;
+}
+
+bool FileCommands::DeleteLeftWorkFile(const LeftWorkFile& left) {
+    bool gone = session_.files().Unlink(left.workPath) == 0;
+    if (!left.notePath.empty()) gone = session_.files().Unlink(left.notePath) == 0 && gone;
+    return gone;
+}
+
+}  // namespace vestora
