@@ -1,0 +1,143 @@
+#include "forms/tax_info.h"
+
+#include "forms/record_texts.h"
+#include "session.h"
+#include "storage/account_file.h"
+
+namespace vestora {
+
+namespace {
+
+constexpr const char* kEstimatedNames[kTaxRows] = {"Estimated federal tax", "Estimated state tax",
+                                                   "Estimated city tax", "Estimated other tax"};
+
+std::array<float, kTaxRows> WithheldOf(const TransactionFields& r) {
+    return {r.FedWithheld, r.StateWithheld, r.CityWithheld, r.OtherWithheld};
+}
+std::array<float, kTaxRows> EstimatedOf(const TransactionFields& r) {
+    return {r.FedEstimated, r.StateEstimated, r.CityEstimated, r.OtherEstimated};
+}
+void SetWithheld(TransactionFields& r, const std::array<float, kTaxRows>& v) {
+    r.FedWithheld = v[0];
+    r.StateWithheld = v[1];
+    r.CityWithheld = v[2];
+    r.OtherWithheld = v[3];
+}
+void SetEstimated(TransactionFields& r, const std::array<float, kTaxRows>& v) {
+    r.FedEstimated = v[0];
+    r.StateEstimated = v[1];
+    r.CityEstimated = v[2];
+    r.OtherEstimated = v[3];
+}
+
+float Fraction(std::string_view text) { return static_cast<float>(LeadingNumber(text) / 100); }
+
+}  // namespace
+
+TaxTexts TaxTextsOf(const TransactionFields& record, bool dateLabel) {
+    TaxTexts t;
+    t.EventDate = dateLabel ? FormatDateShortMonth(record.TransDate) : FormatDate(record.TransDate);
+    const auto withheld = WithheldOf(record);
+    const auto estimated = EstimatedOf(record);
+    for (int i = 0; i < kTaxRows; ++i) {
+        t.Withheld[i] = RateText(withheld[i]);
+        t.Estimated[i] = RateText(estimated[i]);
+    }
+    return t;
+}
+
+bool TaxEstimatesShownFor(const TransactionFields& record) {
+    for (float rate : EstimatedOf(record))
+        if (rate != 0) return true;
+    return false;
+}
+
+std::string TaxTotalText(const std::array<std::string, kTaxRows>& column) {
+    double sum = 0;
+    for (const std::string& text : column) sum += LeadingNumber(text);
+    return PlainNumber(static_cast<float>(sum));
+}
+
+bool TaxRateAccepted(Session& session, std::string_view text) {
+    if (text.empty()) return true;
+    const double value = LeadingNumber(text);
+    if (value > 100) {
+        ShowMessage(session, 1, Style::Exclamation);
+        return false;
+    }
+    if (value > 0 && value < 1 && ShowMessage(session, 5, Style::Question + Style::YesNo) != Answer::Yes) return false;
+    return true;
+}
+
+TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimatesShown,
+                           const TransactionFields& base) {
+    TaxCheck check;
+    DateParseResult selection;
+    const DateSerial date = ParseDate(session, texts.EventDate, &selection);
+    if (!selection.ok()) {
+        check.dateBox = true;
+        return check;
+    }
+    // A rate above 100 is never stored, whichever column it is in.
+    for (int column = 0; column < (estimatesShown ? 2 : 1); ++column) {
+        const auto& boxes = column == 0 ? texts.Withheld : texts.Estimated;
+        for (int i = 0; i < kTaxRows; ++i) {
+            if (LeadingNumber(boxes[i]) > 100) {
+                ShowMessage(session, 1, Style::Exclamation);
+                check.estimated = column == 1;
+                check.row = i;
+                return check;
+            }
+        }
+    }
+    if (estimatesShown) {
+        for (int i = 0; i < kTaxRows; ++i) {
+            if (LeadingNumber(texts.Estimated[i]) < LeadingNumber(texts.Withheld[i]) &&
+                ShowMessage(session, 7, Style::Question + Style::YesNo, std::string("\r") + kEstimatedNames[i]) !=
+                    Answer::Yes) {
+                check.estimated = true;
+                check.row = i;
+                return check;
+            }
+        }
+    }
+    TransactionFields& f = check.fields;
+    f = base;
+    f.Kind = TransKind::Tax;
+    f.TransDate = date;
+    std::array<float, kTaxRows> withheld{}, estimated = EstimatedOf(base);
+    for (int i = 0; i < kTaxRows; ++i) {
+        withheld[i] = Fraction(texts.Withheld[i]);
+        if (estimatesShown) estimated[i] = texts.Estimated[i].empty() ? withheld[i] : Fraction(texts.Estimated[i]);
+    }
+    SetWithheld(f, withheld);
+    SetEstimated(f, estimated);
+    check.ok = true;
+    return check;
+}
+
+std::int16_t TaxAdd(Session& session, const TaxTexts& texts, bool estimatesShown, TaxCheck& check) {
+    check = ValidateTaxFields(session, texts, estimatesShown);
+    if (!check.ok) return 0;
+    Transaction t;
+    static_cast<TransactionFields&>(t) = check.fields;
+    return AddTransaction(session, t);
+}
+
+bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool estimatesShown, TaxCheck& check) {
+    const Account& a = session.account;
+    const TransactionFields base = slot > 0 && slot < static_cast<int>(a.Transactions.size())
+                                       ? static_cast<const TransactionFields&>(a.Transactions[slot])
+                                       : TransactionFields{};
+    check = ValidateTaxFields(session, texts, estimatesShown, base);
+    if (!check.ok) return false;
+    return ModifyTransaction(session, slot, check.fields);
+}
+
+bool TaxDelete(Session& session, std::int16_t slot) {
+    if (!DeleteTransaction(session, slot)) return false;
+    session.account.CurTaxTrans = FindLatestStored(session, session.account.SelectedDate, TransKind::Tax).Slot;
+    return true;
+}
+
+}  // namespace vestora
