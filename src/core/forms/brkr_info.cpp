@@ -1,0 +1,79 @@
+#include "forms/brkr_info.h"
+
+#include "model/messages.h"
+#include "model/text_encoding.h"
+#include "session.h"
+#include "storage/account_file.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vestora {
+
+BrokerTexts BrokerTextsOf(const TransactionFields& record) {
+    BrokerTexts t;
+    t.BrEventDate = FormatDate(record.TransDate);
+    t.BrokerName = TrimRight(Cp1252ToUtf8(record.BrokerName.Raw()));
+    t.BrFlatRate = PlainNumber(record.BrokerFlat);
+    t.BrComm = PlainNumber(record.BrokerPerShare);
+    return t;
+}
+
+BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
+    BrokerCheck check;
+    DateParseResult selection;
+    const DateSerial date = ParseDate(session, texts.BrEventDate, &selection);
+    if (!selection.ok()) {
+        check.failing = BrokerBox::BrEventDate;
+        return check;
+    }
+    TransactionFields& f = check.fields;
+    f.Kind = TransKind::Broker;
+    f.TransDate = date;
+    const auto name = Utf8ToCp1252(TrimRight(texts.BrokerName));
+    if (!name) {
+        FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The name holds a character that cannot be stored."));
+        check.failing = BrokerBox::BrokerName;
+        return check;
+    }
+    f.BrokerName = *name;
+    try {
+        f.BrokerFlat = Currency::FromDouble(LeadingNumber(texts.BrFlatRate));
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        check.failing = BrokerBox::BrFlatRate;
+        return check;
+    }
+    const double perShare = LeadingNumber(texts.BrComm);
+    if (!(perShare <= std::numeric_limits<float>::max())) {
+        FormErrorMessage(session, CalcError(CalcError::Kind::Overflow));
+        check.failing = BrokerBox::BrComm;
+        return check;
+    }
+    f.BrokerPerShare = static_cast<float>(perShare);
+    check.ok = true;
+    return check;
+}
+
+std::int16_t BrokerAdd(Session& session, const BrokerTexts& texts, BrokerCheck& check) {
+    check = ValidateBrokerFields(session, texts);
+    if (!check.ok) return 0;
+    Transaction t;
+    static_cast<TransactionFields&>(t) = check.fields;
+    return AddTransaction(session, t);
+}
+
+bool BrokerAccept(Session& session, std::int16_t slot, const BrokerTexts& texts, BrokerCheck& check) {
+    check = ValidateBrokerFields(session, texts);
+    if (!check.ok) return false;
+    return ModifyTransaction(session, slot, check.fields);
+}
+
+bool BrokerDelete(Session& session, std::int16_t slot) {
+    if (!DeleteTransaction(session, slot)) return false;
+    session.account.CurBrokerTrans =
+        FindLatestStored(session, session.account.SelectedDate, TransKind::Broker).Slot;
+    return true;
+}
+
+}  // namespace vestora

@@ -1,0 +1,120 @@
+#include "forms/stock_split.h"
+
+#include "model/messages.h"
+#include "session.h"
+#include "storage/account_file.h"
+
+namespace vestora {
+
+namespace {
+
+// Message 2 or 39 for a custom box, its name on the next line.
+SplitCheck RefuseCustom(Session& session, int message, SplitBox box) {
+    ShowMessage(session, message, Style::Exclamation,
+                box == SplitBox::OrgNum ? "\r(original number of shares)" : "\r(new number of shares)");
+    SplitCheck c;
+    c.failing = box;
+    return c;
+}
+
+}  // namespace
+
+SplitType SplitTypeOf(float before, float after) {
+    const float ratio = after / before;
+    if (ratio == 2.0f) return SplitType::TwoForOne;
+    if (ratio == 3.0f) return SplitType::ThreeForOne;
+    if (ratio == 1.5f) return SplitType::ThreeForTwo;
+    return SplitType::Other;
+}
+
+std::optional<SplitNumbers> StandardSplitNumbers(SplitType type) {
+    switch (type) {
+        case SplitType::TwoForOne: return SplitNumbers{1, 2};
+        case SplitType::ThreeForOne: return SplitNumbers{1, 3};
+        case SplitType::ThreeForTwo: return SplitNumbers{2, 3};
+        default: return std::nullopt;
+    }
+}
+
+SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts) {
+    SplitCheck check;
+    DateParseResult selection;
+    const DateSerial date = ParseDate(session, texts.SplitDate, &selection);
+    if (!selection.ok()) {
+        check.failing = SplitBox::SplitDate;
+        return check;
+    }
+    if (texts.type == SplitType::None) {
+        ShowMessage(session, 2, Style::Exclamation, "split type");
+        check.failing = SplitBox::Type;
+        return check;
+    }
+    SplitNumbers numbers;
+    if (auto standard = StandardSplitNumbers(texts.type)) {
+        numbers = *standard;
+    } else {
+        if (texts.OrgNum.empty()) return RefuseCustom(session, 2, SplitBox::OrgNum);
+        if (LeadingNumber(texts.OrgNum) == 0) return RefuseCustom(session, 39, SplitBox::OrgNum);
+        if (texts.NewNum.empty()) return RefuseCustom(session, 2, SplitBox::NewNum);
+        if (LeadingNumber(texts.NewNum) == 0) return RefuseCustom(session, 39, SplitBox::NewNum);
+        for (SplitBox box : {SplitBox::OrgNum, SplitBox::NewNum}) {
+            try {
+                const std::int16_t n = ToInteger(LeadingNumber(box == SplitBox::OrgNum ? texts.OrgNum : texts.NewNum));
+                (box == SplitBox::OrgNum ? numbers.before : numbers.after) = n;
+            } catch (const CalcError& error) {
+                FormErrorMessage(session, error);
+                check.failing = box;
+                return check;
+            }
+        }
+        if (numbers.before == 0 || numbers.after == 0)  // 0.4 rounds to 0
+            return RefuseCustom(session, 39, numbers.before == 0 ? SplitBox::OrgNum : SplitBox::NewNum);
+    }
+    TransactionFields& f = check.fields;
+    f.Kind = TransKind::Split;
+    f.TransDate = date;
+    f.SplitBefore = numbers.before;
+    f.SplitAfter = numbers.after;
+    check.ok = true;
+    return check;
+}
+
+std::int16_t SplitAdd(Session& session, const SplitTexts& texts, SplitCheck& check) {
+    check = ValidateSplitFields(session, texts);
+    if (!check.ok) return 0;
+    Transaction t;
+    static_cast<TransactionFields&>(t) = check.fields;
+    const std::int16_t slot = AddTransaction(session, t);
+    if (slot == 0) return 0;
+    session.forms.ChangedSplitDate = check.fields.TransDate;
+    session.view().ShowStatus(1);
+    return slot;
+}
+
+bool SplitAccept(Session& session, std::int16_t slot, const SplitTexts& texts, SplitCheck& check) {
+    check = ValidateSplitFields(session, texts);
+    if (!check.ok || !ModifyTransaction(session, slot, check.fields)) return false;
+    TransactionFormState& forms = session.forms;
+    forms.ChangedSplitDate = check.fields.TransDate;
+    forms.ChangeKind = 1;
+    forms.SavedSplitBefore = check.fields.SplitBefore;
+    forms.SavedSplitAfter = check.fields.SplitAfter;
+    session.view().ShowStatus(1);
+    return true;
+}
+
+bool SplitDelete(Session& session, std::int16_t slot) {
+    const Account& a = session.account;
+    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return DeleteTransaction(session, slot);
+    const Transaction split = a.Transactions[static_cast<std::size_t>(slot)];
+    if (!DeleteTransaction(session, slot)) return false;
+    TransactionFormState& forms = session.forms;
+    forms.ChangedSplitDate = split.TransDate;
+    forms.ChangeKind = 0;
+    forms.SavedSplitBefore = split.SplitBefore;
+    forms.SavedSplitAfter = split.SplitAfter;
+    session.view().ShowStatus(1);
+    return true;
+}
+
+}  // namespace vestora
