@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "interrupts.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_names.h"
@@ -80,7 +81,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
             return UsageFailure(err, "the output file must not be the account file or its backup");
     }
 
-    Context c{session, prompt, a, out, err, {}};
+    HeldOutput held(out);
+    Context c{session, prompt, a, held.file(), err, {}};
     int status = kExitRefused;
     {
         WorkFileGuard guard{session};
@@ -100,6 +102,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         }
     }
 
+    // An interrupted tool prints no figures.
+    if (Interrupted()) return kExitInterrupted;
+    held.Release();
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "vestora-cli: the output could not be written\n");
         if (status == kExitOk) status = kExitRefused;

@@ -56,7 +56,8 @@ bool OpenAccountFile(Context& c) {
     c.path = g.Full();
     if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return false;
     const int before = c.prompt.MessagesShown();
-    if (!ReadAccount(s, c.path)) {
+    // The tool never changes the account, so there is nothing to back up.
+    if (!ReadAccount(s, c.path, {.MakeBackup = false})) {
         if (c.prompt.MessagesShown() == before)
             Complain(c, "no password was given; " + c.path + " is not opened");
         return false;

@@ -1,5 +1,5 @@
 #include "cli.h"
-#include "terminal_prompt.h"
+#include "interrupts.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
 #include "terminal_prompt.h"
 
+#include "interrupts.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <termios.h>
@@ -10,11 +11,6 @@
 namespace vestora::cli {
 
 namespace {
-
-// Set by the signal handlers, read by the password reader and at the end.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void NoteInterrupt(int) { gInterrupted = 1; }
 
 // Longer lines are read to their end but only this much is kept: no password
 // is this long, and a stream of bytes without a line end cannot fill memory.
@@ -51,8 +47,8 @@ bool ReadLine(int fd, std::string& line) {
     for (;;) {
         char c = 0;
         const ssize_t got = ::read(fd, &c, 1);
-        if (got < 0 && errno == EINTR && !gInterrupted) continue;
-        if (got <= 0) return any && !gInterrupted;
+        if (got < 0 && errno == EINTR && !Interrupted()) continue;
+        if (got <= 0) return any && !Interrupted();
         any = true;
         if (c == '\n') break;
         if (line.size() < kMaxLine) line += c;
@@ -141,18 +137,5 @@ bool TerminalPrompt::AskPassword(const PasswordRequest& request, std::string& pa
     Wipe(line);
     return true;
 }
-
-void InstallInterruptHandlers() {
-    struct sigaction action {};
-    action.sa_handler = NoteInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a blocked read returns at once
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-bool Interrupted() { return gInterrupted != 0; }
 
 }  // namespace vestora::cli

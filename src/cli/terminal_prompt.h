@@ -35,10 +35,4 @@ Answer AutomaticAnswer(int style);
 // A message's text for a terminal: CR LF and lone CR become line feeds.
 std::string TerminalText(const std::string& text);
 
-// Ctrl+C, a hang-up or a termination request while the tool runs: the
-// handlers only note it, so that a blocked password read returns and the
-// work file is still removed before the tool ends.
-void InstallInterruptHandlers();
-bool Interrupted();
-
 }  // namespace vestora::cli

@@ -11,6 +11,7 @@
 #include "session.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
+#include "support/tool_process.h"
 
 #include <gtest/gtest.h>
 
@@ -53,65 +54,17 @@ constexpr int kTimeoutMs = 60000;
 // time is killed and fails the test: nothing may make the tool hang.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const std::string& tmp,
             const std::string& in = "") {
-    int inPipe[2], outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe(inPipe), 0);
-    EXPECT_EQ(pipe(outPipe), 0);
-    EXPECT_EQ(pipe(errPipe), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        setenv("TMPDIR", tmp.c_str(), 1);
-        std::vector<char*> argv;
-        std::string tool = VESTORA_CLI;
-        argv.push_back(tool.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
+    testing::ToolProcess tool = testing::StartTool(VESTORA_CLI, args, cwd, tmp);
+    EXPECT_GE(tool.pid, 0);
     signal(SIGPIPE, SIG_IGN);
-    if (!in.empty()) (void)!write(inPipe[1], in.data(), in.size());
-    close(inPipe[1]);
+    if (!in.empty()) (void)!write(tool.in, in.data(), in.size());
+    close(tool.in);
 
     ToolRun run;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || poll(fds, 2, static_cast<int>(left)) <= 0) {
-            kill(pid, SIGKILL);
-            ADD_FAILURE() << "vestora-cli did not end in time";
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (pollfd& p : fds)
-        if (p.fd >= 0) close(p.fd);
+    if (!testing::CollectOutput(tool, run.out, run.err, deadline)) ADD_FAILURE() << "vestora-cli did not end in time";
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    waitpid(tool.pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return run;
 }
@@ -722,8 +675,8 @@ TEST_F(CliRun, TheAccountFileIsNeverWritten) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadText(sample()), before);
     }
-    // The backup made on opening is a copy of the file.
-    EXPECT_EQ(ReadText(dir() / "SAMPLDAT.BAK"), before);
+    // Nor any backup of it: a query writes no file beside the account.
+    EXPECT_FALSE(fs::exists(dir() / "SAMPLDAT.BAK"));
 }
 
 // ---- The sample account as the build wrote it ---------------------------------------------

@@ -13,6 +13,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace vestora {
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kMsgNotValid = 22;
 constexpr int kWarning = Style::Exclamation + Style::OkOnly;
+constexpr int kInformation = Style::Information + Style::OkOnly;
 
 // Large enough that even the largest account is a handful of writes.
 constexpr std::size_t kWriteChunk = 256 * 1024;
@@ -274,7 +276,97 @@ std::string BackupPathFor(const std::string& path) {
 
 // ---- Opening -------------------------------------------------------------------------------
 
-bool ReadAccount(Session& session, const std::string& path) {
+namespace {
+
+// The person behind the backup's save: every box is answered with Cancel and
+// nothing is shown, so that a backup that cannot be made is reported once,
+// by the opening, in place of a disk-error box and a refusal.
+class NoQuestions final : public Prompt {
+public:
+    Answer Show(const std::string&, int, const std::string&) override { return Answer::Cancel; }
+    bool AskPassword(const PasswordRequest&, std::string&) override { return false; }
+};
+
+// Writes the backup through a session of its own that shows nothing; true
+// when the backup is complete.
+bool WriteBackupQuietly(Session& session, const std::string& backup, std::span<const unsigned char> records) {
+    NoQuestions quiet;
+    Session aside(quiet);
+    aside.SetFileSystem(session.files());
+    aside.startup = session.startup;
+    return SafeReplaceFile(aside, session.files(), backup, records);
+}
+
+std::string NoBackupText(const std::string& backup) {
+    return "The account is open, but no backup copy of the file could be made (" + FileNameOf(backup) + ").";
+}
+
+// Closes and removes a work file that is no longer wanted. Never throws: it
+// runs where the opening has already failed or is already complete, and a
+// file it cannot remove is only a temporary file.
+void ReleaseWorkFile(FileSystem& fs, FileHandle file, const std::string& name) noexcept {
+    try {
+        if (file != kNoFile) (void)fs.Close(file);
+    } catch (...) {
+    }
+    try {
+        if (!name.empty()) (void)fs.Unlink(name);
+    } catch (...) {
+    }
+}
+
+static_assert(std::is_nothrow_move_assignable_v<Account>);
+static_assert(std::is_nothrow_move_assignable_v<WorkFileState>);
+static_assert(std::is_nothrow_copy_assignable_v<PasswordState>);
+static_assert(std::is_nothrow_copy_assignable_v<Transaction>);
+
+// The work file of the account open before the opening, kept aside while the
+// new one is made, so that an opening that fails, also by an exception, puts
+// the session back as it was: the old account with its own work file, or none.
+class PreviousWorkFile {
+public:
+    explicit PreviousWorkFile(Session& session) : session_(session) {
+        // Everything that can throw comes before the first move.
+        WorkFileState fresh;
+        fresh.WorkFileDir = session.work.WorkFileDir;
+        previous_ = std::move(session.work);
+        session.work = std::move(fresh);
+    }
+    PreviousWorkFile(const PreviousWorkFile&) = delete;
+    PreviousWorkFile& operator=(const PreviousWorkFile&) = delete;
+
+    // Discards the new work file and brings the previous one back.
+    void Restore() noexcept {
+        WorkFileState& w = session_.work;
+        if (w.WorkFileOpen) ReleaseWorkFile(session_.files(), w.WorkFile, w.WorkFileName);
+        session_.work = std::move(previous_);
+    }
+
+    // The step of keeping the new work file that can fail: the previous one's
+    // name is removed. Nothing is changed when this throws.
+    void RemovePreviousName() {
+        if (previous_.WorkFileOpen && !previous_.WorkFileName.empty()) {
+            // Nothing more can be done about a failure: the file is temporary.
+            (void)session_.files().Unlink(previous_.WorkFileName);
+        }
+        previous_.WorkFileName.clear();
+    }
+
+    // Once the new account is in place: the previous work file is closed.
+    void ClosePrevious() noexcept {
+        if (previous_.WorkFileOpen) ReleaseWorkFile(session_.files(), previous_.WorkFile, {});
+        previous_.WorkFileOpen = false;
+        previous_.WorkFile = kNoFile;
+    }
+
+private:
+    Session& session_;
+    WorkFileState previous_;
+};
+
+}  // namespace
+
+bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options) {
     std::vector<unsigned char> image;
     switch (ReadWholeFile(session, path, image)) {
         case ReadOutcome::Read: break;
@@ -296,56 +388,61 @@ bool ReadAccount(Session& session, const std::string& path) {
         return false;
 
     // A backup under the file's own name would replace the file being opened.
-    const std::string backup = BackupPathFor(path);
-    if (backup != path && !SafeReplaceFile(session, session.files(), backup, records)) {
-        ShowNotValid(session, "\r" + FileNameOf(backup));
-        return false;
-    }
+    // One that cannot be made never stops the opening: it is said once, below.
+    const std::string backup = options.MakeBackup ? BackupPathFor(path) : std::string();
+    const bool noBackup = !backup.empty() && backup != path && !WriteBackupQuietly(session, backup, records);
 
-    // From here on the session changes; a failure leaves no account open.
-    auto giveUp = [&session] {
-        DiscardWorkFile(session);
-        session.account = Account{};
-        ResetTransactions(session.account);
-        ResetGrants(session.account);
-        return false;
-    };
-    if (!CreateWorkFile(session)) return giveUp();
-    // The backup has been written from the bytes as they were.
-    MakeWorkImage(records, check);
-    if (!FillWorkFile(session, records)) return giveUp();
-
-    Account loaded;
-    LoadedPrice latest;
-    if (!BuildAccount(records, check, loaded, latest)) {
-        ShowNotValid(session, session.startup.NewLine + path);
-        return giveUp();
-    }
-    SetSelectedDate(loaded, session.startup.Today);
-    loaded.BasePrice = latest.Price;
-    loaded.BasePriceDate = latest.Date;
-    loaded.CurPrice = latest.Price;
-    // All grants, even before the first: a grant added later is then shown at once.
-    loaded.SelectedGrant = -1;
-    loaded.AccountChanged = false;
-
-    session.account = std::move(loaded);
-    session.password = password;
-    Account& a = session.account;
+    // From here on the new work file is made beside the old one; whatever
+    // fails puts the old one back.
+    PreviousWorkFile previous(session);
     try {
-        ProjectPrice(a);
-    } catch (const CalcError& error) {
-        // The account is sound; only this projection cannot be made.
-        FormErrorMessage(session, error);
+        auto giveUp = [&previous] {
+            previous.Restore();
+            return false;
+        };
+        if (!CreateWorkFile(session)) return giveUp();
+        // The backup has been written from the bytes as they were.
+        MakeWorkImage(records, check);
+        if (!FillWorkFile(session, records)) return giveUp();
+
+        Account loaded;
+        LoadedPrice latest;
+        if (!BuildAccount(records, check, loaded, latest)) {
+            ShowNotValid(session, session.startup.NewLine + path);
+            return giveUp();
+        }
+        SetSelectedDate(loaded, session.startup.Today);
+        loaded.BasePrice = latest.Price;
+        loaded.BasePriceDate = latest.Date;
+        loaded.CurPrice = latest.Price;
+        // All grants, even before the first: a grant added later is then shown at once.
+        loaded.SelectedGrant = -1;
+        loaded.AccountChanged = false;
+        try {
+            ProjectPrice(loaded);
+        } catch (const CalcError& error) {
+            // The account is sound; only this projection cannot be made.
+            FormErrorMessage(session, error);
+        }
+        loaded.Header().MarketPrice = loaded.CurPrice;
+        try {
+            SelectRatesAt(loaded, loaded.SelectedDate);
+        } catch (const CalcError& error) {
+            FormErrorMessage(session, error);
+        }
+        if (noBackup) session.prompt().Show(NoBackupText(backup), kInformation, kProgramTitle);
+
+        previous.RemovePreviousName();
+        // Nothing below can fail.
+        session.work.LatestPrice = loaded.CurPrice;
+        session.work.LatestPriceDate = latest.Date;
+        session.account = std::move(loaded);
+        session.password = password;
+    } catch (...) {
+        previous.Restore();
+        throw;
     }
-    a.Header().MarketPrice = a.CurPrice;
-    session.work.LatestPrice = a.CurPrice;
-    session.work.LatestPriceDate = latest.Date;
-    try {
-        SelectRatesAt(a, a.SelectedDate);
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
-    }
+    previous.ClosePrevious();
     return true;
 }
 
@@ -380,6 +477,30 @@ bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
     return true;
 }
 
+namespace {
+
+// The part of a save after the new header is in the work file: the image is
+// compacted, checked and put in place of path. False after the failure has
+// been shown; the caller puts the old header back.
+bool CompactCheckAndReplace(Session& session, const std::string& path) {
+    std::vector<unsigned char> image;
+    if (!CompactRecords(session, image)) return false;
+    // Never replace a good file with one the reader would refuse.
+    if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok()) {
+        ReportUnknownError(session, "The account cannot be saved: " + check.Reason + ".");
+        return false;
+    }
+    int errorNumber = 0;
+    if (!SafeReplaceFile(session, session.files(), path, image, &errorNumber)) {
+        // A failure the disk-error box does not know has shown nothing yet.
+        if (errorNumber != 0 && !FindDiskError(errorNumber)) ShowNotValid(session, "\r" + FileNameOf(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteAccount(Session& session, const std::string& path) {
     if (!WorkFileUsable(session)) {
         ReportUnknownError(session, "No account is open.");
@@ -399,25 +520,20 @@ bool WriteAccount(Session& session, const std::string& path) {
 
     StoredTransaction oldHeader;
     if (!ReadRecord(session, 1, oldHeader)) return false;
-    if (!WriteStoredRecord(session, ToStored(header), 1)) return false;
-
-    std::vector<unsigned char> image;
-    if (!CompactRecords(session, image)) {
-        RestoreHeaderRecord(session, oldHeader);
-        return false;
-    }
-    // Never replace a good file with one the reader would refuse.
-    if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok()) {
-        RestoreHeaderRecord(session, oldHeader);
-        ReportUnknownError(session, "The account cannot be saved: " + check.Reason + ".");
-        return false;
-    }
-    int errorNumber = 0;
-    if (!SafeReplaceFile(session, session.files(), path, image, &errorNumber)) {
-        RestoreHeaderRecord(session, oldHeader);
-        // A failure the disk-error box does not know has shown nothing yet.
-        if (errorNumber != 0 && !FindDiskError(errorNumber)) ShowNotValid(session, "\r" + FileNameOf(path));
-        return false;
+    // Every way out but a finished save puts the old header back, also an
+    // exception (memory that runs out): one that comes while the header is
+    // put back on a failed save makes the catch put it back once more.
+    try {
+        if (!WriteStoredRecord(session, ToStored(header), 1) || !CompactCheckAndReplace(session, path)) {
+            RestoreHeaderRecord(session, oldHeader);
+            return false;
+        }
+    } catch (...) {
+        try {
+            RestoreHeaderRecord(session, oldHeader);
+        } catch (...) {
+        }
+        throw;
     }
 
     a.Header() = header;

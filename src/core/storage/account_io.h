@@ -67,18 +67,28 @@ struct AccountImageCheck {
 // Never throws; memory bounded by a constant and the size of the image.
 AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image);
 
-// Opens the account file at path as the Open command does, after the current
-// account has been given up:
+// What an opening does besides reading the file.
+struct ReadOptions {
+    // Keeps a backup copy of the file as it was read (BackupPathFor). A caller
+    // that never changes the account, such as the command-line tool, has
+    // nothing to back up and asks for none: a query then writes no file.
+    bool MakeBackup = true;
+};
+
+// Opens the account file at path as the Open command does:
 // 1. the file is read into memory once (at most kMaxAccountFileBytes) and
-//    closed; a file that cannot be opened shows "This is not a valid file.",
+//    closed; a file that cannot be opened, or that is not a regular file (a
+//    folder, a FIFO, a device, a socket), shows "This is not a valid file.",
 //    a carriage return and the file's name;
 // 2. ValidateAccountImage; a refused file shows "This is not a valid file.",
 //    NewLine and the full path;
 // 3. the password check (RequestPasswordOnOpen), when the password area holds
 //    any byte that is not NUL;
-// 4. the backup: the file's records written to BackupPathFor(path) through
-//    SafeReplaceFile; a failure shows "This is not a valid file.", a
-//    carriage return and the backup's name. A file whose own name is its
+// 4. the backup, when options ask for one: the file's records written to
+//    BackupPathFor(path) through SafeReplaceFile, without its disk-error box.
+//    A backup that cannot be made (a folder the user may not write, a full
+//    disk) never stops the opening: once the account is open the person is
+//    told so, once, in an information box. A file whose own name is its
 //    backup name gets no backup, so that opening it never replaces it;
 // 5. a new work file holding the file's records, each given the record
 //    number, slot and links of a saved file, and its chain indexed;
@@ -86,10 +96,12 @@ AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image);
 //    projected from the latest priced record (a projection that fails is
 //    reported and leaves the unprojected price), SelectedGrant -1 (0 when
 //    there are no grants), the rates in force today.
-// Until step 5 nothing of the session changes: a refusal there leaves it as
-// it was. A failure from step 5 on deletes the new work file and leaves no
-// account open (the empty account of ResetTransactions and ResetGrants).
-bool ReadAccount(Session& session, const std::string& path);
+// Only a complete opening changes the session: then the new account and its
+// work file replace the account open before (whose work file is deleted).
+// Every refusal and failure, and any exception (std::bad_alloc), leaves the
+// session as it was: the old account with its own work file, or no account;
+// a new work file is deleted.
+bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options = {});
 
 // Saves the open account to path: the header is brought up to date (the
 // signature, the password area through PasswordAreaForSave, the growth rate
@@ -104,7 +116,9 @@ bool ReadAccount(Session& session, const std::string& path);
 // file), leaves no temporary file, and leaves the in-memory account, the
 // password state and the work file as they were: the old header is written
 // back at record 1. A password set in the dialog of this save is therefore
-// asked for again at the next one.
+// asked for again at the next one. A save ended by an exception (memory that
+// runs out) leaves path, the account, the password state and the work file
+// the same way, its header put back.
 // Every disk error goes to the disk-error box, where Retry repeats the failed
 // step; a failure the box does not know shows "This is not a valid file.", a
 // carriage return and the file's name.
@@ -121,8 +135,10 @@ bool WriteAccount(Session& session, const std::string& path);
 // holds more than 32,767 records of one of the two sorts (message 41).
 bool CompactRecords(Session& session, std::vector<unsigned char>& image);
 
-// The backup's name: the file's name up to its first "." (the whole name when
-// it has none) followed by ".BAK", in the same directory.
+// The backup's name: the file's name up to its last "." (StripExtension: the
+// whole name when it has none, and a hidden file's leading "." starts no
+// extension) followed by ".BAK", in the same directory. So "a.one.kvt" and
+// "a.two.kvt" have backups of their own, and ".kvt" gets ".kvt.BAK".
 std::string BackupPathFor(const std::string& path);
 
 }  // namespace vestora

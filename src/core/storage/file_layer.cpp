@@ -3,10 +3,12 @@
 #include "storage/disk_errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -15,9 +17,32 @@
 
 namespace vestora {
 
+// ---- A request to stop ----------------------------------------------------------
+
+namespace {
+
+std::atomic<bool> gInterruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
+
+}  // namespace
+
+void RequestInterrupt() noexcept { gInterruptRequested.store(true, std::memory_order_relaxed); }
+bool InterruptRequested() noexcept { return gInterruptRequested.load(std::memory_order_relaxed); }
+void ClearInterruptRequest() noexcept { gInterruptRequested.store(false, std::memory_order_relaxed); }
+
 // ---- PosixFileSystem ---------------------------------------------------------
 
 namespace {
+
+// Makes a system call again while a signal interrupts it, unless that signal
+// asked the program to stop; returns what the last call returned, errno set.
+template <class Call>
+auto Retried(Call call) {
+    for (;;) {
+        const auto rc = call();
+        if (rc >= 0 || errno != EINTR || InterruptRequested()) return rc;
+    }
+}
 
 constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 
@@ -30,7 +55,8 @@ bool FitsOffset(std::uint64_t offset, std::size_t length) {
 }  // namespace
 
 int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle& file) {
-    int flags = O_CLOEXEC;
+    // Without blocking, so that a FIFO or a device cannot hold the open.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case OpenMode::Read: flags |= O_RDONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
@@ -38,11 +64,34 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle& fi
         case OpenMode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         case OpenMode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, kPrivateMode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
+    if (InterruptRequested()) return EINTR;
+    const int fd = Retried([&] { return ::open(path.c_str(), flags, kPrivateMode); });
+    if (fd < 0) {
+        const int err = errno;
+        // A folder opened for writing, a socket, a device the user may not
+        // open: refused for what they are, not for the way they were opened.
+        struct stat st {};
+        if (err != EINTR && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kErrNotRegularFile;
+        return err;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) < 0) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kErrNotRegularFile;
+    }
+    // A regular file never blocks, but the calls that follow are made as on
+    // any other file: the flag goes.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
     file = fd;
     return 0;
 }
@@ -56,10 +105,8 @@ int PosixFileSystem::MakeTempFile(const std::string& dir, const std::string& pre
     // mkostemp fills in the X's of its argument; it creates the file 0600.
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
-    int fd;
-    do {
-        fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    if (InterruptRequested()) return EINTR;
+    const int fd = Retried([&] { return ::mkostemp(buffer.data(), O_CLOEXEC); });
     if (fd < 0) return errno;
     file = fd;
     path = buffer.data();
@@ -71,12 +118,11 @@ int PosixFileSystem::ReadAt(FileHandle file, std::uint64_t offset, std::span<uns
     got = 0;
     if (!FitsOffset(offset, buffer.size())) return EOVERFLOW;
     while (got < buffer.size()) {
-        ssize_t n = ::pread(file, buffer.data() + got, buffer.size() - got,
-                            static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        if (InterruptRequested()) return EINTR;
+        const ssize_t n = Retried([&] {
+            return ::pread(file, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
+        });
+        if (n < 0) return errno;
         if (n == 0) break;  // end of file
         got += static_cast<std::size_t>(n);
     }
@@ -88,12 +134,11 @@ int PosixFileSystem::WriteAt(FileHandle file, std::uint64_t offset,
     if (!FitsOffset(offset, data.size())) return EFBIG;
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::pwrite(file, data.data() + done, data.size() - done,
-                             static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        if (InterruptRequested()) return EINTR;
+        const ssize_t n = Retried([&] {
+            return ::pwrite(file, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        });
+        if (n < 0) return errno;
         if (n == 0) return EIO;  // no progress: going round again would never end
         done += static_cast<std::size_t>(n);
     }
@@ -103,11 +148,9 @@ int PosixFileSystem::WriteAt(FileHandle file, std::uint64_t offset,
 int PosixFileSystem::Write(FileHandle file, std::span<const unsigned char> data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(file, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        if (InterruptRequested()) return EINTR;
+        const ssize_t n = Retried([&] { return ::write(file, data.data() + done, data.size() - done); });
+        if (n < 0) return errno;
         if (n == 0) return EIO;
         done += static_cast<std::size_t>(n);
     }
@@ -119,25 +162,16 @@ int PosixFileSystem::Flush(FileHandle file) {
 }
 
 int PosixFileSystem::SyncFile(FileHandle file) {
-    int rc;
-    do {
-        rc = ::fsync(file);
-    } while (rc < 0 && errno == EINTR);
-    return rc < 0 ? errno : 0;
+    if (InterruptRequested()) return EINTR;
+    return Retried([&] { return ::fsync(file); }) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::SyncDir(const std::string& dir) {
     const std::string name = dir.empty() ? std::string(".") : dir;
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    if (InterruptRequested()) return EINTR;
+    const int fd = Retried([&] { return ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return errno;
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc < 0 && errno == EINTR);
-    int err = rc < 0 ? errno : 0;
+    int err = Retried([&] { return ::fsync(fd); }) < 0 ? errno : 0;
     ::close(fd);
     // Some file systems cannot sync a folder at all; there is nothing more to do.
     if (err == EINVAL || err == ENOTSUP) err = 0;
@@ -152,14 +186,13 @@ int PosixFileSystem::FileSize(FileHandle file, std::uint64_t& size) {
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-    int rc;
-    do {
-        rc = ::rename(from.c_str(), to.c_str());
-    } while (rc < 0 && errno == EINTR);
-    return rc < 0 ? errno : 0;
+    if (InterruptRequested()) return EINTR;
+    return Retried([&] { return ::rename(from.c_str(), to.c_str()); }) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Unlink(const std::string& path) {
+    // Made again even when the program is to stop: removing its files is what
+    // a program that stops still has to do.
     int rc;
     do {
         rc = ::unlink(path.c_str());
@@ -189,6 +222,10 @@ void FaultyFileSystem::FailStep(int nth, int err, int times) {
     faults_.push_back({std::nullopt, nth, nth + times - 1, err});
 }
 
+void FaultyFileSystem::ThrowCall(IoOp op, int nth) { faults_.push_back({op, nth, nth, 0, true}); }
+
+void FaultyFileSystem::ThrowStep(int nth) { faults_.push_back({std::nullopt, nth, nth, 0, true}); }
+
 void FaultyFileSystem::Reset() {
     faults_.clear();
     std::fill(std::begin(calls_), std::end(calls_), 0);
@@ -205,6 +242,7 @@ int FaultyFileSystem::Count(IoOp op) {
         if (n >= fault.first && n <= fault.last) {
             ++failures_;
             if (!firstFailed_) firstFailed_ = op;
+            if (fault.throws) throw std::bad_alloc();
             return fault.err;
         }
     }
@@ -271,7 +309,13 @@ int FaultyFileSystem::Unlink(const std::string& path) {
 }
 
 int FaultyFileSystem::Close(FileHandle file) {
-    const int err = Count(IoOp::Close);
+    int err = 0;
+    try {
+        err = Count(IoOp::Close);
+    } catch (...) {
+        (void)inner_->Close(file);
+        throw;
+    }
     const int closed = inner_->Close(file);
     return err ? err : closed;
 }
@@ -282,9 +326,10 @@ bool FaultyFileSystem::Exists(const std::string& path) { return inner_->Exists(p
 
 int ScopedFile::Close() {
     if (file_ == kNoFile) return 0;
-    const int err = fs_->Close(file_);
+    // Forgotten first: a Close that throws has still released the handle.
+    const FileHandle file = file_;
     file_ = kNoFile;
-    return err;
+    return fs_->Close(file);
 }
 
 // ---- SafeReplaceFile ---------------------------------------------------------

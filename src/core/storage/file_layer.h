@@ -6,6 +6,7 @@
 // for a failure of the disk.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,29 @@ class Session;
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
+// What Open gives for a path that is not a regular file (a folder, a FIFO, a
+// device, a socket): the core reads and writes its files at offsets, which
+// only a regular file has, and a FIFO or a device could keep it waiting for
+// ever. The disk-error box does not know it, so the caller's "This is not a
+// valid file." and the name are all that is shown.
+inline constexpr int kErrNotRegularFile = ESPIPE;
+
+// ---- A request to stop ----------------------------------------------------------
+//
+// A signal handler (the command-line tool's) notes that the program is to
+// stop. From then on the real file layer starts no call that could wait
+// (opening, reading, writing, syncing, renaming) and repeats none that a
+// signal interrupted: each returns EINTR instead, so that the operation in
+// progress fails at once through its usual path. Closing and removing files
+// still go through, since they are how a program that stops leaves nothing
+// behind. The note is one flag for the whole process, as a signal is.
+
+// Async-signal-safe.
+void RequestInterrupt() noexcept;
+bool InterruptRequested() noexcept;
+// Forgets the request, for a program that carries on after it.
+void ClearInterruptRequest() noexcept;
+
 enum class OpenMode {
     Read,             // existing file, reading only
     ReadWrite,        // existing file, reading and writing
@@ -33,6 +57,7 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // Opens a regular file; anything else is refused with kErrNotRegularFile.
     [[nodiscard]] virtual int Open(const std::string& path, OpenMode mode, FileHandle& file) = 0;
     // Creates and opens a new file of mode 0600 named prefix plus a unique
     // suffix in folder dir; path receives its full name.
@@ -64,7 +89,12 @@ public:
 };
 
 // The real disk, through the POSIX calls. Calls interrupted by a signal are
-// made again, and a write that stops short goes on with the rest.
+// made again unless the program is to stop (RequestInterrupt), and a write
+// that stops short goes on with the rest.
+//
+// Open never waits: the file is opened without blocking and looked at before
+// it is used, and anything but a regular file is closed again and refused with
+// kErrNotRegularFile (also when the open itself failed on such a file).
 class PosixFileSystem final : public FileSystem {
 public:
     int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
@@ -112,6 +142,12 @@ public:
     void FailCall(IoOp op, int nth, int err, int times = 1);
     // Fails the nth counted call of any class, and the times - 1 after it.
     void FailStep(int nth, int err, int times = 1);
+    // Throws std::bad_alloc in place of the nth call of class op, as if the
+    // memory had run out inside it. The call does nothing, except that a
+    // Close still closes first.
+    void ThrowCall(IoOp op, int nth);
+    // The same for the nth counted call of any class.
+    void ThrowStep(int nth);
     // Forgets every planned failure and every count.
     void Reset();
 
@@ -146,9 +182,11 @@ private:
         int first;
         int last;
         int err;
+        bool throws = false;  // std::bad_alloc in place of err
     };
 
-    // Counts one call of class op; returns the errno it is to fail with, or 0.
+    // Counts one call of class op; returns the errno it is to fail with, or 0,
+    // or throws the planned std::bad_alloc.
     int Count(IoOp op);
 
     FileSystem* inner_;

@@ -40,7 +40,9 @@ GivenName ParseGivenName(std::string_view text, std::string_view startDir,
 }
 
 std::string StripExtension(std::string_view name) {
-    return std::string(name.substr(0, name.find('.')));
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::string(name);
+    return std::string(name.substr(0, dot));
 }
 
 int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op) {

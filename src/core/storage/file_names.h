@@ -28,7 +28,9 @@ struct GivenName {
 GivenName ParseGivenName(std::string_view text, std::string_view startDir,
                          std::string_view extension = kAccountExtension);
 
-// The name up to its first "." (the whole name when it has none).
+// The name up to its last "." (the whole name when it has none). A "." that
+// begins the name (a hidden file's) starts no extension: ".kvt" stays ".kvt",
+// ".x.kvt" gives ".x".
 std::string StripExtension(std::string_view name);
 
 // The checks on a name before the operation: an empty name is refused with

@@ -7,7 +7,9 @@
 #include "model/account.h"
 #include "storage/record_codec.h"
 #include "session.h"
+#include "support/child_process.h"
 #include "support/scripted_prompt.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"
 
@@ -19,12 +21,14 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vestora {
 namespace {
@@ -747,9 +751,14 @@ TEST(AccountIoTest, BackupPathFor) {
         {"/home/me/acct.kvt", "/home/me/acct.BAK"},
         {"acct.kvt", "acct.BAK"},
         {"acct", "acct.BAK"},
-        {"/data.d/acct.v2.kvt", "/data.d/acct.BAK"},
+        {"/data.d/acct.v2.kvt", "/data.d/acct.v2.BAK"},
+        {"/home/me/a.one.kvt", "/home/me/a.one.BAK"},
+        {"/home/me/a.two.kvt", "/home/me/a.two.BAK"},
         {"/home/me/ACCT.BAK", "/home/me/ACCT.BAK"},
-        {"/home/me/.kvt", "/home/me/.BAK"},
+        {"/home/me/.x.kvt", "/home/me/.x.BAK"},
+        // A hidden file with no other "." keeps its whole name.
+        {"/home/me/.kvt", "/home/me/.kvt.BAK"},
+        {"/home/me/name.", "/home/me/name.BAK"},
     };
     for (const auto& [path, backup] : rows) EXPECT_EQ(BackupPathFor(path), backup) << path;
 }
@@ -785,24 +794,120 @@ TEST(AccountIoTest, FileNamedAsItsOwnBackupIsLeftAlone) {
     EXPECT_EQ(env.session.account.SlotsAllocated, 6);
 }
 
-TEST(AccountIoTest, BackupThatCannotBeWrittenStopsTheOpen) {
-    Env env;
+const std::string kNoBackup = "The account is open, but no backup copy of the file could be made (acct.BAK).";
+constexpr int kInfo = Style::Information + Style::OkOnly;
+
+// A folder the user may not write fails where the backup's temporary file is
+// made; a full disk, a device error or a failure the box does not know fail
+// later. Each time the account opens, the old backup stays as it was, and the
+// person is told once, in place of a disk-error box and a refusal.
+TEST(AccountIoTest, BackupThatCannotBeWrittenIsSaidOnceAndTheAccountOpens) {
+    struct Row {
+        const char* name;
+        IoOp op;
+        int nth;  // counted from the start of the opening
+        int err;
+        bool oldBackup;
+    };
+    const Row rows[] = {
+        {"folder not writable, no backup yet", IoOp::Open, 2, EACCES, false},
+        {"folder not writable, an old backup", IoOp::Open, 2, EACCES, true},
+        {"read-only file system", IoOp::Open, 2, EROFS, true},
+        {"disk full at the rename", IoOp::Rename, 1, ENOSPC, true},
+        {"device error while writing", IoOp::Write, 1, EIO, true},
+        {"a failure the box does not know", IoOp::SyncFile, 1, EXDEV, true},
+    };
     const Bytes oldBackup(300, 0x11);
-    WriteFileBytes(env.Path("acct.BAK"), oldBackup);
+    const Bytes bytes = StandardFile().Encode();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Env env;
+        if (row.oldBackup) WriteFileBytes(env.Path("acct.BAK"), oldBackup);
+        WriteFileBytes(env.Path("acct.kvt"), bytes);
+        env.faulty.FailCall(row.op, row.nth, row.err);
+        env.prompt.Answering(Answer::Ok);
+
+        ASSERT_TRUE(env.Open(env.Path("acct.kvt")));
+        EXPECT_EQ(env.faulty.Failures(), 1);
+        ExpectOnlyMessage(env.prompt, kNoBackup, kInfo);
+        EXPECT_EQ(env.session.account.SlotsAllocated, 6);
+        EXPECT_TRUE(WorkFileMatchesIndex(env.session));
+        EXPECT_EQ(ReadFileBytes(env.Path("acct.kvt")), bytes);
+        if (row.oldBackup) {
+            EXPECT_EQ(ReadFileBytes(env.Path("acct.BAK")), oldBackup);
+            EXPECT_EQ(env.Files(), (std::vector<std::string>{"acct.BAK", "acct.kvt"}));
+        } else {
+            EXPECT_EQ(env.Files(), std::vector<std::string>{"acct.kvt"});
+        }
+    }
+
+    // A real folder the user may not write (the superuser may write any).
+    if (::geteuid() != 0) {
+        Env env;
+        WriteFileBytes(env.Path("acct.kvt"), bytes);
+        ASSERT_EQ(::chmod(env.dir.path().c_str(), 0555), 0);
+        env.prompt.Answering(Answer::Ok);
+        const bool opened = env.Open(env.Path("acct.kvt"));
+        ::chmod(env.dir.path().c_str(), 0755);
+        EXPECT_TRUE(opened);
+        ExpectOnlyMessage(env.prompt, kNoBackup, kInfo);
+        EXPECT_EQ(env.Files(), std::vector<std::string>{"acct.kvt"});
+    }
+}
+
+TEST(AccountIoTest, AnOpeningThatAsksForNoBackupWritesNothing) {
+    Env env;
     const Bytes bytes = StandardFile().Encode();
     WriteFileBytes(env.Path("acct.kvt"), bytes);
-    env.faulty.FailCall(IoOp::Rename, 1, ENOSPC);
-    env.prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    ASSERT_TRUE(ReadAccount(env.session, env.Path("acct.kvt"), {.MakeBackup = false}));
+    EXPECT_EQ(env.Files(), std::vector<std::string>{"acct.kvt"});
+    EXPECT_EQ(env.faulty.Calls(IoOp::Rename), 0);
+    EXPECT_TRUE(env.prompt.shown.empty());
+    EXPECT_EQ(env.session.account.SlotsAllocated, 6);
+    EXPECT_EQ(ReadFileBytes(env.session.work.WorkFileName), bytes);
+}
 
-    EXPECT_FALSE(env.Open(env.Path("acct.kvt")));
-    ASSERT_EQ(env.prompt.shown.size(), 2u);
-    EXPECT_EQ(env.prompt.shown[0].text, "Disk is full. Continue?");
-    EXPECT_EQ(env.prompt.shown[0].title, kDiskErrorsTitle);
-    EXPECT_EQ(env.prompt.shown[1].text, kNotValid + "\racct.BAK");
-    EXPECT_EQ(env.prompt.shown[1].style, kWarn);
-    EXPECT_EQ(ReadFileBytes(env.Path("acct.BAK")), oldBackup);
-    EXPECT_EQ(env.Files(), (std::vector<std::string>{"acct.BAK", "acct.kvt"}));
-    EXPECT_TRUE(NoAccount(env));
+// "a.one.kvt" and "a.two.kvt" once shared "a.BAK": opening one replaced the
+// other's backup.
+TEST(AccountIoTest, AccountsThatShareAStemKeepTheirOwnBackups) {
+    Env env;
+    const Bytes one = StandardFile().Encode();
+    FileImage f = StandardFile();
+    f.records.pop_back();
+    const Bytes two = f.Encode();
+    const std::pair<std::string, std::string> files[] = {
+        {"a.one.kvt", "a.one.BAK"}, {"a.two.kvt", "a.two.BAK"}, {".x.kvt", ".x.BAK"}, {".kvt", ".kvt.BAK"}};
+    for (std::size_t i = 0; i < std::size(files); ++i) WriteFileBytes(env.Path(files[i].first), i % 2 ? two : one);
+    for (const auto& [name, backup] : files) ASSERT_TRUE(env.Open(env.Path(name))) << name;
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        EXPECT_EQ(ReadFileBytes(env.Path(files[i].second)), i % 2 ? two : one) << files[i].second;
+    EXPECT_EQ(env.Files().size(), 8u);
+    EXPECT_TRUE(env.prompt.shown.empty());
+}
+
+// ---- What is not a regular file ------------------------------------------------------------------
+
+// A FIFO once held the opening for ever, so each case runs in a child that
+// is killed when it does not end.
+TEST(AccountIoTest, WhatIsNotARegularFileIsRefusedWithItsName) {
+    for (const testing::SpecialFile& special : testing::SpecialFiles()) {
+        const std::string name = special.kind + ".kvt";
+        SCOPED_TRACE(name);
+        const testing::ChildOutcome child = testing::RunInChild([&](std::string& note) {
+            Env env;
+            const std::string path = env.Path(name);
+            if (!special.make(path)) return note = "cannot make the file", 2;
+            env.prompt.Answering(Answer::Ok);
+            if (env.Open(path)) return note = "opened", 3;
+            if (env.prompt.shown.size() != 1) return note = std::to_string(env.prompt.shown.size()) + " messages", 4;
+            if (env.prompt.shown[0].text != kNotValid + "\r" + name) return note = env.prompt.shown[0].text, 5;
+            if (const auto none = NoAccount(env); !none) return note = none.message(), 6;
+            if (env.Files() != std::vector<std::string>{name}) return note = "a file was made", 7;
+            return 0;
+        });
+        EXPECT_TRUE(child.ended) << "the opening hung";
+        EXPECT_EQ(child.exitCode, 0) << child.note;
+    }
 }
 
 // ---- Passwords ---------------------------------------------------------------------------------------
@@ -1103,15 +1208,26 @@ TEST(AccountIoTest, OpenFailingAtEveryStepLeavesNoAccount) {
     const Bytes bytes = StandardFile().Encode();
     const Bytes oldBackup(50, 0x42);
     std::vector<IoOp> steps;
+    std::size_t withoutBackup = 0;
     {
         Env env;
         WriteFileBytes(env.Path("acct.BAK"), oldBackup);
         env.OpenImage(bytes);
         steps = env.log.log;
     }
-    // The account file is opened, measured, read and closed before anything else.
+    {
+        Env env;
+        WriteFileBytes(env.Path("acct.kvt"), bytes);
+        ASSERT_TRUE(ReadAccount(env.session, env.Path("acct.kvt"), {.MakeBackup = false}));
+        withoutBackup = env.log.log.size();
+    }
+    // The account file is opened, measured, read and closed before anything
+    // else; the backup's steps follow.
     ASSERT_GE(steps.size(), 4u);
     ASSERT_EQ(steps[3], IoOp::Close);
+    ASSERT_GT(steps.size(), withoutBackup);
+    const std::size_t firstBackupStep = 5;
+    const std::size_t lastBackupStep = 4 + steps.size() - withoutBackup;
 
     for (std::size_t n = 1; n <= steps.size(); ++n) {
         const IoOp op = steps[n - 1];
@@ -1125,19 +1241,232 @@ TEST(AccountIoTest, OpenFailingAtEveryStepLeavesNoAccount) {
         const bool opened = env.Open(env.Path("acct.kvt"));
         EXPECT_EQ(ReadFileBytes(env.Path("acct.kvt")), bytes);
         EXPECT_EQ(env.Files(), (std::vector<std::string>{"acct.BAK", "acct.kvt"}));
+        const Bytes backup = ReadFileBytes(env.Path("acct.BAK"));
+        EXPECT_TRUE(backup == oldBackup || backup == bytes);
         if (n == 4) {
             // Closing a file that was only read loses nothing.
             EXPECT_TRUE(opened);
             EXPECT_TRUE(env.prompt.shown.empty());
             continue;
         }
+        if (n >= firstBackupStep && n <= lastBackupStep) {
+            // A backup that fails never stops the opening.
+            EXPECT_TRUE(opened);
+            ExpectOnlyMessage(env.prompt, kNoBackup, kInfo);
+            EXPECT_TRUE(WorkFileMatchesIndex(env.session));
+            continue;
+        }
         EXPECT_FALSE(opened);
         ASSERT_FALSE(env.prompt.shown.empty());
         EXPECT_EQ(env.prompt.shown[0].text, "Internal disk error.");
         EXPECT_TRUE(NoAccount(env));
-        const Bytes backup = ReadFileBytes(env.Path("acct.BAK"));
-        EXPECT_TRUE(backup == oldBackup || backup == bytes);
     }
+}
+
+// ---- The account open before an opening ------------------------------------------------------
+
+// What a session holds, to be compared after an operation that must leave it
+// as it was.
+struct SessionSnapshot {
+    explicit SessionSnapshot(Env& env)
+        : account(env.session.account), password(env.session.password), work(env.session.work),
+          workFiles(env.WorkFiles()) {
+        if (work.WorkFileOpen) workBytes = ReadFileBytes(work.WorkFileName);
+    }
+
+    ::testing::AssertionResult Same(Env& env) const {
+        if (auto same = SameAccount(env.session.account, account); !same) return same;
+        if (!(env.session.account.Header() == account.Header()))
+            return ::testing::AssertionFailure() << "the header differs";
+        if (env.session.password.HasPassword != password.HasPassword ||
+            env.session.password.PasswordAccepted != password.PasswordAccepted)
+            return ::testing::AssertionFailure() << "the password state differs";
+        if (auto same = SameWorkState(env.session.work, work); !same) return same;
+        if (env.session.work.WorkFileName != work.WorkFileName)
+            return ::testing::AssertionFailure() << "another work file";
+        if (env.WorkFiles() != workFiles) return ::testing::AssertionFailure() << "the work files' folder differs";
+        if (work.WorkFileOpen && ReadFileBytes(work.WorkFileName) != workBytes)
+            return ::testing::AssertionFailure() << "the work file differs";
+        if (work.WorkFileOpen && !WorkFileMatchesIndex(env.session))
+            return ::testing::AssertionFailure() << "the work file and its index disagree";
+        return ::testing::AssertionSuccess();
+    }
+
+    Account account;
+    PasswordState password;
+    WorkFileState work;
+    std::vector<std::string> workFiles;
+    Bytes workBytes;
+};
+
+// An opening that fails from its work file on, with an account already open,
+// used to leave no account at all; now the account open before stays, with
+// its own work file.
+TEST(AccountIoTest, OpeningThatFailsKeepsTheAccountOpenBefore) {
+    const Bytes first = StandardFile().Encode();
+    FileImage f = StandardFile();
+    f.records.pop_back();
+    const Bytes second = f.Encode();
+    int steps = 0;
+    {
+        Env env;
+        env.OpenImage(first, "first.kvt");
+        WriteFileBytes(env.Path("second.kvt"), second);
+        env.faulty.Reset();
+        ASSERT_TRUE(ReadAccount(env.session, env.Path("second.kvt"), {.MakeBackup = false}));
+        steps = env.faulty.Steps();
+        EXPECT_EQ(env.WorkFiles().size(), 1u);  // the first account's work file went
+        const std::vector<IoOp>& log = env.log.log;
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], IoOp::Unlink);
+        EXPECT_EQ(log.back(), IoOp::Close);
+    }
+    // The file is read and closed in the first four steps, and the last two
+    // remove the previous work file once the new account is in place; the
+    // failures that matter here come between.
+    for (int n = 5; n <= steps - 2; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        Env env;
+        env.OpenImage(first, "first.kvt");
+        env.Add(Rec(TransKind::Tax, D(8, 1, 2021)));
+        WriteFileBytes(env.Path("second.kvt"), second);
+        const SessionSnapshot before(env);
+        env.faulty.Reset();
+        env.faulty.FailStep(n, EIO);
+        for (int i = 0; i < 3; ++i) env.prompt.Answering(Answer::Cancel);
+        EXPECT_FALSE(ReadAccount(env.session, env.Path("second.kvt"), {.MakeBackup = false}));
+        EXPECT_TRUE(before.Same(env));
+        EXPECT_TRUE(env.session.account.AccountChanged);
+    }
+}
+
+// ---- Memory that runs out ---------------------------------------------------------------------
+
+// std::bad_alloc at any call of the file layer, with no account open or with
+// one: the exception comes out and the session is as it was.
+TEST(AccountIoTest, OpeningThatRunsOutOfMemoryLeavesTheSessionAsItWas) {
+    const Bytes first = StandardFile().Encode();
+    FileImage f = StandardFile();
+    f.records.pop_back();
+    const Bytes second = f.Encode();
+    for (const bool accountOpen : {false, true}) {
+        SCOPED_TRACE(accountOpen ? "an account open" : "no account open");
+        auto prepare = [&](Env& env) {
+            if (accountOpen) {
+                env.OpenImage(first, "first.kvt");
+                env.Add(Rec(TransKind::Tax, D(8, 1, 2021)));
+            }
+            WriteFileBytes(env.Path("second.kvt"), second);
+            env.faulty.Reset();
+        };
+        int steps = 0;
+        int backupSteps = 0;
+        {
+            Env env;
+            prepare(env);
+            ASSERT_TRUE(ReadAccount(env.session, env.Path("second.kvt"), {.MakeBackup = false}));
+            backupSteps = -env.faulty.Steps();
+        }
+        {
+            Env env;
+            prepare(env);
+            ASSERT_TRUE(env.Open(env.Path("second.kvt")));
+            steps = env.faulty.Steps();
+            backupSteps += steps;
+        }
+        for (int n = 1; n <= steps; ++n) {
+            SCOPED_TRACE("step " + std::to_string(n));
+            Env env;
+            prepare(env);
+            const SessionSnapshot before(env);
+            const int opened = env.log.opened;
+            const int closed = env.log.closed;
+            env.faulty.ThrowStep(n);
+            bool threw = false;
+            try {
+                (void)env.Open(env.Path("second.kvt"));
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            EXPECT_TRUE(env.prompt.shown.empty());
+            EXPECT_EQ(ReadFileBytes(env.Path("second.kvt")), second);
+            if (accountOpen && n == steps) {
+                // The previous work file's handle is closed once the new
+                // account is in place; a Close releases it even when it
+                // fails, so the opening is complete.
+                EXPECT_FALSE(threw);
+                EXPECT_EQ(env.session.account.SlotsAllocated, 5);
+                // The new work file stays open, the previous one is closed.
+                EXPECT_EQ(env.log.opened - opened, env.log.closed - closed);
+                EXPECT_EQ(env.WorkFiles().size(), 1u);
+                continue;
+            }
+            EXPECT_TRUE(threw);
+            EXPECT_TRUE(before.Same(env));
+            // The backup's own temporary file is the replacing routine's to
+            // remove; the opening's files are all closed.
+            if (n < 5 || n > 4 + backupSteps)
+                EXPECT_EQ(env.log.opened - opened, env.log.closed - closed) << "a file was left open";
+
+            // The session goes on: the same file opens at the next try.
+            env.faulty.Reset();
+            ASSERT_TRUE(env.Open(env.Path("second.kvt")));
+            EXPECT_EQ(env.session.account.SlotsAllocated, 5);
+            EXPECT_EQ(env.WorkFiles().size(), 1u);
+        }
+    }
+}
+
+TEST(AccountIoTest, SaveThatRunsOutOfMemoryPutsTheHeaderBack) {
+    const Bytes old = StandardFile().Encode();
+    int steps = 0;
+    int writes = 0;
+    Bytes saved;
+    {
+        ChangedAccount c(old);
+        ASSERT_TRUE(c.env.Save(c.env.Path("acct.kvt")));
+        steps = c.env.faulty.Steps();
+        writes = c.env.faulty.Calls(IoOp::Write);
+        saved = ReadFileBytes(c.env.Path("acct.kvt"));
+    }
+    // The header written before the compaction differs from the one in the
+    // work file, so that a header left behind shows.
+    {
+        ChangedAccount c(old);
+        StoredTransaction header;
+        ASSERT_TRUE(ReadRecord(c.env.session, 1, header));
+        EXPECT_NE(DecodeAt(saved, 1).Quantity, header.Quantity);
+    }
+    for (int n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        ChangedAccount c(old);
+        c.env.faulty.ThrowStep(n);
+        bool threw = false;
+        try {
+            (void)c.env.Save(c.env.Path("acct.kvt"));
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        EXPECT_TRUE(threw);
+        EXPECT_TRUE(c.Unchanged());
+        EXPECT_TRUE(c.env.session.account.AccountChanged);
+        EXPECT_TRUE(WorkFileMatchesIndex(c.env.session));
+        const Bytes now = ReadFileBytes(c.env.Path("acct.kvt"));
+        // Only the folder's sync comes after the rename.
+        EXPECT_TRUE(now == old || (n == steps && now == saved));
+        EXPECT_TRUE(c.env.prompt.shown.empty());
+    }
+
+    // Out of memory while the header is put back after a failed save: it is
+    // put back all the same.
+    ChangedAccount c(old);
+    c.env.faulty.FailCall(IoOp::Rename, 1, EIO);
+    c.env.faulty.ThrowCall(IoOp::Write, writes + 1);
+    c.env.prompt.Answering(Answer::Cancel);
+    EXPECT_THROW((void)c.env.Save(c.env.Path("acct.kvt")), std::bad_alloc);
+    EXPECT_EQ(c.env.faulty.Failures(), 2);
+    EXPECT_TRUE(c.Unchanged());
+    EXPECT_EQ(ReadFileBytes(c.env.Path("acct.kvt")), old);
 }
 
 }  // namespace

@@ -2,20 +2,30 @@
 
 #include "storage/disk_errors.h"
 #include "session.h"
+#include "support/child_process.h"
 #include "support/scripted_prompt.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vestora {
 namespace {
@@ -257,6 +267,187 @@ TEST(PosixFileSystemTest, OpensReadsAndWrites) {
     EXPECT_EQ(fs.Unlink(path), 0);
     EXPECT_EQ(fs.Unlink(path), ENOENT);
     EXPECT_EQ(fs.SyncDir(dir.path().string()), 0);
+}
+
+// ---- What is not a regular file --------------------------------------------------------------
+
+// A FIFO with no writer once held open() for ever: each case runs in a child
+// that is killed when it does not end.
+TEST(PosixFileSystemTest, OpenRefusesWhatIsNotARegularFile) {
+    const OpenMode modes[] = {OpenMode::Read, OpenMode::ReadWrite, OpenMode::ReadWriteCreate,
+                              OpenMode::CreateTruncate};
+    for (const testing::SpecialFile& special : testing::SpecialFiles()) {
+        SCOPED_TRACE(special.kind);
+        TempDir dir;
+        const std::string path = dir / special.kind;
+        ASSERT_TRUE(special.make(path));
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const testing::ChildOutcome child = testing::RunInChild([&](std::string& note) {
+            PosixFileSystem fs;
+            for (const OpenMode mode : modes) {
+                FileHandle file = kNoFile;
+                const int err = fs.Open(path, mode, file);
+                if (err != kErrNotRegularFile || file != kNoFile) {
+                    note = "mode " + std::to_string(static_cast<int>(mode)) + " gave " + std::to_string(err);
+                    return 1;
+                }
+            }
+            return 0;
+        });
+        EXPECT_TRUE(child.ended) << "the open hung";
+        EXPECT_EQ(child.exitCode, 0) << child.note;
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(DiskErrorFromErrno(kErrNotRegularFile), kErrPathFileAccess);
+    EXPECT_EQ(FindDiskError(DiskErrorFromErrno(kErrNotRegularFile)), nullptr) << "no disk-error box for it";
+}
+
+TEST(PosixFileSystemTest, ARegularFileIsOpenedToBlockAsUsual) {
+    TempDir dir;
+    PosixFileSystem fs;
+    WriteFileBytes(dir / "acct.kvt", Pattern(10, 2));
+    for (const OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::CreateTruncate}) {
+        ScopedFile file(fs);
+        ASSERT_EQ(fs.Open(dir / "acct.kvt", mode, file.out()), 0);
+        const int flags = ::fcntl(file.get(), F_GETFL);
+        ASSERT_GE(flags, 0);
+        EXPECT_EQ(flags & O_NONBLOCK, 0);
+        EXPECT_NE(::fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
+    }
+    // Through a link, the file it names.
+    ASSERT_EQ(::symlink((dir / "acct.kvt").c_str(), (dir / "link.kvt").c_str()), 0);
+    ScopedFile file(fs);
+    EXPECT_EQ(fs.Open(dir / "link.kvt", OpenMode::Read, file.out()), 0);
+}
+
+// ---- A request to stop ----------------------------------------------------------------------------
+
+// Clears the process's request to stop however a test ends.
+struct InterruptRequestCleared {
+    ~InterruptRequestCleared() { ClearInterruptRequest(); }
+};
+
+TEST(PosixFileSystemTest, APendingInterruptStopsEveryCallThatCouldWait) {
+    TempDir dir;
+    PosixFileSystem fs;
+    WriteFileBytes(dir / "acct.kvt", Pattern(100, 4));
+    ScopedFile file(fs);
+    ASSERT_EQ(fs.Open(dir / "acct.kvt", OpenMode::ReadWrite, file.out()), 0);
+
+    const InterruptRequestCleared cleared;
+    RequestInterrupt();
+    ASSERT_TRUE(InterruptRequested());
+    FileHandle other = kNoFile;
+    std::string tempPath;
+    Bytes buffer(10);
+    std::size_t got = 0;
+    EXPECT_EQ(fs.Open(dir / "acct.kvt", OpenMode::Read, other), EINTR);
+    EXPECT_EQ(fs.MakeTempFile(dir.path().string(), "x.", other, tempPath), EINTR);
+    EXPECT_EQ(other, kNoFile);
+    EXPECT_EQ(fs.ReadAt(file.get(), 0, buffer, got), EINTR);
+    EXPECT_EQ(fs.WriteAt(file.get(), 0, buffer), EINTR);
+    EXPECT_EQ(fs.Write(file.get(), buffer), EINTR);
+    EXPECT_EQ(fs.SyncFile(file.get()), EINTR);
+    EXPECT_EQ(fs.SyncDir(dir.path().string()), EINTR);
+    EXPECT_EQ(fs.Rename(dir / "acct.kvt", dir / "moved.kvt"), EINTR);
+    EXPECT_EQ(ReadFileBytes(dir / "acct.kvt"), Pattern(100, 4));
+
+    // What a program that stops still does: measure, close and remove.
+    std::uint64_t size = 0;
+    EXPECT_EQ(fs.FileSize(file.get(), size), 0);
+    EXPECT_EQ(size, 100u);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(fs.Unlink(dir / "acct.kvt"), 0);
+    EXPECT_TRUE(dir.Names().empty());
+
+    ClearInterruptRequest();
+    EXPECT_EQ(fs.MakeTempFile(dir.path().string(), "x.", file.out(), tempPath), 0);
+}
+
+extern "C" void RequestStopOnSignal(int) { RequestInterrupt(); }
+extern "C" void IgnoreSignal(int) {}
+
+// A write blocked on a full pipe: a signal that does not ask to stop is
+// retried, one that does ends the write with EINTR. The layer once retried
+// every EINTR, so the write went back to waiting for ever.
+TEST(PosixFileSystemTest, ABlockedCallGivesWayToAnInterrupt) {
+    const testing::ChildOutcome child = testing::RunInChild(
+        [](std::string& note) {
+            struct sigaction action {};
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = 0;  // no restart, as the tool installs its handlers
+            action.sa_handler = IgnoreSignal;
+            sigaction(SIGUSR1, &action, nullptr);
+            action.sa_handler = RequestStopOnSignal;
+            sigaction(SIGTERM, &action, nullptr);
+
+            int ends[2];
+            if (::pipe(ends) != 0) return note = "no pipe", 2;
+            // Fill the pipe, then make its writes wait again.
+            ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+            const Bytes chunk(4096, 0x55);
+            while (::write(ends[1], chunk.data(), chunk.size()) > 0) {
+            }
+            ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
+
+            const pthread_t writer = ::pthread_self();
+            std::thread signals([writer] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ::pthread_kill(writer, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ::pthread_kill(writer, SIGTERM);
+            });
+            PosixFileSystem fs;
+            const auto start = std::chrono::steady_clock::now();
+            const int err = fs.Write(ends[1], chunk);
+            const auto waited = std::chrono::steady_clock::now() - start;
+            signals.join();
+            if (err != EINTR) return note = "the write gave " + std::to_string(err), 3;
+            if (waited < std::chrono::milliseconds(250)) return note = "the first signal ended the write", 4;
+            return 0;
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(child.ended) << "the write went on waiting";
+    EXPECT_EQ(child.exitCode, 0) << child.note;
+}
+
+// ---- The fault layer's exceptions ---------------------------------------------------------------
+
+TEST(FaultyFileSystemTest, ThrowsBadAllocInPlaceOfTheNthCall) {
+    TempDir dir;
+    PosixFileSystem disk;
+    FaultyFileSystem faulty(disk);
+    WriteFileBytes(dir / "acct.kvt", Pattern(50, 5));
+    ScopedFile file(faulty);
+    ASSERT_EQ(faulty.Open(dir / "acct.kvt", OpenMode::ReadWrite, file.out()), 0);
+
+    faulty.ThrowCall(IoOp::Write, 2);
+    const Bytes data(5, 0x01);
+    EXPECT_EQ(faulty.WriteAt(file.get(), 0, data), 0);
+    EXPECT_THROW((void)faulty.WriteAt(file.get(), 10, data), std::bad_alloc);
+    EXPECT_EQ(faulty.WriteAt(file.get(), 20, data), 0);
+    EXPECT_EQ(faulty.Failures(), 1);
+    EXPECT_EQ(faulty.FirstFailedOp(), IoOp::Write);
+    // The call that threw did nothing.
+    const Bytes bytes = ReadFileBytes(dir / "acct.kvt");
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(bytes[10], Pattern(50, 5)[10]);
+    EXPECT_EQ(bytes[20], 0x01);
+
+    // By steps; a Close that throws has closed all the same.
+    faulty.Reset();
+    faulty.ThrowStep(2);
+    std::uint64_t size = 0;
+    EXPECT_EQ(faulty.FileSize(file.get(), size), 0);
+    const FileHandle handle = file.get();
+    EXPECT_THROW((void)file.Close(), std::bad_alloc);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(::fcntl(handle, F_GETFD), -1);
+    EXPECT_EQ(faulty.Steps(), 2);
 }
 
 }  // namespace

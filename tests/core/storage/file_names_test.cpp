@@ -38,10 +38,21 @@ TEST(ParseGivenName, FolderNameAndExtension) {
     EXPECT_EQ(ParseGivenName("plan", "").Full(), "plan.kvt");
 }
 
-TEST(StripExtension, UpToTheFirstFullStop) {
-    EXPECT_EQ(StripExtension("SAMPLDAT.KVT"), "SAMPLDAT");
-    EXPECT_EQ(StripExtension("a.b.c"), "a");
-    EXPECT_EQ(StripExtension("plain"), "plain");
+TEST(StripExtension, UpToTheLastFullStop) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"SAMPLDAT.KVT", "SAMPLDAT"},
+        {"a.b.c", "a.b"},
+        {"a.one.kvt", "a.one"},
+        {"a.two.kvt", "a.two"},
+        {"plain", "plain"},
+        {"name.", "name"},
+        // A hidden file: its leading "." starts no extension.
+        {".x.kvt", ".x"},
+        {".kvt", ".kvt"},
+        {"..kvt", "."},
+        {"", ""},
+    };
+    for (const auto& [name, stem] : rows) EXPECT_EQ(StripExtension(name), stem) << name;
 }
 
 TEST(CheckFileName, MessagesByOperation) {
