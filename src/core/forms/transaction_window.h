@@ -52,6 +52,9 @@ struct TransactionFormState {
     float SavedSplitBefore = 0;
     float SavedSplitAfter = 0;
     std::int32_t AdjustVested = 0;
+    // Split factors per grant (index 1 to the grant count) for the exercise
+    // being adjusted, gathered by the re-check for Automod.
+    std::vector<float> QtyAdjust, PriceAdjust;
     // While browsing: the kinds (bit 1 << kind) that have a window to show;
     // stepping in ModeView passes over records of the others.
     unsigned BrowsableKinds = 0x7E;
