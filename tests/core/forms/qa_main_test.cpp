@@ -1,0 +1,59 @@
+#include "forms/qa_main.h"
+
+#include "model/account.h"
+
+#include <gtest/gtest.h>
+
+namespace vestora {
+namespace {
+
+TEST(QAMainList, ShortAndFullListsAreSortedByText) {
+    const std::vector<int> shortList = StatementListOrder(false, false);
+    EXPECT_EQ(shortList.size(), 14u);
+    EXPECT_EQ(StatementText(shortList.front(), false), " Examine the data in the Sample stock option account.");
+    const std::vector<int> full = StatementListOrder(true, false);
+    EXPECT_EQ(full.size(), 49u);
+    EXPECT_EQ(StatementText(full.front(), false), " Add a new grant of options to the current account.");
+    for (const auto& list : {shortList, full})
+        for (std::size_t i = 1; i < list.size(); ++i)
+            EXPECT_LT(StatementText(list[i - 1], false), StatementText(list[i], false));
+    for (int n : full) EXPECT_EQ(StatementText(n, false).front(), ' ');
+}
+
+TEST(QAMainList, ThePasswordStatementTogglesItsText) {
+    EXPECT_EQ(StatementText(4, false), " Use a password with each stock options account.");
+    EXPECT_EQ(StatementText(4, true), " Do not use a password with each stock options account.");
+    const std::vector<int> off = StatementListOrder(false, false);
+    const std::vector<int> on = StatementListOrder(false, true);
+    EXPECT_EQ(off.size(), on.size()) << "the list stays short";
+    EXPECT_NE(std::find(on.begin(), on.end(), 4), on.end());
+}
+
+TEST(QAMainList, F1OpensTheHelpWindowFor1606To1615AndPopupsOtherwise) {
+    struct Row { int statement; int topic; bool window; } rows[] = {
+        {6, 1606, true}, {0, 1600, false}, {15, 1615, true}, {16, 1616, false}, {14, 1614, true},
+    };
+    for (const Row& r : rows) {
+        const StatementHelp h = StatementHelpFor(r.statement);
+        EXPECT_EQ(h.topic, r.topic);
+        EXPECT_EQ(h.inWindow, r.window) << r.statement;
+    }
+}
+
+TEST(QAMainPlans, EveryStatementHasItsAction) {
+    for (int n = 0; n < kStatementCount; ++n) EXPECT_EQ(PlanOfStatement(n).has_value(), n != 5) << n;
+    EXPECT_FALSE(PlanOfStatement(50).has_value());
+    const StatementPlan brokerModify = *PlanOfStatement(34);
+    EXPECT_EQ(brokerModify.action, StatementAction::Transaction);
+    EXPECT_EQ(brokerModify.kind, TransKind::Broker);
+    EXPECT_EQ(brokerModify.command, TransactionCommand::Modify);
+    const StatementPlan priceDelete = *PlanOfStatement(41);
+    EXPECT_EQ(priceDelete.kind, TransKind::Price);
+    EXPECT_EQ(priceDelete.command, TransactionCommand::Delete);
+    EXPECT_EQ(PlanOfStatement(24)->kind, TransKind::Grant);
+    EXPECT_EQ(PlanOfStatement(10)->helpTopic, 615);
+    EXPECT_EQ(PlanOfStatement(11)->helpTopic, 614);
+}
+
+}  // namespace
+}  // namespace vestora
