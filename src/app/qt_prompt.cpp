@@ -1,7 +1,8 @@
 #include "app/qt_prompt.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
+#include "app/run_modal.h"
+
+#include <QAbstractButton>
 
 namespace vestora::app {
 
@@ -39,28 +40,33 @@ Answer AnswerForButton(QMessageBox::StandardButton button) {
     }
 }
 
+QString MessageBoxText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 Answer DialogPrompt::Show(const std::string& text, int style, const std::string& title) {
-    QMessageBox box(IconForStyle(style), QString::fromStdString(title), QString::fromStdString(text),
-                    ButtonsForStyle(style), parent_);
-    // Escape answers Cancel where the box has one, else the only button.
     const auto buttons = ButtonsForStyle(style);
+    QMessageBox box(IconForStyle(style), QString::fromStdString(title), MessageBoxText(text),
+                    buttons, parent_);
+    box.setTextFormat(Qt::PlainText);
+    // Escape answers Cancel where the box has one, else No, else the only button.
     if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.testFlag(QMessageBox::No)) box.setEscapeButton(QMessageBox::No);
     else if (buttons == QMessageBox::Ok) box.setEscapeButton(QMessageBox::Ok);
-    else if (buttons == (QMessageBox::Yes | QMessageBox::No)) box.setEscapeButton(QMessageBox::No);
-    return AnswerForButton(static_cast<QMessageBox::StandardButton>(box.exec()));
+    app::RunModal(box);
+    if (QAbstractButton* pressed = box.clickedButton())
+        return AnswerForButton(box.standardButton(pressed));
+    // Closed another way (the close box of a box without Cancel): its escape answer.
+    if (QAbstractButton* escape = box.escapeButton())
+        return AnswerForButton(box.standardButton(escape));
+    return Answer::Cancel;
 }
 
 bool DialogPrompt::AskPassword(const PasswordRequest& request, std::string& password) {
-    QInputDialog dialog(parent_);
-    dialog.setWindowTitle(QStringLiteral("Password"));
-    dialog.setLabelText(QString::fromStdString(request.caption));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(request.maxLength);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    QString text = dialog.textValue();
-    password = text.toStdString();
-    text.fill(QChar(u'\0'));
-    return true;
+    return passwords_.Ask(request, password, parent_);
 }
 
 }  // namespace vestora::app

@@ -18,6 +18,9 @@ public:
     virtual void DisableAccountCommands() = 0;
     // The window's title, as the file commands give it.
     virtual void SetWindowTitle(const std::string& title) = 0;
+    // Whether the window's price box holds text: OK in the date dialog
+    // projects the price to the new date only then.
+    virtual bool PriceBoxFilled() const { return true; }
 };
 
 // The view of a session that has no window (tests of the core, the tool).

@@ -27,10 +27,18 @@ constexpr int ButtonsOf(int style) { return style & 0x0F; }
 // The answers of a message box, numbered as the platform numbers them.
 enum class Answer : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
+// Which entry of the password dialog a request stands for.
+enum class PasswordStep {
+    Check,   // the password of a file being opened
+    New,     // set mode: the new password (the first box)
+    Verify,  // set mode: the new password typed again (the verify box)
+};
+
 // How a password is asked for; the caption tells the dialog what to say.
 struct PasswordRequest {
     std::string caption;   // the text shown above the box
     int maxLength = 18;
+    PasswordStep step = PasswordStep::Check;
 };
 
 class Prompt {

@@ -1,6 +1,7 @@
 #include "widgets/date_box.h"
 
 #include "session.h"
+#include "widgets/text_rule.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,15 +30,24 @@ DateSerial ValidateDateBox(Session& session, QLineEdit* box) {
     return date;
 }
 
+void SetDateRule(QLineEdit* box) {
+    SetTextRule(box, EveryCharacter([](char32_t c, int index) {
+                    // Backspace is a key, never a character of the text.
+                    return c != 8 &&
+                           DateKeyFilter(static_cast<int>(c), index == 0) == DateKeyAction::Pass;
+                }));
+}
+
 DateKeyFilterObject::DateKeyFilterObject(Session& session, QLineEdit* box, QWidget* next,
                                          std::function<void(DateSerial)> onDate)
     : QObject(box), session_(session), box_(box), next_(next), onDate_(std::move(onDate)) {
+    SetDateRule(box);
     box->installEventFilter(this);
 }
 
 namespace {
 // The character code a key press stands for; 0 for keys that type nothing
-// (arrows, Home, Delete), which reach the box untouched.
+// (arrows, Home, Delete, Tab, Escape), which reach the box untouched.
 int CharacterCode(const QKeyEvent* key) {
     switch (key->key()) {
         case Qt::Key_Return:
@@ -48,7 +58,10 @@ int CharacterCode(const QKeyEvent* key) {
     }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     const QString text = key->text();
-    return text.isEmpty() ? 0 : text.at(0).unicode();
+    if (text.isEmpty()) return 0;
+    // Tab and Escape move the focus or cancel the window; they type nothing.
+    const char16_t c = text.at(0).unicode();
+    return c < 32 || c == 127 ? 0 : c;
 }
 }  // namespace
 

@@ -27,7 +27,11 @@ void ApplyDateSelection(QLineEdit* box, const DateParseResult& result);
 // at fault, or returns the date serial. 0 when refused.
 DateSerial ValidateDateBox(Session& session, QLineEdit* box);
 
-// Installs the date key filter on a box. On Enter with a valid date, onDate
+// The date key rule for every edit of the box (typing, pasting, dropping): a
+// text passes when each character would pass the filter where it stands.
+void SetDateRule(QLineEdit* box);
+
+// Installs the date key filter and the date rule on a box. On Enter with a valid date, onDate
 // receives it and next (when given) gets the focus.
 class DateKeyFilterObject : public QObject {
     Q_OBJECT

@@ -9,9 +9,11 @@ class Session;
 
 namespace vestora::windows {
 
-// Shows the dialog; true when it was closed with OK and its value taken.
-// A dialog that changes what the main window shows refreshes it through the
-// session's main view.
+// Shows the dialog. True when "Find Date" took a valid date: SelectedDate
+// (and SelectedDateText) then hold the date to look up. False when the person
+// cancelled (Cancel, Escape or the close box): nothing changed, and the
+// caller stops as it would on FormCancelled. Nothing is refreshed: the caller
+// goes on to find its transaction.
 bool ShowDateFind(Session& session, QWidget* parent);
 
 }  // namespace vestora::windows

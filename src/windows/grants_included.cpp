@@ -1,8 +1,137 @@
 #include "windows/grants_included.h"
 
+#include "app/center_form.h"
+#include "app/run_modal.h"
+#include "forms/small_dialogs.h"
+#include "model/messages.h"
+#include "model/text_encoding.h"
+#include "session.h"
+#include "ui_grants_included.h"
+#include "widgets/control_array.h"
+#include "widgets/dialog_support.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QListWidget>
+
+#include <algorithm>
+
 namespace vestora::windows {
 
-// Built with the dialog's own work; until then it does nothing.
-bool ShowGrantsIncluded(Session&, QWidget*) { return false; }
+namespace {
+
+enum { kOk, kCancel, kHelp };
+enum { kAllOption, kSingleOption };
+
+// The two heights of the dialog, in twips: without and with the list.
+constexpr int kShortTwips = 1890;
+constexpr int kTallTwips = 3435;
+
+class GrantsIncludedDialog : public QDialog {
+public:
+    GrantsIncludedDialog(Session& session, QWidget* parent)
+        : QDialog(parent), session_(session), state_(OpenGrantsIncluded(session.account)) {
+        ui_.setupUi(this);
+        options_ = widgets::ControlArray(this, QStringLiteral("GrantInclOption"), 2, true);
+        buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
+        ui_.Button2->setEnabled(false);  // help topics arrive with the help window
+        widgets::EnterOnFocusedButton(this);
+        // Room for a whole description (30 characters), the same width with
+        // or without the list.
+        widgets::SetWidthInCharacters(ui_.GrantsList, 32);
+        widgets::SetWidthInCharacters(ui_.GrantOptButtons, 32);
+        // With a large font the list keeps room for five entries.
+        ui_.GrantsList->setMinimumHeight(ui_.GrantsList->fontMetrics().height() * 5 +
+                                         2 * ui_.GrantsList->frameWidth());
+
+        // Stored descriptions are Windows-1252; a list item shows "&" as it is.
+        for (const std::string& description : GrantsListItems(session.account))
+            ui_.GrantsList->addItem(QString::fromStdString(Cp1252ToUtf8(description)));
+        ui_.GrantsList->setSelectionMode(QAbstractItemView::SingleSelection);
+
+        connect(options_, &QButtonGroup::idClicked, this, [this](int id) {
+            if (id == kAllOption) {
+                GrantsAllChosen(session_.account, state_);
+                ShowList(false);
+            } else {
+                GrantsSingleChosen(state_);
+                ui_.GrantsList->clearSelection();
+                ShowList(true);
+            }
+        });
+        // A click or the arrow keys pick an entry.
+        connect(ui_.GrantsList, &QListWidget::itemSelectionChanged, this, [this] {
+            const int row = SelectedRow();
+            if (row >= 0) GrantsListClicked(session_.account, state_, row);
+        });
+        connect(ui_.GrantsList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+            if (GrantsListClicked(session_.account, state_, ui_.GrantsList->row(item))) Ok();
+        });
+        connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
+            if (id == kOk) Ok();
+            else if (id == kCancel) reject();
+        });
+        ShowList(false);
+        app::CenterForm(*this);
+    }
+
+    void reject() override {
+        MainFigures checked;
+        try {
+            GrantsIncludedCancel(session_.account, state_, checked);
+            session_.view().ShowStatus(2);
+        } catch (const CalcError& error) {
+            // The selection is back; the window still shows its figures, so
+            // refreshing it would only report the same failure again.
+            FormErrorMessage(session_, error);
+        }
+        QDialog::reject();
+    }
+
+private:
+    int SelectedRow() const {
+        const auto selected = ui_.GrantsList->selectedItems();
+        return selected.isEmpty() ? -1 : ui_.GrantsList->row(selected.front());
+    }
+
+    // The list shows only with "Single grant"; the dialog takes the height
+    // that goes with it, never less than its controls need.
+    void ShowList(bool shown) {
+        ui_.GrantsList->setVisible(shown);
+        // Without the list the spare height goes below the options.
+        ui_.choiceSpacer->changeSize(0, 0, QSizePolicy::Minimum,
+                                     shown ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        ui_.choiceLayout->invalidate();
+        const int twips = shown ? kTallTwips : kShortTwips;
+        const int documented = twips * logicalDpiY() / 1440;
+        layout()->activate();
+        setFixedHeight(std::max(documented, minimumSizeHint().height()));
+    }
+
+    void Ok() {
+        MainFigures checked;
+        try {
+            if (!GrantsIncludedOk(session_.account, state_, checked)) return;
+        } catch (const CalcError& error) {
+            FormErrorMessage(session_, error);
+            return;
+        }
+        session_.view().ShowStatus(2);
+        accept();
+    }
+
+    Session& session_;
+    GrantsIncludedState state_;
+    Ui::GrantsIncluded ui_;
+    QButtonGroup* options_ = nullptr;
+    QButtonGroup* buttons_ = nullptr;
+};
+
+}  // namespace
+
+bool ShowGrantsIncluded(Session& session, QWidget* parent) {
+    GrantsIncludedDialog dialog(session, parent);
+    return app::RunModal(dialog) == QDialog::Accepted;
+}
 
 }  // namespace vestora::windows

@@ -61,6 +61,29 @@ TEST_F(DateBoxFixture, EnterWithABadDaySelectsIt) {
     EXPECT_EQ(box->selectedText(), "31");
 }
 
+TEST_F(DateBoxFixture, TabLeavesTheBox) {
+    QTest::keyClicks(box, "1/2/1993");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(box->text(), "1/2/1993");
+}
+
+TEST_F(DateBoxFixture, PastingAndDroppingObeyTheKeyRule) {
+    struct Case { const char* pasted; const char* shown; };
+    const Case cases[] = {
+        {"1/2/1993", "1/2/1993"},
+        {"1-2-1993", ""},
+        {"01/2/1993", ""},
+        {"1/2/1993\n", ""},
+        {"\u00BD/2/1993", ""},
+    };
+    for (const Case& c : cases) {
+        box->clear();
+        box->insert(QString::fromUtf8(c.pasted));  // what paste and drop do with their text
+        EXPECT_EQ(box->text().toStdString(), c.shown) << c.pasted;
+    }
+}
+
 TEST(SelectField, FirstThirtyCharacters) {
     QLineEdit box;
     box.setText(QString(40, QLatin1Char('x')));

@@ -2,6 +2,11 @@
 #include "app/startup.h"
 #include "support/scripted_prompt.h"
 #include "app/qt_prompt.h"
+#include "dialog_script.h"
+#include "model/messages.h"
+#include "storage/disk_errors.h"
+
+#include <QAbstractButton>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -36,6 +41,65 @@ TEST(DialogPrompt, StylesGiveTheirButtonsAndIcons) {
     }
     EXPECT_EQ(app::AnswerForButton(B::Retry), Answer::Retry);
     EXPECT_EQ(app::AnswerForButton(B::Yes), Answer::Yes);
+}
+
+// What the person sees of a message box the core shows, and the button pressed.
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+testing::DialogScript::Step Press(SeenBox& seen, std::function<void(QMessageBox&)> press) {
+    return [&seen, press](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        press(*box);
+    };
+}
+
+TEST(DialogPrompt, MessagesAreTitledVestoraWithTheirLinesBroken) {
+    app::DialogPrompt prompt;
+    Session session(prompt);
+    testing::DialogScript script;
+    SeenBox seen;
+    script.Then(Press(seen, [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }));
+    EXPECT_EQ(ShowMessage(session, 8, 32 + 4, "\r150%"), Answer::Yes);
+    EXPECT_EQ(seen.title, "VESTORA");
+    EXPECT_EQ(seen.text, "Do you want a growth rate greater than 100%?\n150%");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(session.messages.MsgAnswer, Answer::Yes);
+
+    // Escape answers No in a Yes/No box, Cancel where there is one.
+    script.Then(Press(seen, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }));
+    EXPECT_EQ(ShowMessage(session, 9, 32 + 4), Answer::No);
+    script.Then(Press(seen, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }));
+    EXPECT_EQ(ShowMessage(session, 6, 32 + 3), Answer::Cancel);
+    script.Then(Press(seen, [](QMessageBox& b) { b.close(); }));
+    EXPECT_EQ(ShowMessage(session, 6, 32 + 3), Answer::Cancel);
+
+    // "\r\n" is one line break, and a text with "&" or "<" shows as it stands.
+    script.Then(Press(seen, [](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); }));
+    prompt.Show("R&D <b>1</b>\r\nnext", 64, kProgramTitle);
+    EXPECT_EQ(seen.text, "R&D <b>1</b>\nnext");
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+}
+
+TEST(DialogPrompt, TheDiskErrorBoxIsTitledDiskErrors) {
+    app::DialogPrompt prompt;
+    Session session(prompt);
+    testing::DialogScript script;
+    SeenBox seen;
+    script.Then(Press(seen, [](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); }));
+    EXPECT_EQ(DiskErrorChoice(session, kErrPathNotFound), kDiskRetry);
+    EXPECT_EQ(seen.title, "Disk Errors");
+    EXPECT_EQ(seen.text, "That path doesn't exist.");
+    script.Then(Press(seen, [](QMessageBox& b) { b.button(QMessageBox::Cancel)->click(); }));
+    EXPECT_EQ(DiskErrorChoice(session, kErrDiskFull), kDiskGiveUp);
+    EXPECT_EQ(seen.title, "Disk Errors");
+    EXPECT_TRUE(seen.buttons.testFlag(QMessageBox::Retry));
 }
 
 TEST(IniSettings, KeysLiveInTheVestoraSection) {

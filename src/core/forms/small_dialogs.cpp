@@ -88,14 +88,30 @@ std::string SelectDateBoxText(const SelectDateState& state) {
     return FormatDateShortMonth(state.ShownDate);
 }
 
+std::string SelectDateToday(SelectDateState& state, DateSerial today) {
+    state.ShownDate = today;
+    return FormatDate(today);
+}
+
+int SelectDateStepDays(SelectDateKey key, bool ctrl) {
+    switch (key) {
+        case SelectDateKey::KeypadPlus: return 1;
+        case SelectDateKey::KeypadMinus: return -1;
+        case SelectDateKey::PageDown: return ctrl ? 365 : 28;
+        case SelectDateKey::PageUp: return ctrl ? -365 : -28;
+    }
+    return 0;
+}
+
 std::string SelectDateStep(SelectDateState& state, int days) {
     const DateSerial moved = state.ShownDate + days;
     if (IsValidDateSerial(moved)) state.ShownDate = moved;
     return SelectDateBoxText(state);
 }
 
-bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view text) {
-    const DateSerial d = ParseDate(session, text);
+bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view text,
+                      DateParseResult* selection) {
+    const DateSerial d = ParseDate(session, text, selection);
     if (d == 0) return false;
     SetSelectedDate(session.account, d);
     state.ShownDate = d;
@@ -103,8 +119,8 @@ bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view
 }
 
 bool SelectDateOk(Session& session, SelectDateState& state, std::string_view text,
-                  bool priceBoxFilled, MainFigures& figures) {
-    const DateSerial d = ParseDate(session, text);
+                  bool priceBoxFilled, MainFigures& figures, DateParseResult* selection) {
+    const DateSerial d = ParseDate(session, text, selection);
     if (d == 0) return false;
     const bool done = AllOrNothing(session, figures, [&](Account& account, MainFigures& shown) {
         SetSelectedDate(account, d);
@@ -235,8 +251,8 @@ void GrantsIncludedCancel(Account& account, const GrantsIncludedState& state,
 
 std::string DateFindBoxText(const Account& account) { return FormatDate(account.SelectedDate); }
 
-bool DateFindOk(Session& session, std::string_view text) {
-    const DateSerial d = ParseDate(session, text);
+bool DateFindOk(Session& session, std::string_view text, DateParseResult* selection) {
+    const DateSerial d = ParseDate(session, text, selection);
     if (d == 0) return false;
     SetSelectedDate(session.account, d);
     return true;

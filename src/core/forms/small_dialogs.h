@@ -7,6 +7,7 @@
 
 #include "forms/main_figures.h"
 #include "model/account.h"
+#include "model/messages.h"
 #include "model/values.h"
 
 #include <cstdint>
@@ -31,16 +32,26 @@ SelectDateState OpenSelectDate(const Account& account, DateSerial today);
 // The box's text for the shown date ("m/dd/yyyy").
 std::string SelectDateBoxText(const SelectDateState& state);
 
-// Keypad "+"/"-" (1 day), Page Down/Up (28), Ctrl+Page Down/Up (365): moves the
-// shown date by days and returns the box's new text. A move that would leave
-// the years 100 to 9999 leaves the date where it is.
+// "Today's Date": the shown date becomes today; the box's text ("mm/dd/yyyy").
+std::string SelectDateToday(SelectDateState& state, DateSerial today);
+
+// The keys that step the shown date.
+enum class SelectDateKey { KeypadPlus, KeypadMinus, PageDown, PageUp };
+// Keypad "+"/"-" 1 day, Page Down/Up 28 days, with Ctrl 365 days; Shift
+// changes nothing.
+int SelectDateStepDays(SelectDateKey key, bool ctrl);
+
+// Moves the shown date by days and returns the box's new text. A move that
+// would leave the years 100 to 9999 leaves the date where it is.
 std::string SelectDateStep(SelectDateState& state, int days);
 
 // Enter in the box, or the box losing the focus (not to Cancel): a valid date
 // becomes SelectedDate and the shown date and true is returned; an invalid one
 // has been reported by ParseDate, and SelectedDate and the shown date stay as
 // they were (a refused text never leaves SelectedDate without a date).
-bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view text);
+// selection, when given, receives ParseDate's result (the part to select).
+bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view text,
+                      DateParseResult* selection = nullptr);
 
 // OK with the box holding text. An invalid date is reported by ParseDate and
 // the dialog stays open (false, nothing changed). Otherwise SelectedDate takes
@@ -48,8 +59,10 @@ bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view
 // is projected to it when the price box is not empty, and the main window's
 // figures are recomputed into figures. A calculation failure is reported with
 // FormErrorMessage, the account is put back as it was and false is returned.
+// selection as for SelectDateAccept.
 bool SelectDateOk(Session& session, SelectDateState& state, std::string_view text,
-                  bool priceBoxFilled, MainFigures& figures);
+                  bool priceBoxFilled, MainFigures& figures,
+                  DateParseResult* selection = nullptr);
 
 // Cancel: SelectedDate gets back its value from the opening.
 void SelectDateCancel(Account& account, const SelectDateState& state);
@@ -121,6 +134,7 @@ std::string DateFindBoxText(const Account& account);
 
 // "Find Date": a valid date becomes SelectedDate and the dialog closes (true);
 // an invalid one has been reported by ParseDate and the dialog stays open.
-bool DateFindOk(Session& session, std::string_view text);
+// selection as for SelectDateAccept.
+bool DateFindOk(Session& session, std::string_view text, DateParseResult* selection = nullptr);
 
 }  // namespace vestora

@@ -83,23 +83,21 @@ public:
     SecretText& operator=(const SecretText&) = delete;
     ~SecretText() { Wipe(); }
 
-    void Wipe() {
-        text.resize(text.capacity());
-        sodium_memzero(text.data(), text.size());
-        text.clear();
-    }
+    void Wipe() { WipeText(text); }
 
     std::string text;
 };
 
-bool Ask(Session& session, const char* caption, int maxLength, SecretText& entry) {
+bool Ask(Session& session, const char* caption, int maxLength, PasswordStep step,
+         SecretText& entry) {
     entry.Wipe();
-    return session.prompt().AskPassword(PasswordRequest{caption, maxLength}, entry.text);
+    return session.prompt().AskPassword(PasswordRequest{caption, maxLength, step}, entry.text);
 }
 
+constexpr int kLengthRuleStyle = Style::Information + Style::OkOnly;
+
 void ShowLengthRule(Session& session) {
-    ShowMessage(session, kMsgLengthRule, Style::Information + Style::OkOnly,
-                std::to_string(kMaxPasswordLength));
+    ShowMessage(session, kMsgLengthRule, kLengthRuleStyle, std::to_string(kMaxPasswordLength));
 }
 
 }  // namespace
@@ -132,6 +130,14 @@ bool CheckPassword(const PasswordArea& area, std::string_view password) {
 }
 
 // ---- The dialog's rules -----------------------------------------------------------
+
+std::string PasswordLengthRuleText() {
+    return MessageText(kMsgLengthRule) + std::to_string(kMaxPasswordLength);
+}
+
+void ShowPasswordLengthRule(Prompt& prompt) {
+    prompt.Show(PasswordLengthRuleText(), kLengthRuleStyle, kProgramTitle);
+}
 
 int PasswordLength(std::string_view password) {
     // Every byte that does not continue a UTF-8 sequence starts a character.
@@ -179,7 +185,8 @@ bool RequestPasswordOnOpen(Session& session, const PasswordArea& area) {
     int tries = 0;
     try {
         for (;;) {
-            if (!Ask(session, CaptionText(kCaptionCheckPassword).c_str(), kAnyPasswordLength, typed))
+            if (!Ask(session, CaptionText(kCaptionCheckPassword).c_str(), kAnyPasswordLength,
+                     PasswordStep::Check, typed))
                 return false;
             switch (CheckPasswordTry(session, area, typed.text, tries)) {
                 case PasswordTry::Accepted: return true;
@@ -212,9 +219,11 @@ bool AskNewPassword(Session& session, PasswordState& state, PasswordArea& area) 
     SecretText verify;
     try {
         for (;;) {
-            if (!Ask(session, kSetPasswordInfo, kMaxPasswordLength, first)) return false;
+            if (!Ask(session, kSetPasswordInfo, kMaxPasswordLength, PasswordStep::New, first))
+                return false;
             if (!PasswordLengthAccepted(session, first.text)) continue;
-            if (!Ask(session, kVerifyPasswordLabel, kAnyPasswordLength, verify)) return false;
+            if (!Ask(session, kVerifyPasswordLabel, kAnyPasswordLength, PasswordStep::Verify, verify))
+                return false;
             if (!PasswordEntriesMatch(session, first.text, verify.text)) continue;
             area = MakePasswordArea(first.text);
             state.HasPassword = true;
@@ -248,5 +257,17 @@ bool PasswordChange(Session& session, PasswordState& state, PasswordArea& area) 
 }
 
 void PasswordRemove(PasswordState& state) { state.HasPassword = false; }
+
+// ---- Wiping ---------------------------------------------------------------------------
+
+void WipeBytes(void* data, std::size_t size) {
+    if (size != 0) sodium_memzero(data, size);
+}
+
+void WipeText(std::string& text) {
+    text.resize(text.capacity());
+    WipeBytes(text.data(), text.size());
+    text.clear();
+}
 
 }  // namespace vestora

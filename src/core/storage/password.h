@@ -12,10 +12,12 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vestora {
 
+class Prompt;
 class Session;
 
 // ---- The stored form ----------------------------------------------------------
@@ -77,6 +79,12 @@ int PasswordLength(std::string_view password);
 // the maximum (information box) and returns false.
 bool PasswordKeyAccepted(Session& session, std::string_view collected);
 
+// Message 24 followed by the maximum: what the set-mode box shows when an
+// entry is too short, or when typing or pasting would make it too long.
+std::string PasswordLengthRuleText();
+// Shows it in an information box titled as every message is.
+void ShowPasswordLengthRule(Prompt& prompt);
+
 // Set mode, Enter in the first box: true when the entry has 8 to 18
 // characters; otherwise shows message 24 followed by the maximum
 // (information box) and returns false.
@@ -120,6 +128,11 @@ bool AskNewPassword(Session& session, PasswordState& state, PasswordArea& area);
 // and no password yet, the set-mode dialog is shown; then, when the account
 // has no password, area is filled with NULs.
 void PasswordAreaForSave(Session& session, PasswordState& state, PasswordArea& area);
+
+// Overwrites every byte a text holds, also beyond its size, then empties it:
+// a password copy is wiped this way once it has been used.
+void WipeText(std::string& text);
+void WipeBytes(void* data, std::size_t size);
 
 // ---- The Password menu ------------------------------------------------------------------
 // None of them marks the account as changed; the new state reaches the file

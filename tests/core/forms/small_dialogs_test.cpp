@@ -163,6 +163,52 @@ TEST(SelectDate, StepsMoveTheShownDate) {
     EXPECT_EQ(SelectDateStep(state, 1), "12/31/9999");
 }
 
+TEST(SelectDate, StepKeysAndTheirDays) {
+    struct Case { SelectDateKey key; bool ctrl; int days; };
+    const Case cases[] = {
+        {SelectDateKey::KeypadPlus, false, 1},   {SelectDateKey::KeypadMinus, false, -1},
+        {SelectDateKey::PageDown, false, 28},    {SelectDateKey::PageUp, false, -28},
+        {SelectDateKey::PageDown, true, 365},    {SelectDateKey::PageUp, true, -365},
+        {SelectDateKey::KeypadPlus, true, 1},    {SelectDateKey::KeypadMinus, true, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectDateStepDays(c.key, c.ctrl), c.days) << static_cast<int>(c.key) << c.ctrl;
+}
+
+TEST(SelectDate, StepsBeyondTheYearsAreRefused) {
+    Account a;
+    SelectDateState state = OpenSelectDate(a, Date(1, 1, 100));
+    EXPECT_EQ(SelectDateStep(state, -1), "1/01/0100");
+    EXPECT_EQ(state.ShownDate, Date(1, 1, 100));
+    state.ShownDate = Date(12, 20, 9999);
+    EXPECT_EQ(SelectDateStep(state, 28), "12/20/9999");
+    EXPECT_EQ(SelectDateStep(state, 11), "12/31/9999");
+    EXPECT_EQ(SelectDateStep(state, 365), "12/31/9999");
+}
+
+TEST(SelectDate, TodayComesBackAsTheShownDate) {
+    Account a;
+    SelectDateState state = OpenSelectDate(a, Date(3, 7, 1994));
+    SelectDateStep(state, 400);
+    EXPECT_EQ(SelectDateToday(state, Date(3, 7, 1994)), "03/07/1994");
+    EXPECT_EQ(state.ShownDate, Date(3, 7, 1994));
+}
+
+TEST(SelectDate, ARefusedDateSaysWhichPartToSelect) {
+    Fixture f;
+    f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
+    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    DateParseResult selection;
+    EXPECT_FALSE(SelectDateAccept(f.session, state, "4/31/1995", &selection));
+    EXPECT_EQ(selection.caret, DateParseResult::Caret::SelectPart);
+    EXPECT_EQ(selection.selStart, 2);
+    EXPECT_EQ(selection.selLength, 2);
+    EXPECT_FALSE(DateFindOk(f.session, "13/1/1995", &selection));
+    EXPECT_EQ(selection.selStart, 0);
+    EXPECT_EQ(selection.selLength, 2);
+    EXPECT_EQ(f.session.account.SelectedDate, Date(1, 1, 1995));
+}
+
 TEST(SelectDate, OkSelectsTheRatesAndProjectsWhenThePriceBoxIsFilled) {
     struct Case { const char* name; bool filled; double price; const char* shownPrice; };
     const Case cases[] = {{"price box filled", true, 115.4849, "115.485"},

@@ -24,14 +24,16 @@ const std::string kNoMatch = "Passwords don't match.";
 const std::string kTooMany = "Too many unsuccessful tries.";
 const std::string kCheckCaption = "Type the file password and then press Enter.";
 
-// Also records the length limit of every request.
+// Also records the length limit and the step of every request.
 class RecordingPrompt : public ScriptedPrompt {
 public:
     bool AskPassword(const PasswordRequest& request, std::string& password) override {
         maxLengths.push_back(request.maxLength);
+        steps.push_back(request.step);
         return ScriptedPrompt::AskPassword(request, password);
     }
     std::vector<int> maxLengths;
+    std::vector<PasswordStep> steps;
 };
 
 struct Shown {
@@ -460,6 +462,51 @@ TEST(PasswordCommandsTest, Saving) {
             case SaveCase::NewPassword: EXPECT_TRUE(CheckPassword(area, "saved pass")); break;
         }
     }
+}
+
+}  // namespace
+}  // namespace vestora
+
+namespace vestora {
+namespace {
+
+TEST(PasswordStepsTest, EachRequestSaysWhichEntryItIs) {
+    RecordingPrompt prompt;
+    Session session(prompt);
+    prompt.TypingPassword("short").Answering(Answer::Ok);
+    prompt.TypingPassword("eightchr").TypingPassword("eightchr");
+    PasswordArea area{};
+    ASSERT_TRUE(AskNewPassword(session, session.password, area));
+    EXPECT_EQ(prompt.steps, (std::vector<PasswordStep>{PasswordStep::New, PasswordStep::New,
+                                                       PasswordStep::Verify}));
+    EXPECT_EQ(prompt.maxLengths, (std::vector<int>{18, 18, kAnyPasswordLength}));
+
+    prompt.TypingPassword("eightchr");
+    EXPECT_TRUE(RequestPasswordOnOpen(session, area));
+    EXPECT_EQ(prompt.steps.back(), PasswordStep::Check);
+    EXPECT_TRUE(prompt.ScriptDone());
+}
+
+TEST(PasswordStepsTest, LengthRuleThroughThePromptAlone) {
+    ScriptedPrompt prompt;
+    prompt.Answering(Answer::Ok);
+    ShowPasswordLengthRule(prompt);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, kLengthRule);
+    EXPECT_EQ(prompt.shown[0].style, kInfo);
+    EXPECT_EQ(prompt.shown[0].title, "VESTORA");
+    EXPECT_EQ(PasswordLengthRuleText(), kLengthRule);
+}
+
+TEST(PasswordStepsTest, WipeOverwritesTheWholeBuffer) {
+    std::string text = "a password of some length";
+    text.reserve(100);
+    const char* buffer = text.data();
+    const std::size_t capacity = text.capacity();
+    WipeText(text);
+    EXPECT_TRUE(text.empty());
+    ASSERT_EQ(text.data(), buffer);
+    for (std::size_t i = 0; i < capacity; ++i) EXPECT_EQ(buffer[i], '\0') << i;
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// What every small dialog shares: how its buttons take Enter, and sizes that
+// follow the font rather than fixed pixels.
+#pragma once
+
+class QPushButton;
+class QWidget;
+
+namespace vestora::widgets {
+
+// Enter presses a button while it has the focus (as Space does); from any
+// other control Enter presses only defaultButton, when the window has one,
+// so that Enter on an option or in a list never closes the window.
+void EnterOnFocusedButton(QWidget* dialog, QPushButton* defaultButton = nullptr);
+
+// At least chars average characters of the widget's font wide.
+void SetWidthInCharacters(QWidget* widget, int chars);
+
+}  // namespace vestora::widgets

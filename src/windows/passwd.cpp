@@ -1,0 +1,138 @@
+#include "windows/passwd.h"
+
+#include "app/center_form.h"
+#include "app/run_modal.h"
+#include "storage/password.h"
+#include "ui_passwd.h"
+#include "widgets/dialog_support.h"
+#include "widgets/text_rule.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+namespace vestora::windows {
+
+namespace {
+
+// The characters of a text as the core counts them (code points), counted
+// in place so that no further copy of a password is made.
+int CodePoints(const QString& text) {
+    int n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate()) ++n;
+    return n;
+}
+
+}  // namespace
+
+class PasswdDialog : public QDialog {
+public:
+    PasswdDialog(int mode, Prompt& messages, QWidget* parent)
+        : QDialog(parent), mode_(mode), messages_(messages) {
+        ui_.setupUi(this);
+        for (QLineEdit* box : {ui_.Password, ui_.VerifyPassword}) {
+            // Enter confirms the entry; it never reaches a box.
+            connect(box, &QLineEdit::returnPressed, this, &QDialog::accept);
+            widgets::SetTextRule(
+                box, [this](const QString& text) { return CodePoints(text) <= limit_; },
+                [this] {
+                    if (limit_ == kMaxPasswordLength) ShowPasswordLengthRule(messages_);
+                });
+        }
+        widgets::SetWidthInCharacters(ui_.InfoLabel, 48);
+        widgets::SetWidthInCharacters(ui_.Password, 24);
+        const bool check = mode == kPasswordModeCheck;
+        ui_.PasswdLabel2->setVisible(!check);
+        ui_.VerifyPassword->setVisible(!check);
+    }
+    ~PasswdDialog() override { Wipe(); }
+
+    int Mode() const { return mode_; }
+
+    // Set mode, the first entry; keep: a refused entry keeps its text, selected.
+    void BeginNew(const PasswordRequest& request, bool keep) {
+        ui_.InfoLabel->setText(QString::fromStdString(request.caption));
+        if (!keep) Wipe();
+        ui_.VerifyPassword->clear();
+        EnableFirst(true);
+        limit_ = request.maxLength;
+        active_ = ui_.Password;
+        Focus(keep);
+    }
+
+    // Set mode, the verify entry: the first box keeps its dots, disabled.
+    void BeginVerify(const PasswordRequest& request) {
+        ui_.VerifyPassword->clear();
+        EnableFirst(false);
+        limit_ = request.maxLength;
+        active_ = ui_.VerifyPassword;
+        Focus(false);
+    }
+
+    void BeginCheck(const PasswordRequest& request) {
+        ui_.InfoLabel->setText(QString::fromStdString(request.caption));
+        Wipe();
+        limit_ = request.maxLength;
+        active_ = ui_.Password;
+        Focus(false);
+    }
+
+    // Copies the confirmed entry as UTF-8; the intermediate bytes are wiped.
+    void TakeEntry(std::string& password) const {
+        QByteArray bytes = active_->text().toUtf8();
+        password.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        WipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    }
+
+    void Wipe() {
+        ui_.Password->setText(QString());
+        ui_.VerifyPassword->setText(QString());
+    }
+
+private:
+    void EnableFirst(bool first) {
+        ui_.PasswdLabel1->setEnabled(first);
+        ui_.Password->setEnabled(first);
+        ui_.PasswdLabel2->setEnabled(!first);
+        ui_.VerifyPassword->setEnabled(!first);
+    }
+
+    void Focus(bool selectAll) {
+        active_->setFocus(Qt::OtherFocusReason);
+        if (selectAll) active_->selectAll();
+        app::CenterForm(*this);
+    }
+
+    int mode_;
+    Prompt& messages_;
+    Ui::Passwd ui_;
+    QLineEdit* active_ = nullptr;
+    int limit_ = kMaxPasswordLength;
+};
+
+PasswordAsker::PasswordAsker(Prompt& messages) : messages_(messages) {}
+
+PasswordAsker::~PasswordAsker() { delete dialog_; }
+
+bool PasswordAsker::Ask(const PasswordRequest& request, std::string& password, QWidget* parent) {
+    const int mode = request.step == PasswordStep::Check ? kPasswordModeCheck : kPasswordModeSet;
+    if (!dialog_ || dialog_->Mode() != mode || dialog_->parentWidget() != parent) {
+        delete dialog_;
+        dialog_ = new PasswdDialog(mode, messages_, parent);
+        newEntryPending_ = false;
+    }
+    switch (request.step) {
+        case PasswordStep::New: dialog_->BeginNew(request, newEntryPending_); break;
+        case PasswordStep::Verify: dialog_->BeginVerify(request); break;
+        case PasswordStep::Check: dialog_->BeginCheck(request); break;
+    }
+    const bool entered = app::RunModal(*dialog_) == QDialog::Accepted;
+    if (entered) dialog_->TakeEntry(password);
+    // A new password waits in its box for the verify entry (or, refused, for
+    // the person to correct it); every other entry is gone once taken.
+    newEntryPending_ = entered && request.step == PasswordStep::New;
+    if (!newEntryPending_) dialog_->Wipe();
+    return entered;
+}
+
+}  // namespace vestora::windows

@@ -1,0 +1,206 @@
+#include "windows/grants_included.h"
+
+#include "dialog_script.h"
+#include "forms/small_dialogs.h"
+#include "session.h"
+#include "support/account_builder.h"
+#include "support/scripted_prompt.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace vestora {
+namespace {
+
+using testing::Click;
+using testing::Control;
+using testing::Date;
+using testing::DialogScript;
+
+// Three grants; the descriptions are stored in Windows-1252, one with "&"
+// and one with an e acute (byte 0xE9). Grant 1 is the selected grant.
+Account ThreeGrants() {
+    testing::AccountBuilder b;
+    const char* names[] = {"First", "R&D options", "Caf\xE9 grant"};
+    for (int i = 0; i < 3; ++i)
+        b.Grant({.Description = names[i], .GrantDate = Date(1, 1, 1993 + i),
+                 .FinalExerciseDate = Date(1, 1, 2003 + i), .Quantity = 100, .OptionPrice = 10,
+                 .InitialPercent = 1, .InitialWait = 0});
+    Account& a = b.account;
+    SetSelectedDate(a, Date(1, 1, 1997));
+    a.SelectedGrant = a.CurrentGrant = 1;
+    a.CurrentTrans = a.GrantIndex(1, 2);
+    return a;
+}
+
+struct GrantsIncludedTest : ::testing::Test {
+    GrantsIncludedTest() : session(prompt) {
+        session.account = ThreeGrants();
+        session.SetView(&view);
+    }
+    ~GrantsIncludedTest() override { EXPECT_TRUE(prompt.ScriptDone()); }
+
+    static QListWidget* List(QDialog& d) { return Control<QListWidget>(d, "GrantsList"); }
+    static QRadioButton* Option(QDialog& d, int i) {
+        return Control<QRadioButton>(d, i == 0 ? "GrantInclOption0" : "GrantInclOption1");
+    }
+    static QAbstractButton* Button(QDialog& d, int i) {
+        return Control<QAbstractButton>(d, ("Button" + std::to_string(i)).c_str());
+    }
+    static void ClickEntry(QDialog& d, int row) {
+        QListWidget* list = List(d);
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    static int Twips(QDialog& d, int twips) { return twips * d.logicalDpiY() / 1440; }
+
+    bool Show() { return windows::ShowGrantsIncluded(session, nullptr); }
+    void ExpectSelection(int selected, int current, int trans) {
+        EXPECT_EQ(session.account.SelectedGrant, selected);
+        EXPECT_EQ(session.account.CurrentGrant, current);
+        EXPECT_EQ(session.account.CurrentTrans, trans);
+    }
+
+    testing::ScriptedPrompt prompt;
+    testing::RefreshCountingView view;
+    Session session;
+    DialogScript script;
+};
+
+TEST_F(GrantsIncludedTest, OpensShortWithTheListHidden) {
+    script.Then([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "GrantsIncluded");
+        EXPECT_EQ(d.windowTitle(), "Grants Included");
+        EXPECT_EQ(Control<QGroupBox>(d, "GrantOptButtons")->title(), "GRANTS");
+        EXPECT_EQ(Option(d, 0)->text(), "&All grants");
+        EXPECT_EQ(Option(d, 1)->text(), "&Single grant");
+        EXPECT_FALSE(Option(d, 0)->isChecked());
+        EXPECT_FALSE(Option(d, 1)->isChecked());
+        EXPECT_FALSE(List(d)->isVisible());
+        EXPECT_EQ(d.height(), std::max(Twips(d, 1890), d.minimumSizeHint().height()));
+        EXPECT_EQ(testing::FocusChain(Option(d, 0)),
+                  (std::vector<std::string>{"GrantInclOption0", "GrantInclOption1", "GrantsList",
+                                            "Button0", "Button1", "Button2"}));
+        EXPECT_EQ(List(d)->accessibleName(), "Grants");
+        // The core's list, shown as Unicode; "&" stands as typed.
+        const std::vector<std::string> items = GrantsListItems(session.account);
+        ASSERT_EQ(List(d)->count(), 3);
+        EXPECT_EQ(List(d)->item(0)->text(), "First");
+        EXPECT_EQ(List(d)->item(1)->text(), "R&D options");
+        EXPECT_EQ(List(d)->item(2)->text(), QString::fromUtf8("Caf\u00E9 grant"));
+        EXPECT_EQ(items[1], "R&D options");
+        Click(Button(d, 1));
+    });
+    EXPECT_FALSE(Show());
+}
+
+TEST_F(GrantsIncludedTest, SingleGrantGrowsAndAnEntryPicksTheGrant) {
+    const int trans = session.account.GrantIndex(3, 2);
+    script.Then([&](QDialog& d) {
+        Click(Option(d, 1));
+        EXPECT_TRUE(List(d)->isVisible());
+        EXPECT_EQ(d.height(), std::max(Twips(d, 3435), d.minimumSizeHint().height()));
+        ClickEntry(d, 2);
+        EXPECT_EQ(session.account.SelectedGrant, 3);
+        Click(Button(d, 0));
+    });
+    EXPECT_TRUE(Show());
+    ExpectSelection(3, 3, trans);
+    EXPECT_NE(trans, 0);
+    EXPECT_EQ(view.statusModes, std::vector<int>{2});
+}
+
+TEST_F(GrantsIncludedTest, OkWithSingleGrantAndNoEntryDoesNothing) {
+    int picked = -1;
+    script.Then([&](QDialog& d) {
+        Click(Option(d, 1));
+        Click(Button(d, 0));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(view.statusModes.empty());
+        ExpectSelection(1, 1, session.account.GrantIndex(1, 2));
+        // The arrow keys pick an entry too.
+        List(d)->setFocus();
+        QTest::keyClick(List(d), Qt::Key_Down);
+        QTest::keyClick(List(d), Qt::Key_Down);
+        picked = List(d)->currentRow();
+        Click(Button(d, 0));
+    });
+    EXPECT_TRUE(Show());
+    ASSERT_GE(picked, 0);
+    ExpectSelection(picked + 1, picked + 1, session.account.GrantIndex(picked + 1, 2));
+}
+
+TEST_F(GrantsIncludedTest, DoubleClickPicksAndCloses) {
+    script.Then([&](QDialog& d) {
+        Click(Option(d, 1));
+        QListWidget* list = List(d);
+        const QRect r = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    });
+    EXPECT_TRUE(Show());
+    ExpectSelection(2, 2, session.account.GrantIndex(2, 2));
+    EXPECT_EQ(view.statusModes, std::vector<int>{2});
+}
+
+TEST_F(GrantsIncludedTest, AllGrantsShrinksBackAndOkKeepsIt) {
+    script.Then([&](QDialog& d) {
+        Click(Option(d, 1));
+        Click(Option(d, 0));
+        EXPECT_FALSE(List(d)->isVisible());
+        EXPECT_EQ(d.height(), std::max(Twips(d, 1890), d.minimumSizeHint().height()));
+        EXPECT_EQ(session.account.SelectedGrant, -1);
+        QTest::keyClick(&d, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
+    });
+    EXPECT_TRUE(Show());
+    EXPECT_EQ(session.account.SelectedGrant, -1);
+    EXPECT_EQ(view.statusModes, std::vector<int>{2});
+}
+
+TEST_F(GrantsIncludedTest, CancelEscapeAndTheCloseBoxPutTheSelectionBack) {
+    const int trans = session.account.CurrentTrans;
+    using Close = std::function<void(QDialog&)>;
+    const std::pair<const char*, Close> ways[] = {
+        {"Cancel", [](QDialog& d) { Click(Button(d, 1)); }},
+        {"Escape", [](QDialog& d) { QTest::keyClick(List(d), Qt::Key_Escape); }},
+        {"close box", [](QDialog& d) { d.close(); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        view.statusModes.clear();
+        script.Then([&](QDialog& d) {
+            Click(Option(d, 0));
+            EXPECT_EQ(session.account.SelectedGrant, -1);
+            Click(Option(d, 1));
+            ClickEntry(d, 2);
+            EXPECT_EQ(session.account.SelectedGrant, 3);
+            close(d);
+            QCoreApplication::processEvents();
+        });
+        EXPECT_FALSE(Show());
+        ExpectSelection(1, 1, trans);
+        // Cancel shows the figures of the selection it puts back.
+        EXPECT_EQ(view.statusModes, std::vector<int>{2});
+    }
+    EXPECT_TRUE(script.leftOpen.empty());
+}
+
+TEST_F(GrantsIncludedTest, AnAccountWithoutGrantsListsNothing) {
+    session.account = Account();
+    script.Then([&](QDialog& d) {
+        Click(Option(d, 1));
+        EXPECT_EQ(List(d)->count(), 0);
+        Click(Button(d, 0));
+        EXPECT_TRUE(d.isVisible());
+        Click(Button(d, 1));
+    });
+    EXPECT_FALSE(Show());
+}
+
+}  // namespace
+}  // namespace vestora
