@@ -5,5 +5,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vestora"));
-    return vestora::app::StartProgram(app);
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    vestora::app::IniSettings settings;
+    return vestora::app::StartProgram(app, vestora::app::CommandLineText(arguments), settings);
 }

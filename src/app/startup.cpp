@@ -1,15 +1,20 @@
 #include "app/startup.h"
 
-#include "app/main_window.h"
-#include "model/captions.h"
+#include "app/qt_prompt.h"
+#include "app/wait_cursor.h"
 #include "model/messages.h"
 #include "session.h"
-#include "app/qt_prompt.h"
+#include "windows/opt_main.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace vestora::app {
 
@@ -21,6 +26,18 @@ QString SettingsPath() {
 
 QString Key(const std::string& key) {
     return QString::fromLatin1(kSettingsSection) + QLatin1Char('/') + QString::fromStdString(key);
+}
+
+// Left edge at (screen width - window width) / 2, top edge at
+// (screen height * 0.85) / 2 - window height / 2, on the window's screen.
+void CentreMainWindow(QWidget& window) {
+    const WaitCursor busy;
+    window.adjustSize();
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    window.move(area.left() + (area.width() - window.width()) / 2,
+                area.top() + static_cast<int>(area.height() * 0.85 / 2) - window.height() / 2);
 }
 }  // namespace
 
@@ -47,32 +64,45 @@ QString ProgramDataDir() {
     return QStringLiteral(VESTORA_DATA_DIR);
 }
 
-int StartProgram(QApplication& app) {
+std::string CommandLineText(const QStringList& arguments) {
+    return arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+int StartProgram(QApplication& app, const std::string& commandLine, SettingsStore& settings) {
     DialogPrompt prompt;
     Session session(prompt);
+    // Destroyed before the session, whose main view it is.
+    std::unique_ptr<windows::OptMain> window;
     try {
-        QStringList args = app.arguments();
-        args.removeFirst();
-        const CommandLine command = ParseCommandLine(args.join(QLatin1Char(' ')).toStdString());
+        std::optional<WaitCursor> busy(std::in_place);
+        app.setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
+        const CommandLine command = ParseCommandLine(commandLine);
         StartSession(session, command, ClockToday(), QDir::currentPath().toStdString());
         session.startup.DataDir = ProgramDataDir().toStdString();
 
-        // The task-statement window and the splash arrive with their own work;
-        // until then every start opens the menu-and-button window.
-        IniSettings settings;
+        // The task-statement window, the splash and the first-use pages arrive
+        // with their own work; until then every start opens the
+        // menu-and-button window.
         if (!command.direct || command.frontEnd == FrontEnd::Menus) {
             if (ReadProfileInt(settings, kKeyFirstUse, 0) == 0) WriteProfileInt(settings, kKeyFirstUse, 1);
         }
         session.startup.MenusActive = true;
 
-        MainWindow window(session);
-        prompt.setParent(&window);
-        window.show();
-        return app.exec();
+        window = std::make_unique<windows::OptMain>(session, settings);
+        prompt.setParent(window.get());
+        // The pointer is normal again before the start file is opened, so
+        // that its questions (a password) are asked with the usual pointer.
+        busy.reset();
+        window->Load();
+        CentreMainWindow(*window);
+        window->show();
     } catch (const std::exception&) {
+        prompt.setParent(nullptr);
+        window.reset();
         ShowMessage(session, 41, Style::Exclamation, "");
         return 1;
     }
+    return app.exec();
 }
 
 }  // namespace vestora::app

@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QString>
 
-#include <memory>
+#include <string>
 
 class QApplication;
 
@@ -28,7 +28,14 @@ private:
 // The folder of the program's installed data (the sample account).
 QString ProgramDataDir();
 
-// Runs the program; returns when its last window has closed.
-int StartProgram(QApplication& app);
+// The whole argument string of the command line, the arguments joined by
+// blanks as the start-up rules read it.
+std::string CommandLineText(const QStringList& arguments);
+
+// Runs the program with the argument string and the settings file: the
+// menu-and-button window opens the start file, if any, while it loads, is
+// centred and shown, and the program ends when it closes. A failure during
+// start-up shows message 41 and ends the program (result 1).
+int StartProgram(QApplication& app, const std::string& commandLine, SettingsStore& settings);
 
 }  // namespace vestora::app

@@ -1,4 +1,3 @@
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "support/scripted_prompt.h"
 #include "app/qt_prompt.h"
@@ -15,14 +14,6 @@
 
 namespace vestora {
 namespace {
-
-TEST(MainWindow, TitledVestoraAndNamed) {
-    testing::ScriptedPrompt prompt;
-    Session session(prompt);
-    app::MainWindow window(session);
-    EXPECT_EQ(window.objectName(), "OptMain");
-    EXPECT_EQ(window.windowTitle(), "Vestora");
-}
 
 TEST(DialogPrompt, StylesGiveTheirButtonsAndIcons) {
     using B = QMessageBox;

@@ -40,7 +40,7 @@ struct PriceSnapshot {
     }
 };
 
-bool BoxEmpty(std::string_view text) { return text.empty(); }
+bool BoxEmpty(std::string_view text) { return !PriceBoxRecomputes(text); }
 
 // A typed price is the new base of the projection; a box that is not empty
 // gives the current price.
@@ -133,6 +133,9 @@ void ShowStatus(Account& account, int mode, MainFigures& figures) {
         shown.TotalWith.clear();
         shown.AddTax.clear();
         shown.NetReturn.clear();
+        // The row follows HasEstimates in both modes, so that a blanked
+        // display never keeps a row the rates in force no longer have.
+        shown.AddTaxRowVisible = account.HasEstimates;
     } else {
         ShowReturns(account, shown);
         shown.AddTaxRowVisible = account.HasEstimates;
@@ -145,6 +148,17 @@ PriceKeyAction PriceBoxKey(int key) {
         return PriceKeyAction::Take;
     if (key == 13) return PriceKeyAction::Apply;
     return PriceKeyAction::Discard;
+}
+
+bool PriceBoxRecomputes(std::string_view text) { return !text.empty(); }
+
+std::string PriceBoxTaken(std::string_view text) {
+    std::string taken;
+    for (char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= ' ' && PriceBoxKey(code) == PriceKeyAction::Take) taken += c;
+    }
+    return taken;
 }
 
 bool PriceBoxEnter(Session& session, PriceBoxState& state, std::string_view text,

@@ -44,8 +44,9 @@ void ShowGrantLine(const Account& account, int mode, MainFigures& figures);
 // SelectedDate. Throws CalcError; figures is then unchanged.
 void ShowReturns(Account& account, MainFigures& figures);
 
-// Mode 1 blanks the display; mode 2 recomputes and shows everything. All or
-// nothing: on a CalcError figures is unchanged and the error is rethrown.
+// Mode 1 blanks the display; mode 2 recomputes and shows everything. In
+// both the additional-tax row is visible exactly while HasEstimates is set.
+// All or nothing: on a CalcError figures is unchanged and the error is rethrown.
 void ShowStatus(Account& account, int mode, MainFigures& figures);
 
 // ---- The price box --------------------------------------------------------------
@@ -57,6 +58,15 @@ enum class PriceKeyAction {
     Discard,  // anything else
 };
 PriceKeyAction PriceBoxKey(int key);
+
+// A pasted or dropped text as typing it would leave it: the characters the
+// box takes (digits, the colon, the full stop), in order; everything else,
+// control characters included, is dropped.
+std::string PriceBoxTaken(std::string_view text);
+
+// Whether Enter or leaving the box with this text recomputes the display:
+// only a box that is not empty does, so an empty box stays empty.
+bool PriceBoxRecomputes(std::string_view text);
 
 struct PriceBoxState {
     bool PriceTyped = false;  // a character was typed since the price was last taken

@@ -225,3 +225,42 @@ TEST(DateCaptions, TodayOrAnotherDate) {
 
 }  // namespace
 }  // namespace vestora
+
+namespace vestora {
+namespace {
+
+TEST(ShowStatus, TheAdditionalTaxRowFollowsHasEstimatesInBothModes) {
+    const TaxRates estimated{.FedWithheld = 28, .FedEstimated = 33};
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        Account account = HundredAtTen(&estimated);
+        account.SelectedGrant = -1;
+        account.CurPrice = Money(20);
+        MainFigures figures;
+        ShowStatus(account, 2, figures);
+        ASSERT_TRUE(figures.AddTaxRowVisible);
+        ShowStatus(account, mode, figures);
+        EXPECT_TRUE(figures.AddTaxRowVisible);
+        account.HasEstimates = false;
+        ShowStatus(account, 1, figures);
+        EXPECT_FALSE(figures.AddTaxRowVisible);
+        EXPECT_EQ(figures.AddTax, "");
+    }
+}
+
+TEST(PriceBox, OnlyABoxThatIsNotEmptyRecomputes) {
+    EXPECT_FALSE(PriceBoxRecomputes(""));
+    EXPECT_TRUE(PriceBoxRecomputes("0"));
+    EXPECT_TRUE(PriceBoxRecomputes(":"));
+}
+
+TEST(PriceBox, PastedTextKeepsWhatTypingWouldTake) {
+    struct Case { const char* pasted; const char* taken; };
+    const Case cases[] = {{"12.5", "12.5"},   {"$1,234.50", "1234.50"}, {"abc", ""},
+                          {"-3", "3"},        {"12:30", "12:30"},       {"1\b2\t3\n", "123"},
+                          {" 7 . 25 ", "7.25"}, {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(PriceBoxTaken(c.pasted), c.taken) << c.pasted;
+}
+
+}  // namespace
+}  // namespace vestora

@@ -1,0 +1,17 @@
+// The hourglass of the whole screen while the program is busy, put back on
+// every path out of the scope that holds it.
+#pragma once
+
+#include <QGuiApplication>
+
+namespace vestora::app {
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace vestora::app

@@ -1,0 +1,346 @@
+#include "windows/opt_main.h"
+
+#include "ui_opt_main.h"
+
+#include "app/file_commands.h"
+#include "forms/opt_main.h"
+#include "model/messages.h"
+#include "session.h"
+#include "startup_rules.h"
+#include "widgets/date_box.h"
+#include "windows/grants_included.h"
+#include "windows/select_date.h"
+#include "windows/set_growth.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QWindow>
+
+namespace vestora::windows {
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QString Plain(const QString& caption) {
+    return Text(TrimRight(PlainCaption(caption.simplified().toStdString())));
+}
+
+// The menu items written "-" in the form are its named separators.
+void MakeSeparators(QMainWindow& window) {
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("-")) action->setSeparator(true);
+}
+
+// Space kept for a control that hides, so that the window keeps its size.
+void KeepSpaceWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+}  // namespace
+
+OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
+    : QMainWindow(parent), session_(session), settings_(settings), ui_(std::make_unique<Ui::OptMain>()) {
+    ui_->setupUi(this);
+    MakeSeparators(*this);
+    // A fixed single border with a minimise button and no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
+
+    // Room for the widest figures and a whole description, in the font in use.
+    const QFontMetrics metrics(font());
+    const int figureWidth = metrics.horizontalAdvance(QStringLiteral("-0000000000.00"));
+    for (QLabel* figure : {ui_->GrossReturn, ui_->TotalWith, ui_->AddTax, ui_->NetReturn})
+        figure->setMinimumWidth(figureWidth);
+    ui_->CurrentGrantName->setMinimumWidth(metrics.averageCharWidth() * 30);
+    ui_->NumExercisable->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000000000")));
+    ui_->DateDisplayed->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Wednesday, 30 September 9999")));
+    ui_->CurrPrice->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00000000.000")) + 12);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->ButtonWhatIf, ui_->ButtonOptIncl, ui_->ButtonSetDate, ui_->ButtonSetGrow,
+             ui_->ButtonRecordPrice, ui_->ButtonViewTax, ui_->ButtonViewBroker,
+             ui_->ButtonViewGrant, ui_->ButtonViewGraph, ui_->AddTaxLabel, ui_->AddTax})
+        KeepSpaceWhenHidden(w);
+
+    fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
+    ConnectCommands();
+    SetUpAccessibility();
+    ApplyAvailability(false);
+    qApp->installEventFilter(this);
+    session_.SetView(this);
+}
+
+OptMain::~OptMain() {
+    qApp->removeEventFilter(this);
+    session_.SetView(nullptr);
+}
+
+template <typename Refresh>
+void OptMain::Guarded(Refresh refresh) {
+    // No exception leaves a slot: a failure is reported and the program goes on.
+    try {
+        refresh();
+    } catch (const std::exception& error) {
+        FormErrorMessage(session_, error);
+    }
+}
+
+void OptMain::ConnectCommands() {
+    auto command = [this](QAction* action, auto run) {
+        connect(action, &QAction::triggered, this, [this, run] { Guarded(run); });
+    };
+    auto button = [this](QPushButton* b, auto run) {
+        connect(b, &QPushButton::clicked, this, [this, run] { Guarded(run); });
+    };
+    app::FileCommands& files = *fileCommands_;
+    command(ui_->FileOpen, [this] { OpenCommand(); });
+    command(ui_->FileSave, [&files] { files.SaveAccount(); });
+    command(ui_->FileSaveAs, [&files] { files.SaveAccountAs(); });
+    command(ui_->FilePrint, [&files] { files.PrintToFile(); });
+    command(ui_->FileExitProg, [this] { close(); });
+    command(ui_->ViewPermFace,
+            [this] { UseInterfacePermanently(settings_, session_.startup.MenusActive); });
+    connect(ui_->PasswordUse, &QAction::toggled, this,
+            [this, &files](bool on) { Guarded([&] { files.SetRequestPassword(on); }); });
+    command(ui_->PasswordChange, [&files] { files.PasswordChange(); });
+    command(ui_->PasswordRemove, [&files] { files.PasswordRemove(); });
+
+    button(ui_->ButtonOptIncl, [this] { ShowGrantsIncluded(session_, this); });
+    button(ui_->ButtonSetDate, [this] { ShowSelectDate(session_, this); });
+    button(ui_->ButtonSetGrow, [this] { ShowSetGrowth(session_, this); });
+
+    connect(ui_->CurrPrice, &QLineEdit::textEdited, this, [this] { priceState_.PriceTyped = true; });
+    connect(ui_->CurrPrice, &widgets::PriceBox::enterPressed, this, [this] { PriceEnter(); });
+    connect(ui_->CurrPrice, &widgets::PriceBox::left, this, [this] { PriceLeave(); });
+
+    // F10 opens the menu bar from the keyboard, whatever the access keys.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(ui_->FileMenu->menuAction()); });
+}
+
+void OptMain::SetUpAccessibility() {
+    // A figure is read with the caption beside it; Tab reaches the figures
+    // after the buttons, so that a screen reader can read each one.
+    const std::pair<QLabel*, QLabel*> figures[] = {
+        {ui_->DateDisplayed, nullptr},      {ui_->GrossReturn, ui_->GrossReturnLabel},
+        {ui_->TotalWith, ui_->TotalWithLabel}, {ui_->AddTax, ui_->AddTaxLabel},
+        {ui_->NetReturn, ui_->NetReturnLabel}, {ui_->CurrentGrantName, nullptr},
+        {ui_->NumExercisable, ui_->CurrentGrantExercisable},
+    };
+    QWidget* previous = ui_->ButtonViewGraph;
+    for (const auto& [figure, caption] : figures) {
+        figure->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        figure->setFocusPolicy(Qt::TabFocus);
+        if (caption) {
+            caption->setAccessibleName(Plain(caption->text()));
+            figure->setAccessibleDescription(Plain(caption->text()));
+        }
+        setTabOrder(previous, figure);
+        previous = figure;
+    }
+    ui_->DateDisplayed->setAccessibleDescription(Plain(ui_->DateFrame->title()));
+    ui_->CurrentGrantName->setAccessibleDescription(Plain(ui_->OptDisplay->title()));
+}
+
+void OptMain::ApplyAvailability(bool accountCommands) {
+    for (std::string_view name : OptMainRuledNames()) {
+        const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+        const OptMainControlState state = OptMainCommandState(name, accountCommands);
+        QAction* action = findChild<QAction*>(objectName);
+        if (!action) {
+            if (auto* menu = findChild<QMenu*>(objectName)) action = menu->menuAction();
+        }
+        if (action) {
+            action->setVisible(state.visible);
+            action->setEnabled(state.enabled);
+        } else if (QWidget* widget = findChild<QWidget*>(objectName)) {
+            widget->setVisible(state.visible);
+            widget->setEnabled(state.enabled);
+        }
+    }
+    accountCommands_ = accountCommands;
+}
+
+void OptMain::showEvent(QShowEvent* event) {
+    // The window is as wide as with every menu and button shown, so that
+    // opening or giving up an account leaves its size as it is. Measured once
+    // polished, when the style's sizes are known.
+    if (!widthKept_) {
+        widthKept_ = true;
+        const bool current = accountCommands_;
+        ApplyAvailability(true);
+        centralWidget()->setMinimumWidth(sizeHint().width());
+        ApplyAvailability(current);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void OptMain::EnableAccountCommands() { ApplyAvailability(true); }
+void OptMain::DisableAccountCommands() { ApplyAvailability(false); }
+
+void OptMain::SetWindowTitle(const std::string& title) { setWindowTitle(Text(title)); }
+
+void OptMain::Load() {
+    ShowDateCaptions(session_.startup.Today);
+    ui_->NumExercisable->clear();
+    HideAddTaxRow();
+    session_.account.HasEstimates = false;
+    priceState_.PriceTyped = false;
+    session_.account.GrowthRate = 0;
+    session_.account.TransCount = 0;
+    bool opened = false;
+    if (session_.startup.HaveStartFile) {
+        Guarded([&] { opened = fileCommands_->OpenAccount(session_.startup.StartFile); });
+    }
+    if (opened) {
+        EnableAccountCommands();
+        ShowStatus(2);
+    } else {
+        DisableAccountCommands();
+    }
+}
+
+void OptMain::OpenCommand() {
+    if (!fileCommands_->OpenAccount("")) return;
+    EnableAccountCommands();
+    ShowStatus(2);
+}
+
+void OptMain::ShowStatus(int mode) {
+    Guarded([&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    ShowFigures();
+    ShowDateCaptions();
+}
+
+void OptMain::ShowGrantLine(int mode) {
+    Guarded([&] { vestora::ShowGrantLine(session_.account, mode, figures_); });
+    ShowFigures();
+}
+
+void OptMain::ShowReturns() {
+    Guarded([&] { vestora::ShowReturns(session_.account, figures_); });
+    ShowFigures();
+}
+
+void OptMain::ShowAddTaxRow() {
+    figures_.AddTaxRowVisible = true;
+    ui_->AddTaxLabel->setVisible(true);
+    ui_->AddTax->setVisible(true);
+    ui_->AddTaxLabel->setEnabled(true);
+    ui_->AddTax->setEnabled(true);
+}
+
+void OptMain::HideAddTaxRow() {
+    figures_.AddTaxRowVisible = false;
+    ui_->AddTaxLabel->setVisible(false);
+    ui_->AddTax->setVisible(false);
+    ui_->AddTaxLabel->setEnabled(false);
+    ui_->AddTax->setEnabled(false);
+}
+
+void OptMain::ShowFigures() {
+    ui_->CurrentGrantName->setText(Text(ShownGrantName(figures_)));
+    ui_->NumExercisable->setText(Text(figures_.NumExercisable));
+    ui_->CurrPrice->setText(Text(figures_.CurrPrice));
+    ui_->GrossReturn->setText(Text(figures_.GrossReturn));
+    ui_->TotalWith->setText(Text(figures_.TotalWith));
+    ui_->AddTax->setText(Text(figures_.AddTax));
+    ui_->NetReturn->setText(Text(figures_.NetReturn));
+    if (figures_.AddTaxRowVisible) ShowAddTaxRow();
+    else HideAddTaxRow();
+}
+
+void OptMain::ShowDateCaptions() { ShowDateCaptions(session_.account.SelectedDate); }
+
+void OptMain::ShowDateCaptions(DateSerial date) {
+    const MainDateCaptions c = DateCaptionsFor(date, session_.startup.Today);
+    ui_->DateFrame->setTitle(Text(c.DateFrame));
+    ui_->DateDisplayed->setText(Text(c.DateDisplayed));
+    ui_->CurrPriceFrame->setTitle(Text(c.CurrPriceFrame));
+    ui_->CurrPriceLabel->setText(Text(c.CurrPriceLabel));
+    ui_->DateDisplayed->setAccessibleDescription(Text(c.DateFrame));
+}
+
+void OptMain::PriceEnter() {
+    if (applyingPrice_) return;
+    applyingPrice_ = true;
+    const std::string text = ui_->CurrPrice->text().toStdString();
+    bool ok = false;
+    Guarded([&] { ok = PriceBoxEnter(session_, priceState_, text, figures_); });
+    if (!ok) widgets::SelectField(ui_->CurrPrice);
+    else if (PriceBoxRecomputes(text)) ShowFigures();
+    applyingPrice_ = false;
+}
+
+void OptMain::PriceLeave() {
+    // Guarded against re-entry: the report of a failure takes the focus too.
+    if (applyingPrice_) return;
+    applyingPrice_ = true;
+    const std::string text = ui_->CurrPrice->text().toStdString();
+    bool ok = false;
+    Guarded([&] { ok = PriceBoxLeave(session_, priceState_, text, figures_); });
+    if (!ok) widgets::SelectField(ui_->CurrPrice);
+    else if (PriceBoxRecomputes(text)) ShowFigures();
+    applyingPrice_ = false;
+}
+
+void OptMain::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    try {
+        mayClose = fileCommands_->ConfirmExit();
+    } catch (const std::exception& error) {
+        FormErrorMessage(session_, error);
+    }
+    if (mayClose) event->accept();
+    else event->ignore();
+}
+
+QWidget* OptMain::AccessKeyControl(int key) const {
+    QWidget* control = nullptr;
+    QWidget* target = nullptr;
+    switch (key) {
+        case Qt::Key_V: control = target = ui_->ButtonViewGraph; break;
+        case Qt::Key_T: control = target = ui_->ButtonViewTax; break;
+        case Qt::Key_P:
+            control = ui_->CurrPriceLabel;
+            target = ui_->CurrPrice;
+            break;
+        default: return nullptr;
+    }
+    const auto usable = [this](QWidget* w) { return w->isEnabled() && w->isVisibleTo(this); };
+    return usable(control) && usable(target) ? target : nullptr;
+}
+
+// Alt+V, Alt+T and Alt+P are access keys of a menu title and of a control
+// both. The control takes its key while it can be used; otherwise, and for
+// every other key, the menu bar does as usual.
+bool OptMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* window = qobject_cast<QWindow*>(watched);
+    const bool ours = (widget && widget->window() == this) || (window && window == windowHandle());
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!ours || key->modifiers() != Qt::AltModifier) return QMainWindow::eventFilter(watched, event);
+    QWidget* target = AccessKeyControl(key->key());
+    if (!target) return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken as a key press, so that the menu bar's shortcut does not fire.
+        event->accept();
+        return true;
+    }
+    target->setFocus(Qt::ShortcutFocusReason);
+    if (auto* button = qobject_cast<QPushButton*>(target)) button->click();
+    return true;
+}
+
+}  // namespace vestora::windows

@@ -1,0 +1,94 @@
+// OptMain, the menu-and-button window: the price entry, the grant line, the
+// four return figures, the nine buttons and the menu tree. It lays out,
+// dispatches and refreshes; the figures and every rule come from the core
+// (forms/main_figures.h, forms/opt_main.h), the commands from the dialogs and
+// the file commands. It is the session's main view while it lives.
+#pragma once
+
+#include "forms/main_figures.h"
+#include "main_view.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+
+namespace Ui {
+class OptMain;
+}
+
+namespace vestora {
+class Session;
+class SettingsStore;
+}
+
+namespace vestora::app {
+class FileCommands;
+}
+
+namespace vestora::windows {
+
+class OptMain : public QMainWindow, public MainView {
+    Q_OBJECT
+public:
+    // settings: where "Use Interface Permanently" writes.
+    OptMain(Session& session, SettingsStore& settings, QWidget* parent = nullptr);
+    ~OptMain() override;
+
+    // Loading: today's captions, an empty grant line, the additional-tax row
+    // hidden, the price state cleared; then the start file, when there is
+    // one, is opened with the Open command, else the account commands are
+    // disabled.
+    void Load();
+
+    // The seam (main_view.h).
+    void ShowStatus(int mode) override;
+    void ShowAddTaxRow() override;
+    void HideAddTaxRow() override;
+    void EnableAccountCommands() override;
+    void DisableAccountCommands() override;
+    void SetWindowTitle(const std::string& title) override;
+
+    // Parts of ShowStatus that the window also runs alone.
+    void ShowGrantLine(int mode);
+    void ShowReturns();
+
+    // The window's file commands (File and Password menus).
+    app::FileCommands& fileCommands() { return *fileCommands_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectCommands();
+    void SetUpAccessibility();
+    void ApplyAvailability(bool accountCommands);
+    void ShowFigures();
+    // The captions for SelectedDate, or for the date given (today at load).
+    void ShowDateCaptions();
+    void ShowDateCaptions(DateSerial date);
+    void PriceEnter();
+    void PriceLeave();
+    void OpenCommand();
+    template <typename Refresh>
+    void Guarded(Refresh refresh);
+    // The control that takes Alt+key before the menu bar, when it can.
+    QWidget* AccessKeyControl(int key) const;
+
+    Session& session_;
+    SettingsStore& settings_;
+    std::unique_ptr<Ui::OptMain> ui_;
+    std::unique_ptr<app::FileCommands> fileCommands_;
+    MainFigures figures_;
+    PriceBoxState priceState_;
+    bool applyingPrice_ = false;
+    bool accountCommands_ = false;
+    bool widthKept_ = false;
+};
+
+}  // namespace vestora::windows
