@@ -6,6 +6,7 @@
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_names.h"
+#include "storage/memory_file_system.h"
 #include "model/messages.h"
 #include "session.h"
 #include "startup_rules.h"
@@ -61,7 +62,12 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
 
     TerminalPrompt prompt(in, err);
+    // The tool never changes the account, so its work file needs no disk:
+    // nothing of the account reaches the temporary directory, and a killed
+    // tool leaves nothing there. Declared first, it outlives the session.
+    MemoryFileSystem workFiles;
     Session session(prompt);
+    session.work.Files = &workFiles;
     session.startup.StartDir = CurrentFolder();
     session.startup.MenusActive = true;
     DateSerial today = ClockToday();

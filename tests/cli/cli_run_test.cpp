@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -677,6 +678,28 @@ TEST_F(CliRun, TheAccountFileIsNeverWritten) {
     }
     // Nor any backup of it: a query writes no file beside the account.
     EXPECT_FALSE(fs::exists(dir() / "SAMPLDAT.BAK"));
+}
+
+// The tool changes nothing, so its work file stays in memory: nothing is
+// ever made in the temporary directory, not even for a moment.
+TEST_F(CliRun, TheWorkFileNeverReachesTheDisk) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"status", "SAMPLDAT.KVT"},
+                                               {"list", "solo.kvt"},
+                                               {"summary", "SAMPLDAT.KVT", "--csv", "s.csv"},
+                                               {"export", "solo.kvt", "e.csv"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun r = Tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = read(watch, events, sizeof events);
+        EXPECT_LT(got, 0) << "a file was made in the temporary directory: "
+                          << (got > 0 ? reinterpret_cast<inotify_event*>(events)->name : "");
+    }
+    close(watch);
 }
 
 // ---- The sample account as the build wrote it ---------------------------------------------

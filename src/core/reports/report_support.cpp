@@ -80,6 +80,24 @@ public:
     int Unlink(const std::string& path) override { return inner_.Unlink(path); }
     int Close(FileHandle file) override { return Keep(inner_.Close(file)); }
     bool Exists(const std::string& path) override { return inner_.Exists(path); }
+    int Status(const std::string& path, FileStatus& status) override {
+        return Keep(inner_.Status(path, status));
+    }
+    int MakeNamelessFile(const std::string& dir, FileHandle& file) override {
+        return Keep(inner_.MakeNamelessFile(dir, file));
+    }
+    int LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                 std::string& path) override {
+        return Keep(inner_.LinkFile(file, dir, prefix, path));
+    }
+    int SetAccess(FileHandle file, const FileStatus& like) override {
+        return Keep(inner_.SetAccess(file, like));
+    }
+    // Like Unlink, the lock and the listing serve only the clean-up.
+    int TryLock(FileHandle file) override { return inner_.TryLock(file); }
+    int ListFolder(const std::string& dir, std::vector<std::string>& names) override {
+        return inner_.ListFolder(dir, names);
+    }
 
 private:
     int Keep(int err) {

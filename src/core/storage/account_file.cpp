@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -271,7 +273,7 @@ private:
 bool ChainEdit::Commit(Session& session) {
     if (!WorkFileUsable(session) || &session.work != &w_) return false;
     WorkFileState& w = session.work;
-    FileSystem& fs = session.files();
+    FileSystem& fs = WorkFiles(session);
     const FileHandle file = w_.WorkFile;
     const std::string& path = w_.WorkFileName;
     std::vector<Undo> undo;
@@ -393,9 +395,9 @@ std::span<unsigned char, kRecordSize> RecordAt(std::vector<unsigned char>& block
 }
 
 // The number of whole records in a file, with the disk-error box for a failure.
-bool RecordCount(Session& session, FileHandle file, const std::string& path, std::int32_t& count) {
+bool RecordCount(Session& session, FileSystem& fs, FileHandle file, const std::string& path, std::int32_t& count) {
     std::uint64_t size = 0;
-    if (!RunFileStep(session, path, [&] { return session.files().FileSize(file, size); })) return false;
+    if (!RunFileStep(session, path, [&] { return fs.FileSize(file, size); })) return false;
     const std::uint64_t records = size / kRecordSize;
     if (records > static_cast<std::uint64_t>(kMaxRecordNo)) {
         ReportUnknownError(session, "The file holds more records than can be numbered.");
@@ -479,7 +481,7 @@ bool OpenAndChained(Session& session, const ChainEdit& edit, std::int32_t r, std
 // Reads record r with the disk-error box, keeping its bytes for an undo.
 bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes) {
     if (!WorkFileUsable(session) || r < 1) return false;
-    FileSystem& fs = session.files();
+    FileSystem& fs = WorkFiles(session);
     return RunFileStep(session, session.work.WorkFileName,
                        [&] { return ReadExactly(fs, session.work.WorkFile, OffsetOf(r), bytes); });
 }
@@ -516,26 +518,131 @@ bool WorkFileUsable(const Session& session) {
     return session.work.WorkFileOpen && session.work.WorkFile != kNoFile;
 }
 
-bool CreateWorkFile(Session& session) {
+FileSystem& WorkFiles(Session& session) { return session.work.Files ? *session.work.Files : session.files(); }
+
+std::string WorkNoteName(const std::string& workFileName) { return workFileName + kWorkNoteSuffix; }
+
+std::string WorkFileFolder(const WorkFileState& w) {
+    if (!w.WorkFileDir.empty()) return w.WorkFileDir;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : dir.string();
+}
+
+namespace {
+
+constexpr std::string_view kNoteHeading = "VESTORA WORK FILE NOTE\n";
+constexpr std::string_view kNoteOpened = "opened ";
+constexpr std::string_view kNoteAccount = "account ";
+
+// A handful of tries is plenty: each name is new, and only another program
+// looking for left-over work files at that very moment can hold its lock.
+constexpr int kWorkFileTries = 4;
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The note, made exclusively so that a name someone else placed there is
+// never followed; a stale note of the same name (a work file of that name
+// long gone) is removed first.
+bool WriteWorkNote(Session& session, FileSystem& fs, const std::string& note, std::string_view text) {
+    ScopedFile file(fs);
+    bool removedStale = false;
+    if (!RunFileStep(session, note, [&] {
+            int err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+            if (err == EEXIST && !removedStale) {
+                removedStale = true;
+                if (fs.Unlink(note) == 0) err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+            }
+            return err;
+        }, false))
+        return false;
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const bool written = RunFileStep(session, note, [&] { return fs.WriteAt(file.get(), 0, bytes); }, false) &&
+                         RunFileStep(session, note, [&] { return file.Close(); }, false);
+    if (!written) {
+        (void)file.Close();
+        (void)fs.Unlink(note);
+    }
+    return written;
+}
+
+}  // namespace
+
+std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt) {
+    return std::string(kNoteHeading) + std::string(kNoteOpened) + std::to_string(openedAt) + "\n" +
+           std::string(kNoteAccount) + accountPath;
+}
+
+bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt) {
+    if (text.substr(0, kNoteHeading.size()) != kNoteHeading) return false;
+    text.remove_prefix(kNoteHeading.size());
+    if (text.substr(0, kNoteOpened.size()) != kNoteOpened) return false;
+    text.remove_prefix(kNoteOpened.size());
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || end == 0 || end > 19) return false;
+    std::int64_t seconds = 0;
+    for (char c : text.substr(0, end)) {
+        if (c < '0' || c > '9') return false;
+        seconds = seconds * 10 + (c - '0');
+    }
+    text.remove_prefix(end + 1);
+    if (text.substr(0, kNoteAccount.size()) != kNoteAccount) return false;
+    text.remove_prefix(kNoteAccount.size());
+    if (text.find('\0') != std::string_view::npos) return false;
+    accountPath.assign(text);
+    openedAt = seconds;
+    return true;
+}
+
+bool CreateWorkFile(Session& session, const std::string& accountPath) {
     DiscardWorkFile(session);
     WorkFileState& w = session.work;
-    std::string dir = w.WorkFileDir;
-    if (dir.empty()) {
-        std::error_code ec;
-        dir = std::filesystem::temp_directory_path(ec).string();
-        if (ec) dir = "/tmp";
-    }
+    FileSystem& fs = WorkFiles(session);
+    const std::string dir = WorkFileFolder(w);
     FileHandle file = kNoFile;
     std::string path;
     const std::string about = (std::filesystem::path(dir) / kWorkFilePrefix).string();
-    // The box is shown where it applies; message 35 follows for every failure.
-    if (!RunFileStep(session, about, [&] { return session.files().MakeTempFile(dir, kWorkFilePrefix, file, path); },
-                     false)) {
-        ShowMessage(session, 35, Style::Exclamation);
-        return false;
+    for (int tries = 1;; ++tries) {
+        // The box is shown where it applies; message 35 follows for every failure.
+        if (!RunFileStep(session, about, [&] { return fs.MakeTempFile(dir, kWorkFilePrefix, file, path); },
+                         false)) {
+            ShowMessage(session, 35, Style::Exclamation);
+            return false;
+        }
+        // A file system without locks leaves the work file unlocked; nothing
+        // else is lost by that.
+        if (fs.TryLock(file) != EWOULDBLOCK || tries == kWorkFileTries) break;
+        (void)fs.Unlink(path);
+        (void)fs.Close(file);
+    }
+    std::string note;
+    if (!accountPath.empty()) {
+        // The new work file is not the session's yet: whatever stops the note
+        // (a failure, memory running out) takes the file away again.
+        bool noted = false;
+        try {
+            note = WorkNoteName(path);
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
+            noted = WriteWorkNote(session, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()));
+        } catch (...) {
+            (void)fs.Unlink(path);
+            (void)fs.Close(file);
+            throw;
+        }
+        if (!noted) {
+            (void)fs.Unlink(path);
+            (void)fs.Close(file);
+            ShowMessage(session, 35, Style::Exclamation);
+            return false;
+        }
     }
     w.WorkFile = file;
     w.WorkFileName = path;
+    w.NoteName = note;
     w.WorkFileOpen = true;
     ResetRecordCounters(session);
     return true;
@@ -545,13 +652,17 @@ void DiscardWorkFile(Session& session) {
     WorkFileState& w = session.work;
     if (w.WorkFileOpen) {
         // Nothing more can be done about a failure here: the file is temporary
-        // and nobody waits for it.
-        if (w.WorkFile != kNoFile) (void)session.files().Close(w.WorkFile);
-        if (!w.WorkFileName.empty()) (void)session.files().Unlink(w.WorkFileName);
+        // and nobody waits for it. The names go first, while the lock still
+        // says that the files are in use.
+        FileSystem& fs = WorkFiles(session);
+        if (!w.NoteName.empty()) (void)fs.Unlink(w.NoteName);
+        if (!w.WorkFileName.empty()) (void)fs.Unlink(w.WorkFileName);
+        if (w.WorkFile != kNoFile) (void)fs.Close(w.WorkFile);
     }
     w.WorkFile = kNoFile;
     w.WorkFileOpen = false;
     w.WorkFileName.clear();
+    w.NoteName.clear();
     ResetRecordCounters(session);
 }
 
@@ -682,7 +793,7 @@ void RestoreHeaderRecord(Session& session, const StoredTransaction& header) {
     if (!WorkFileUsable(session)) return;
     WorkFileState& w = session.work;
     const RecordBytes bytes = EncodeRecord(header);
-    if (session.files().WriteAt(w.WorkFile, OffsetOf(1), bytes) != 0) return;
+    if (WorkFiles(session).WriteAt(w.WorkFile, OffsetOf(1), bytes) != 0) return;
     if (w.Records.size() > 1) {
         w.Records[1] = WorkEntryOf(1, bytes);
         w.Records[1].NextRecord = w.Records[1].PrevRecord = 0;
@@ -692,9 +803,10 @@ void RestoreHeaderRecord(Session& session, const StoredTransaction& header) {
 bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
                  const std::string& toPath) {
     std::int32_t count = 0;
-    if (!RecordCount(session, from, fromPath, count)) return false;
-    FileSystem& fs = session.files();
+    if (!RecordCount(session, session.files(), from, fromPath, count)) return false;
+    FileSystem& in = session.files();
     const bool intoWorkFile = WorkFileUsable(session) && to == session.work.WorkFile;
+    FileSystem& out = intoWorkFile ? WorkFiles(session) : session.files();
     std::optional<ChainIndexer> indexer;
     if (intoWorkFile) {
         ResetRecordCounters(session);
@@ -705,13 +817,13 @@ bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath,
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunFileStep(session, fromPath, [&] { return ReadExactly(fs, from, offset, block); })) {
+        if (!RunFileStep(session, fromPath, [&] { return ReadExactly(in, from, offset, block); })) {
             if (intoWorkFile) ResetRecordCounters(session);
             return false;
         }
         if (indexer)
             for (std::size_t i = 0; i < n; ++i) (void)indexer->Take(first + static_cast<std::int32_t>(i), RecordAt(block, i));
-        if (!RunFileStep(session, toPath, [&] { return fs.WriteAt(to, offset, block); })) {
+        if (!RunFileStep(session, toPath, [&] { return out.WriteAt(to, offset, block); })) {
             if (intoWorkFile) ResetRecordCounters(session);
             return false;
         }
@@ -724,9 +836,9 @@ bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath,
 bool IndexWorkFile(Session& session) {
     if (!WorkFileUsable(session)) return false;
     WorkFileState& w = session.work;
-    FileSystem& fs = session.files();
+    FileSystem& fs = WorkFiles(session);
     std::int32_t count = 0;
-    if (!RecordCount(session, w.WorkFile, w.WorkFileName, count)) return false;
+    if (!RecordCount(session, fs, w.WorkFile, w.WorkFileName, count)) return false;
     ResetRecordCounters(session);
     ChainIndexer indexer(w, count);
     std::vector<unsigned char> block;
@@ -767,7 +879,7 @@ bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain) {
     }
     std::vector<StoredTransaction> result(static_cast<std::size_t>(count));
 
-    FileSystem& fs = session.files();
+    FileSystem& fs = WorkFiles(session);
     std::vector<unsigned char> block;
     for (std::int32_t first = 2; first <= lastChained;) {
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(lastChained - first) + 1);
@@ -1210,7 +1322,7 @@ bool WorkFileMatchesIndex(Session& session) {
     const WorkFileState& w = session.work;
     const std::int32_t high = w.HighRecord;
     if (high < 0 || w.Records.size() != static_cast<std::size_t>(high) + 1) return false;
-    FileSystem& fs = session.files();
+    FileSystem& fs = WorkFiles(session);
 
     std::uint64_t size = 0;
     if (fs.FileSize(w.WorkFile, size) != 0 || size < static_cast<std::uint64_t>(high) * kRecordSize) return false;

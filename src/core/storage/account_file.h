@@ -57,6 +57,12 @@ struct WorkFileState {
     FileHandle WorkFile = kNoFile;
     // Where work files are made; empty means the system's temporary directory.
     std::string WorkFileDir;
+    // The layer the work file lives in; none: the session's own. A program
+    // that never changes its account (vestora-cli) keeps it in memory, so
+    // that nothing of the account is written to the temporary directory.
+    FileSystem* Files = nullptr;
+    // The note beside the work file (WorkNoteName); empty when it has none.
+    std::string NoteName;
 
     std::int32_t FirstRecord = 0;  // first and last record of the date chain
     std::int32_t LastRecord = 0;
@@ -83,6 +89,25 @@ StoredTransaction PlainPriceRecord(std::int32_t recNo, const WorkRecordEntry& en
 
 // The prefix of every work file's name.
 inline constexpr const char* kWorkFilePrefix = "KVTRA";
+
+// The note kept beside a work file made from an account file: the work
+// file's name followed by this.
+inline constexpr const char* kWorkNoteSuffix = ".note";
+std::string WorkNoteName(const std::string& workFileName);
+
+// The note's text: a first line "VESTORA WORK FILE NOTE", a line "opened "
+// and the time the account file was read (seconds since 1970, UTC), then
+// "account " and the account file's full name to the end of the note (a
+// name may hold any byte but NUL).
+std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt);
+// What WorkNoteText wrote; false for any other text.
+bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt);
+
+// The layer the work file lives in: WorkFileState::Files, else the session's.
+FileSystem& WorkFiles(Session& session);
+// The folder work files are made in: WorkFileDir, else the system's
+// temporary directory.
+std::string WorkFileFolder(const WorkFileState& w);
 
 // ---- Steps of a file operation ---------------------------------------------------
 
@@ -115,16 +140,25 @@ bool RunFileStep(Session& session, const std::string& path, Step step, bool repo
 
 // Makes a new, empty work file named "KVTRA" plus a unique suffix in the
 // temporary directory, created exclusively and readable and writable by the
-// user alone, and opens it. A work file still open is discarded first. On
-// failure shows the disk-error box where it applies, then message 35
-// ("Unable to open temporary workfile."), and returns false.
-bool CreateWorkFile(Session& session);
+// user alone, and opens it. A work file still open is discarded first.
+//
+// The work file is locked (TryLock) for as long as it is open, so that a
+// work file whose lock is free is one that a killed program left behind
+// (work_file_recovery.h finds them). When accountPath is given (an account
+// file being opened), the note beside the work file (WorkNoteName, mode
+// 0600, created exclusively) says which account file it came from and when
+// (WorkNoteText).
+//
+// On failure shows the disk-error box where it applies, then message 35
+// ("Unable to open temporary workfile."), leaves neither file, and returns
+// false.
+bool CreateWorkFile(Session& session, const std::string& accountPath = {});
 
 // A work file is open to read and write.
 bool WorkFileUsable(const Session& session);
 
-// Closes and deletes the work file, when one is open, and forgets its chain.
-// Never shows anything.
+// Deletes the work file and its note, when one is open, then closes it (which
+// releases its lock), and forgets its chain. Never shows anything.
 void DiscardWorkFile(Session& session);
 
 // HighRecord, FreeRecordHead, CurRecordNo, FirstRecord and LastRecord 0, and

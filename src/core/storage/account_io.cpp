@@ -125,7 +125,7 @@ void MakeWorkImage(std::span<unsigned char> work, const AccountImageCheck& check
 // image already says what the index will say, so nothing is rewritten.
 bool FillWorkFile(Session& session, std::span<const unsigned char> work) {
     WorkFileState& w = session.work;
-    FileSystem& fs = session.files();
+    FileSystem& fs = WorkFiles(session);
     for (std::size_t done = 0; done < work.size();) {
         const std::size_t n = std::min(kWriteChunk, work.size() - done);
         const std::span<const unsigned char> piece(work.data() + done, n);
@@ -294,7 +294,7 @@ bool WriteBackupQuietly(Session& session, const std::string& backup, std::span<c
     Session aside(quiet);
     aside.SetFileSystem(session.files());
     aside.startup = session.startup;
-    return SafeReplaceFile(aside, session.files(), backup, records);
+    return SafeReplaceFile(aside, session.files(), backup, records, nullptr, FileAccess::Private);
 }
 
 std::string NoBackupText(const std::string& backup) {
@@ -304,13 +304,17 @@ std::string NoBackupText(const std::string& backup) {
 // Closes and removes a work file that is no longer wanted. Never throws: it
 // runs where the opening has already failed or is already complete, and a
 // file it cannot remove is only a temporary file.
-void ReleaseWorkFile(FileSystem& fs, FileHandle file, const std::string& name) noexcept {
-    try {
-        if (file != kNoFile) (void)fs.Close(file);
-    } catch (...) {
+// The names go before the lock is given up, so that no one finds a work file
+// whose lock is free while it is still being removed.
+void ReleaseWorkFile(FileSystem& fs, FileHandle file, const std::string& name, const std::string& note) noexcept {
+    for (const std::string* n : {&note, &name}) {
+        try {
+            if (!n->empty()) (void)fs.Unlink(*n);
+        } catch (...) {
+        }
     }
     try {
-        if (!name.empty()) (void)fs.Unlink(name);
+        if (file != kNoFile) (void)fs.Close(file);
     } catch (...) {
     }
 }
@@ -329,6 +333,7 @@ public:
         // Everything that can throw comes before the first move.
         WorkFileState fresh;
         fresh.WorkFileDir = session.work.WorkFileDir;
+        fresh.Files = session.work.Files;
         previous_ = std::move(session.work);
         session.work = std::move(fresh);
     }
@@ -338,28 +343,32 @@ public:
     // Discards the new work file and brings the previous one back.
     void Restore() noexcept {
         WorkFileState& w = session_.work;
-        if (w.WorkFileOpen) ReleaseWorkFile(session_.files(), w.WorkFile, w.WorkFileName);
+        if (w.WorkFileOpen) ReleaseWorkFile(FilesOf(w), w.WorkFile, w.WorkFileName, w.NoteName);
         session_.work = std::move(previous_);
     }
 
     // The step of keeping the new work file that can fail: the previous one's
     // name is removed. Nothing is changed when this throws.
     void RemovePreviousName() {
-        if (previous_.WorkFileOpen && !previous_.WorkFileName.empty()) {
+        if (previous_.WorkFileOpen) {
             // Nothing more can be done about a failure: the file is temporary.
-            (void)session_.files().Unlink(previous_.WorkFileName);
+            if (!previous_.NoteName.empty()) (void)FilesOf(previous_).Unlink(previous_.NoteName);
+            if (!previous_.WorkFileName.empty()) (void)FilesOf(previous_).Unlink(previous_.WorkFileName);
         }
         previous_.WorkFileName.clear();
+        previous_.NoteName.clear();
     }
 
     // Once the new account is in place: the previous work file is closed.
     void ClosePrevious() noexcept {
-        if (previous_.WorkFileOpen) ReleaseWorkFile(session_.files(), previous_.WorkFile, {});
+        if (previous_.WorkFileOpen) ReleaseWorkFile(FilesOf(previous_), previous_.WorkFile, {}, {});
         previous_.WorkFileOpen = false;
         previous_.WorkFile = kNoFile;
     }
 
 private:
+    FileSystem& FilesOf(const WorkFileState& w) const { return w.Files ? *w.Files : session_.files(); }
+
     Session& session_;
     WorkFileState previous_;
 };
@@ -400,7 +409,7 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
             previous.Restore();
             return false;
         };
-        if (!CreateWorkFile(session)) return giveUp();
+        if (!CreateWorkFile(session, path)) return giveUp();
         // The backup has been written from the bytes as they were.
         MakeWorkImage(records, check);
         if (!FillWorkFile(session, records)) return giveUp();

@@ -10,8 +10,11 @@
 #include <limits>
 #include <new>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +215,131 @@ bool PosixFileSystem::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+FileStatus::Kind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileStatus::Kind::Regular;
+    if (S_ISLNK(mode)) return FileStatus::Kind::Link;
+    if (S_ISDIR(mode)) return FileStatus::Kind::Folder;
+    return FileStatus::Kind::Other;
+}
+
+// Six letters and digits from the system's random source, as mkostemp makes
+// them.
+std::string UniqueSuffix() {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR) break;
+    }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix += kChars[b % (sizeof kChars - 1)];
+    return suffix;
+}
+
+std::string InFolder(const std::string& dir, const std::string& name) {
+    std::string full = dir.empty() ? std::string(".") : dir;
+    if (full.back() != '/') full += '/';
+    return full + name;
+}
+
+}  // namespace
+
+int PosixFileSystem::Status(const std::string& path, FileStatus& status) {
+    status = FileStatus{};
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) < 0) return errno == ENOENT ? 0 : errno;
+    status.kind = KindOf(st.st_mode);
+    status.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    status.owner = st.st_uid;
+    status.group = st.st_gid;
+    status.modified = static_cast<std::int64_t>(st.st_mtime);
+    if (status.kind == FileStatus::Kind::Link) {
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        for (;;) {
+            const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+            if (n < 0) return errno;
+            if (static_cast<std::size_t>(n) < buffer.size()) {
+                status.linkTarget.assign(buffer.data(), static_cast<std::size_t>(n));
+                break;
+            }
+            buffer.resize(buffer.size() * 2);  // the link grew since lstat
+        }
+    }
+    return 0;
+}
+
+int PosixFileSystem::MakeNamelessFile(const std::string& dir, FileHandle& file) {
+    // linkat names the file through /proc; without it the file could never
+    // be named.
+    static const bool kCanName = ::access("/proc/self/fd", X_OK) == 0;
+    if (!kCanName) return EOPNOTSUPP;
+    const std::string name = dir.empty() ? std::string(".") : dir;
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivateMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Kernels and file systems without O_TMPFILE answer with one of these.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return EOPNOTSUPP;
+        return errno;
+    }
+    file = fd;
+    return 0;
+}
+
+int PosixFileSystem::LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                              std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = InFolder(dir, prefix + UniqueSuffix());
+        int rc;
+        do {
+            rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        } while (rc < 0 && errno == EINTR);
+        if (rc == 0) {
+            path = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int PosixFileSystem::SetAccess(FileHandle file, const FileStatus& like) {
+    // Owner and group first: a change of owner may clear mode bits. Only the
+    // superuser may give a file away, and a user only a group of their own;
+    // what may not be given stays the user's.
+    if (::fchown(file, like.owner, like.group) < 0) (void)::fchown(file, static_cast<uid_t>(-1), like.group);
+    return ::fchmod(file, static_cast<mode_t>(like.mode & 0777)) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::TryLock(FileHandle file) {
+    int rc;
+    do {
+        rc = ::flock(file, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 ? errno : 0;
+}
+
+int PosixFileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names) {
+    names.clear();
+    DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!folder) return errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(folder);
+    return err;
+}
+
 // ---- FaultyFileSystem --------------------------------------------------------
 
 void FaultyFileSystem::FailCall(IoOp op, int nth, int err, int times) {
@@ -322,6 +450,27 @@ int FaultyFileSystem::Close(FileHandle file) {
 
 bool FaultyFileSystem::Exists(const std::string& path) { return inner_->Exists(path); }
 
+int FaultyFileSystem::Status(const std::string& path, FileStatus& status) { return inner_->Status(path, status); }
+
+int FaultyFileSystem::MakeNamelessFile(const std::string& dir, FileHandle& file) {
+    if (int err = Count(IoOp::Open)) return err;
+    return inner_->MakeNamelessFile(dir, file);
+}
+
+int FaultyFileSystem::LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                               std::string& path) {
+    if (int err = Count(IoOp::Rename)) return err;
+    return inner_->LinkFile(file, dir, prefix, path);
+}
+
+int FaultyFileSystem::SetAccess(FileHandle file, const FileStatus& like) { return inner_->SetAccess(file, like); }
+
+int FaultyFileSystem::TryLock(FileHandle file) { return inner_->TryLock(file); }
+
+int FaultyFileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names) {
+    return inner_->ListFolder(dir, names);
+}
+
 // ---- ScopedFile --------------------------------------------------------------
 
 int ScopedFile::Close() {
@@ -340,19 +489,102 @@ namespace {
 // middle of a file can be tried.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-enum class SaveStep { CreateTemp, Write, Flush, SyncFile, Close, Rename, SyncDir };
+// As the kernel allows in one name lookup.
+constexpr int kMaxLinks = 40;
+
+constexpr std::string_view kTempMark = ".new.";
+constexpr std::size_t kTempSuffixLength = 6;
+
+enum class SaveStep { CreateTemp, Access, Write, Flush, SyncFile, Name, Close, Rename, SyncDir };
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the new files that killed saves of fileName left in dir. One whose
+// lock is held is being written by another save and stays. Nobody waits for
+// this: a failure leaves the name for the next save.
+void RemoveLeftOverTemps(FileSystem& fs, const std::string& dir, const std::string& fileName) {
+    std::vector<std::string> names;
+    if (fs.ListFolder(dir, names) != 0) return;
+    for (const std::string& name : names) {
+        if (!IsSaveTempName(name, fileName)) continue;
+        const std::string full = (std::filesystem::path(dir) / name).string();
+        FileStatus status;
+        if (fs.Status(full, status) != 0 || status.kind != FileStatus::Kind::Regular ||
+            status.owner != static_cast<std::uint32_t>(::geteuid()))
+            continue;
+        ScopedFile file(fs);
+        if (fs.Open(full, OpenMode::Read, file.out()) != 0) continue;
+        if (fs.TryLock(file.get()) == 0) (void)fs.Unlink(full);
+    }
+}
 
 }  // namespace
 
+bool IsUniqueSuffix(std::string_view suffix) {
+    return suffix.size() == kTempSuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool IsSaveTempName(std::string_view name, std::string_view fileName) {
+    if (name.size() <= fileName.size() + kTempMark.size()) return false;
+    if (name.substr(0, fileName.size()) != fileName) return false;
+    if (name.substr(fileName.size(), kTempMark.size()) != kTempMark) return false;
+    return IsUniqueSuffix(name.substr(fileName.size() + kTempMark.size()));
+}
+
+int ResolveReplaceTarget(FileSystem& fs, const std::string& path, std::string& target, FileStatus& status) {
+    target = path;
+    for (int links = 0;; ++links) {
+        if (int err = fs.Status(target, status)) return err;
+        if (status.kind != FileStatus::Kind::Link) return 0;
+        if (links == kMaxLinks) return ELOOP;
+        // Joined, never simplified: ".." after a folder that is itself a link
+        // means what the system makes of it.
+        const std::string& link = status.linkTarget;
+        target = !link.empty() && link.front() == '/' ? link : FolderOf(target) + "/" + link;
+    }
+}
+
 bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::span<const unsigned char> data, int* errorNumber) {
-    const std::filesystem::path target(path);
-    std::string dir = target.parent_path().string();
-    if (dir.empty()) dir = ".";
-    const std::string prefix = target.filename().string() + ".new.";
+                     std::span<const unsigned char> data, int* errorNumber, FileAccess access) {
+    auto giveUp = [&](int number) {
+        if (errorNumber) *errorNumber = number;
+        return false;
+    };
+
+    std::string target;
+    FileStatus existing;
+    if (int err = ResolveReplaceTarget(fs, path, target, existing); err == ELOOP) {
+        const int number = DiskErrorFromErrno(err, path);
+        (void)DiskErrorChoice(session, number);
+        return giveUp(number);
+    } else if (err) {
+        // A folder that cannot be looked into: the first step in it says why.
+        existing = FileStatus{};
+    }
+    if (existing.kind != FileStatus::Kind::Missing && existing.kind != FileStatus::Kind::Regular) {
+        (void)DiskErrorChoice(session, kErrBadFileMode);
+        return giveUp(kErrBadFileMode);
+    }
+
+    const std::string dir = FolderOf(target);
+    const std::string fileName = NameOf(target);
+    const std::string prefix = fileName + std::string(kTempMark);
+    RemoveLeftOverTemps(fs, dir, fileName);
 
     FileHandle file = kNoFile;
-    std::string tempPath;
+    std::string tempPath;  // empty while the new file has no name
     std::size_t written = 0;
     auto discardTemp = [&] {
         if (file != kNoFile) (void)fs.Close(file);
@@ -365,15 +597,22 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
     SaveStep step = SaveStep::CreateTemp;
     for (;;) {
         int err = 0;
-        std::string about = tempPath;  // the file a failure is about
+        std::string about = tempPath.empty() ? (std::filesystem::path(dir) / prefix).string() : tempPath;
         switch (step) {
             case SaveStep::CreateTemp:
-                about = (std::filesystem::path(dir) / prefix).string();
-                err = fs.MakeTempFile(dir, prefix, file, tempPath);
+                err = fs.MakeNamelessFile(dir, file);
+                if (err == EOPNOTSUPP) err = fs.MakeTempFile(dir, prefix, file, tempPath);
                 if (!err) {
+                    // Marks the file as being written, for the clean-up of others.
+                    (void)fs.TryLock(file);
                     written = 0;
-                    step = SaveStep::Write;
+                    const bool keep = access == FileAccess::Keep && existing.kind == FileStatus::Kind::Regular;
+                    step = keep ? SaveStep::Access : SaveStep::Write;
                 }
+                break;
+            case SaveStep::Access:
+                err = fs.SetAccess(file, existing);
+                if (!err) step = SaveStep::Write;
                 break;
             case SaveStep::Write:
                 if (written == data.size()) {
@@ -390,6 +629,10 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
                 break;
             case SaveStep::SyncFile:
                 err = fs.SyncFile(file);
+                if (!err) step = tempPath.empty() ? SaveStep::Name : SaveStep::Close;
+                break;
+            case SaveStep::Name:
+                err = fs.LinkFile(file, dir, prefix, tempPath);
                 if (!err) step = SaveStep::Close;
                 break;
             case SaveStep::Close:
@@ -398,15 +641,15 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
                 if (!err) step = SaveStep::Rename;
                 break;
             case SaveStep::Rename:
-                about = path;
-                err = fs.Rename(tempPath, path);
+                about = target;
+                err = fs.Rename(tempPath, target);
                 if (!err) {
                     tempPath.clear();
                     step = SaveStep::SyncDir;
                 }
                 break;
             case SaveStep::SyncDir:
-                about = path;
+                about = target;
                 err = fs.SyncDir(dir);
                 if (!err) {
                     if (errorNumber) *errorNumber = 0;
@@ -421,8 +664,7 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
             DiskErrorChoice(session, number) == kDiskRetry && DiskErrorOffersRetry(number);
         if (!retry) {
             discardTemp();
-            if (errorNumber) *errorNumber = number;
-            return false;
+            return giveUp(number);
         }
         if (step == SaveStep::SyncFile || step == SaveStep::Close) {
             discardTemp();
@@ -432,12 +674,12 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
 }
 
 bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::string_view text, int* errorNumber) {
+                     std::string_view text, int* errorNumber, FileAccess access) {
     return SafeReplaceFile(
         session, fs, path,
         std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()),
                                        text.size()),
-        errorNumber);
+        errorNumber, access);
 }
 
 }  // namespace vestora

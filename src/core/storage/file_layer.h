@@ -53,6 +53,17 @@ enum class OpenMode {
     CreateTruncate,   // created (mode 0600) or emptied, reading and writing
 };
 
+// What a name stands for in its folder; a symbolic link is not followed.
+struct FileStatus {
+    enum class Kind { Missing, Regular, Link, Folder, Other };  // Other: a device, a FIFO, a socket
+    Kind kind = Kind::Missing;
+    std::uint32_t mode = 0;  // the permission bits (07777)
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::int64_t modified = 0;  // seconds since 1970, UTC
+    std::string linkTarget;     // for a link: the name it holds, as it holds it
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -86,6 +97,27 @@ public:
     // The handle is released even when this fails.
     [[nodiscard]] virtual int Close(FileHandle file) = 0;
     virtual bool Exists(const std::string& path) = 0;
+
+    // What path is; a name that does not exist is Kind::Missing and 0.
+    [[nodiscard]] virtual int Status(const std::string& path, FileStatus& status) = 0;
+    // Creates and opens a new file of mode 0600 in folder dir that has no
+    // name yet, so that nothing of it is left should the program be killed
+    // before LinkFile. EOPNOTSUPP where the file system cannot: the caller
+    // then makes a named file with MakeTempFile.
+    [[nodiscard]] virtual int MakeNamelessFile(const std::string& dir, FileHandle& file) = 0;
+    // Gives a file of MakeNamelessFile the name prefix plus a unique suffix
+    // of six letters and digits in its folder dir; path receives it.
+    [[nodiscard]] virtual int LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                                       std::string& path) = 0;
+    // Gives file the permission bits (0777) of like and, where the user may,
+    // its owner and group; an owner or group the user may not give is left.
+    [[nodiscard]] virtual int SetAccess(FileHandle file, const FileStatus& like) = 0;
+    // Locks file for this open handle alone, without waiting: EWOULDBLOCK
+    // while another handle, in any process, holds the lock. Closing the
+    // handle, or the end of the process however it ends, releases it.
+    [[nodiscard]] virtual int TryLock(FileHandle file) = 0;
+    // The names in folder dir ("." and ".." left out), in no order.
+    [[nodiscard]] virtual int ListFolder(const std::string& dir, std::vector<std::string>& names) = 0;
 };
 
 // The real disk, through the POSIX calls. Calls interrupted by a signal are
@@ -113,25 +145,35 @@ public:
     int Unlink(const std::string& path) override;
     int Close(FileHandle file) override;
     bool Exists(const std::string& path) override;
+    int Status(const std::string& path, FileStatus& status) override;
+    // O_TMPFILE, named by linkat through /proc/self/fd.
+    int MakeNamelessFile(const std::string& dir, FileHandle& file) override;
+    int LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                 std::string& path) override;
+    int SetAccess(FileHandle file, const FileStatus& like) override;
+    // flock: an advisory lock, which every copy of the program honours.
+    int TryLock(FileHandle file) override;
+    int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
 };
 
 // The classes of calls a FaultyFileSystem counts and can make fail.
 enum class IoOp {
-    Open,  // Open and MakeTempFile
+    Open,  // Open, MakeTempFile and MakeNamelessFile
     Read,  // ReadAt
     Write,  // WriteAt and Write
     Flush,
     SyncFile,
     SyncDir,
     Size,  // FileSize
-    Rename,
+    Rename,  // Rename and LinkFile
     Unlink,
     Close,
 };
 
 // Passes every call on to another FileSystem, counting the calls, and makes
 // chosen calls fail with a chosen errno instead. A failed call does nothing
-// (a failed Close still closes, as the real one does). Exists is neither
+// (a failed Close still closes, as the real one does). The questions and
+// the bookkeeping (Exists, Status, SetAccess, TryLock, ListFolder) are neither
 // counted nor failed.
 class FaultyFileSystem final : public FileSystem {
 public:
@@ -172,6 +214,13 @@ public:
     int Unlink(const std::string& path) override;
     int Close(FileHandle file) override;
     bool Exists(const std::string& path) override;
+    int Status(const std::string& path, FileStatus& status) override;
+    int MakeNamelessFile(const std::string& dir, FileHandle& file) override;
+    int LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                 std::string& path) override;
+    int SetAccess(FileHandle file, const FileStatus& like) override;
+    int TryLock(FileHandle file) override;
+    int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
 
 private:
     static constexpr int kOpCount = static_cast<int>(IoOp::Close) + 1;
@@ -216,17 +265,39 @@ private:
     FileHandle file_;
 };
 
-// Replaces the file at path with data so that path holds, at every moment,
-// either the complete old file or the complete new one. The new file is
-// written under a unique name in the same folder, flushed, synced to the disk,
-// renamed over path in one step, and the folder is synced.
+// Replaces the file at path with data so that the file holds, at every
+// moment, either the complete old contents or the complete new ones.
+//
+// A path that is a symbolic link (or a chain of them) replaces the file it
+// leads to; the links stay as they are. Anything there that is not a regular
+// file (a folder, a device, a FIFO, a socket) is never replaced: the save is
+// refused at once with the disk-error box's "Can't open your file for that
+// type of access." (number 54) and nothing is written.
+//
+// The new file is written in the folder of the file it replaces, without a
+// name (MakeNamelessFile) where the file system allows it, flushed, synced to
+// the disk, given a name (LinkFile), renamed over the file in one step, and
+// the folder is synced: a program killed before the rename leaves nothing
+// behind. Where the file system has no nameless files, the new file is named
+// from the start. Either name is the file's own name, ".new." and six letters
+// and digits, and the new file is locked (TryLock) while it is written; each
+// save first removes such names of its file whose lock is free, which only a
+// save that was killed leaves.
+//
+// With FileAccess::Keep the new file takes the permission bits of the file
+// it replaces and, where the user may give them, its owner and group, so that
+// an account shared with a group stays shared; a new name gets mode 0600,
+// since account files are private. FileAccess::Private always gives 0600 and
+// the user's own group (the program's own copies: the backup). A file with
+// other hard links is replaced by a new one: the other links keep the old
+// contents.
 //
 // Every failure is shown in the disk-error box. Retry repeats the failed step;
 // a retry after a failed sync or close writes the file over again, because
 // once a sync has failed the system may have dropped the unwritten data and a
 // second sync could succeed without it. Any other answer gives up: the
-// temporary file is removed, path is left byte for byte as it was, and false
-// is returned.
+// temporary file is removed, the file is left byte for byte as it was, and
+// false is returned.
 //
 // A failure to sync the folder comes after the new file is complete at path,
 // so it cannot be undone; it is shown like the others and Retry syncs again,
@@ -236,11 +307,27 @@ private:
 // errorNumber, when given, receives the file-error number of the failure that
 // ended the save (0 on success), so that a caller can report a failure the
 // box does not know (FindDiskError is nullptr for it and nothing was shown).
-//
-// The new file has mode 0600: account files are private.
+enum class FileAccess { Keep, Private };
 bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::span<const unsigned char> data, int* errorNumber = nullptr);
+                     std::span<const unsigned char> data, int* errorNumber = nullptr,
+                     FileAccess access = FileAccess::Keep);
 bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::string_view text, int* errorNumber = nullptr);
+                     std::string_view text, int* errorNumber = nullptr,
+                     FileAccess access = FileAccess::Keep);
+
+// The file that replacing path replaces: path with every symbolic link of its
+// last part followed (a relative link from the link's own folder). status
+// receives what that file is. ELOOP for a chain of more than 40 links; on any
+// failure target is the name that could not be looked at.
+int ResolveReplaceTarget(FileSystem& fs, const std::string& path, std::string& target,
+                         FileStatus& status);
+
+// True when name is the name a save of the file fileName gives its new file
+// before the rename: fileName, ".new." and six letters and digits.
+bool IsSaveTempName(std::string_view name, std::string_view fileName);
+
+// True when suffix is the unique part of a name that MakeTempFile or
+// LinkFile made: six letters and digits.
+bool IsUniqueSuffix(std::string_view suffix);
 
 }  // namespace vestora

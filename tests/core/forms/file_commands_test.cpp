@@ -130,7 +130,13 @@ protected:
             if (n.rfind(prefix, 0) == 0) names.push_back(n);
         return names;
     }
-    std::vector<std::string> WorkFiles() const { return NamesStartingWith(kWorkFilePrefix); }
+    // The work files, without the notes beside them.
+    std::vector<std::string> WorkFiles() const {
+        std::vector<std::string> names;
+        for (const std::string& n : NamesStartingWith(kWorkFilePrefix))
+            if (!n.ends_with(".note")) names.push_back(n);
+        return names;
+    }
 
     // Opens an account file through the command, by its name.
     void Open(const std::string& name) {

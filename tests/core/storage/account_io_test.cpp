@@ -162,6 +162,18 @@ public:
         return Note(IoOp::Close, inner_.Close(f));
     }
     bool Exists(const std::string& p) override { return inner_.Exists(p); }
+    // Logged as the FaultyFileSystem counts them, so that step n of the log is
+    // the nth counted call.
+    int Status(const std::string& p, FileStatus& s) override { return inner_.Status(p, s); }
+    int MakeNamelessFile(const std::string& d, FileHandle& f) override {
+        return Opened(Note(IoOp::Open, inner_.MakeNamelessFile(d, f)));
+    }
+    int LinkFile(FileHandle f, const std::string& d, const std::string& pre, std::string& p) override {
+        return Note(IoOp::Rename, inner_.LinkFile(f, d, pre, p));
+    }
+    int SetAccess(FileHandle f, const FileStatus& like) override { return inner_.SetAccess(f, like); }
+    int TryLock(FileHandle f) override { return inner_.TryLock(f); }
+    int ListFolder(const std::string& d, std::vector<std::string>& n) override { return inner_.ListFolder(d, n); }
 
 private:
     int Opened(int result) {
@@ -190,7 +202,13 @@ public:
     ~Env() { DiscardWorkFile(session); }
 
     std::string Path(const std::string& name) const { return dir / name; }
-    std::vector<std::string> WorkFiles() const { return work.Names(); }
+    // The work files, without the notes beside them.
+    std::vector<std::string> WorkFiles() const {
+        std::vector<std::string> names;
+        for (const std::string& n : work.Names())
+            if (!n.ends_with(".note")) names.push_back(n);
+        return names;
+    }
     std::vector<std::string> Files() const { return dir.Names(); }
 
     // A new account through the core's own operations.
@@ -250,7 +268,7 @@ void ExpectOnlyMessage(const ScriptedPrompt& prompt, const std::string& text, in
     const Account empty;
     if (!SameAccount(env.session.account, empty)) return SameAccount(env.session.account, empty);
     if (env.session.work.WorkFileOpen) return ::testing::AssertionFailure() << "a work file is open";
-    if (!env.WorkFiles().empty()) return ::testing::AssertionFailure() << "a work file was left behind";
+    if (!env.work.Names().empty()) return ::testing::AssertionFailure() << "a work file or its note was left behind";
     if (env.log.opened != env.log.closed)
         return ::testing::AssertionFailure() << env.log.opened << " files opened but " << env.log.closed
                                              << " closed";
@@ -1321,10 +1339,10 @@ TEST(AccountIoTest, OpeningThatFailsKeepsTheAccountOpenBefore) {
         EXPECT_EQ(log[log.size() - 2], IoOp::Unlink);
         EXPECT_EQ(log.back(), IoOp::Close);
     }
-    // The file is read and closed in the first four steps, and the last two
-    // remove the previous work file once the new account is in place; the
-    // failures that matter here come between.
-    for (int n = 5; n <= steps - 2; ++n) {
+    // The file is read and closed in the first four steps, and the last three
+    // remove the previous work file and its note once the new account is in
+    // place; the failures that matter here come between.
+    for (int n = 5; n <= steps - 3; ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
         Env env;
         env.OpenImage(first, "first.kvt");
