@@ -3,8 +3,9 @@
 #   bash vestora.sh run [FILE]   install what is missing, build, start the program on FILE
 #                                (on the sample account SAMPLDAT.KVT when none is given)
 #   bash vestora.sh test         install what is missing, build, run every test, replay
-#                                the account reader's corpus under the sanitizers and
-#                                fuzz the reader for a minute
+#                                the account reader's and the figures' corpora under the
+#                                sanitizers, fuzz the reader for a minute and the
+#                                figures for 45 seconds
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -34,26 +35,50 @@ build() {
     cmake --build build -j "$(jobs)"
 }
 
-# The account reader's seed corpus replayed under g++'s AddressSanitizer and
-# UndefinedBehaviorSanitizer (with float-cast-overflow), in build-asan.
+# The seed corpora of the account reader and of the figures replayed under
+# g++'s AddressSanitizer and UndefinedBehaviorSanitizer (with
+# float-cast-overflow), in build-asan.
 sanitizer_replay() {
     cmake -S tests/fuzz -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build build-asan -j "$(jobs)"
     ctest --test-dir build-asan --output-on-failure
 }
 
-# The account reader fuzzed for a minute with clang-14's libFuzzer under the
-# same sanitizers, in build-fuzz. It runs on a copy of the seed corpus, so the
-# committed corpus never grows; a failing input lands in build-fuzz/artifacts.
-fuzz_reader() {
+# The account reader fuzzed for a minute and the figures for 45 seconds with
+# clang-14's libFuzzer under the same sanitizers, in build-fuzz. Each runs on
+# a copy of its seed corpus, so the committed corpora never grow; a failing
+# input lands in build-fuzz/artifacts/ (the reader's) or
+# build-fuzz/figures-artifacts/ (the figures').
+fuzz_targets() {
     cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVESTORA_FUZZ=ON \
           -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build-fuzz -j "$(jobs)" --target account_reader_fuzz
-    rm -rf build-fuzz/corpus build-fuzz/artifacts
-    mkdir -p build-fuzz/corpus build-fuzz/artifacts
-    cp tests/fuzz/corpus/* build-fuzz/corpus/
-    build-fuzz/account_reader_fuzz -max_total_time=60 -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus
+    cmake --build build-fuzz -j "$(jobs)" --target account_reader_fuzz figures_fuzz
+    if [ "$(jobs)" -lt 2 ]; then
+        fuzz_one account_reader_fuzz tests/fuzz/corpus corpus artifacts 60
+        fuzz_one figures_fuzz tests/fuzz/figures_corpus figures-corpus figures-artifacts 45
+        return
+    fi
+    # With a second processor the two run side by side, the figures' output
+    # kept in build-fuzz/figures_fuzz.log and its end shown afterwards.
+    local status=0 figures
+    fuzz_one figures_fuzz tests/fuzz/figures_corpus figures-corpus figures-artifacts 45 \
+        >build-fuzz/figures_fuzz.log 2>&1 &
+    figures=$!
+    fuzz_one account_reader_fuzz tests/fuzz/corpus corpus artifacts 60 || status=$?
+    wait "$figures" || status=$?
+    echo "---- figures_fuzz, the end of build-fuzz/figures_fuzz.log ----"
+    tail -n 40 build-fuzz/figures_fuzz.log
+    return "$status"
+}
+
+# fuzz_one TARGET SEEDS CORPUS ARTIFACTS SECONDS
+fuzz_one() {
+    local target=$1 seeds=$2 corpus=build-fuzz/$3 artifacts=build-fuzz/$4 seconds=$5
+    rm -rf "$corpus" "$artifacts"
+    mkdir -p "$corpus" "$artifacts"
+    cp "$seeds"/* "$corpus"/
+    "build-fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/" "$corpus"
 }
 
 case "${1:-}" in
@@ -69,7 +94,7 @@ case "${1:-}" in
         install_missing
         build
         sanitizer_replay
-        fuzz_reader
+        fuzz_targets
         # The whole suite last, so that its summary closes the output.
         ctest --test-dir build --output-on-failure -j "$(jobs)"
         ;;

@@ -8,14 +8,18 @@
 //   pass baseline  one walk of the in-memory date list summing a field: what
 //                  any walk of the account costs
 //
-// Each operation runs in repetitions (5 unless --benchmark_repetitions says
-// otherwise); the ratios are of medians. The export's target leaves out its
-// own writing ("export", the walk and the figures); "export_text", the whole
-// text built in memory, is shown beside it. After Google Benchmark's own table
-// comes a table of every operation with its ratio, one line per target,
-// "target NAME ratio R limit L ok" (or "over"), for scripts, and the peak
-// memory of a separate process that opens the large account and runs every
-// operation once.
+// Each operation and its baseline are measured in turns, in the same loop
+// (operation, baseline, operation, baseline, ...), each turn a batch of runs
+// of at least 5 ms, in 31 pairs; the ratio is the median of the 31 pairwise
+// ratios, so that a slow spell of a shared machine slows both sides of the
+// ratios it falls in instead of one side of all of them. The export's target
+// leaves out its own writing ("export", the walk and the figures);
+// "export_text", the whole text built in memory, is shown beside it. After
+// Google Benchmark's own table (one iteration is one pair; its time is the
+// operation's) comes a table of every operation with its ratio, one line per
+// target, "target NAME ratio R limit L ok" (or "over"), for scripts, and the
+// peak memory of a separate process that opens the large account and runs
+// every operation once.
 //
 // Flags besides Google Benchmark's:
 //   --vestora_dir=FOLDER   where the account files and work files go
@@ -104,6 +108,9 @@ struct BenchAccount {
     Transaction newExercise;     // added in the middle of the account
     std::int16_t existingSlot = 0;  // an exercise near the middle, modified and deleted
     TransactionFields existingFields;
+    bool madeRoom = false;    // the exercise near the middle is out while adding is measured
+    bool movedLater = false;  // the exercise near the middle stands a day later
+    MainFigures figures;      // the main window's, kept from one refresh to the next
 };
 
 std::unique_ptr<Session> NewSession(BenchAccount& acct) {
@@ -264,170 +271,167 @@ void Prepare(BenchAccount& acct, const la::AccountShape& shape, const std::strin
 
 // ---- The operations ----------------------------------------------------------------------
 
-void Open(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) {
-        std::unique_ptr<Session> s = NewSession(*acct);
-        const auto start = Clock::now();
-        const bool ok = ReadAccount(*s, acct->path);
-        state.SetIterationTime(SecondsSince(start));
-        if (!ok) {
-            state.SkipWithError("ReadAccount failed");
-            break;
-        }
-        DiscardWorkFile(*s);
-    }
+// Each runs its operation once and returns the seconds of the part measured;
+// the steps that only put the account back are not measured. A failure ends
+// the program: it is a fault of the setup, and no ratio could be trusted.
+
+template <class Work>
+double Timed(Work work) {
+    const auto start = Clock::now();
+    work();
+    return SecondsSince(start);
 }
 
-void Save(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state)
-        if (!WriteAccount(*acct->session, acct->savePath)) {
-            state.SkipWithError("WriteAccount failed");
-            break;
-        }
+double Open(BenchAccount& acct) {
+    std::unique_ptr<Session> s = NewSession(acct);
+    bool ok = false;
+    const double t = Timed([&] { ok = ReadAccount(*s, acct.path); });
+    if (!ok) Fail("ReadAccount failed");
+    DiscardWorkFile(*s);
+    return t;
 }
 
-void CopyForOpen(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) CopyBaseline(acct->path, acct->folder, acct->openSyncs);
+double Save(BenchAccount& acct) {
+    bool ok = false;
+    const double t = Timed([&] { ok = WriteAccount(*acct.session, acct.savePath); });
+    if (!ok) Fail("WriteAccount failed");
+    return t;
 }
 
-void CopyForSave(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) CopyBaseline(acct->path, acct->folder, acct->saveSyncs);
+double CopyForOpen(BenchAccount& acct) {
+    return Timed([&] { CopyBaseline(acct.path, acct.folder, acct.openSyncs); });
 }
 
-void Pass(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) benchmark::DoNotOptimize(PassBaseline(acct->session->account));
+double CopyForSave(BenchAccount& acct) {
+    return Timed([&] { CopyBaseline(acct.path, acct.folder, acct.saveSyncs); });
+}
+
+double Pass(BenchAccount& acct) {
+    return Timed([&] { benchmark::DoNotOptimize(PassBaseline(acct.session->account)); });
 }
 
 // The main window after a price is typed and Enter pressed: the grant line
 // and the returns of the selected grant, or of all grants.
-void Refresh(benchmark::State& state, BenchAccount* acct, bool allGrants) {
-    Account& a = acct->session->account;
-    a.SelectedGrant = static_cast<std::int16_t>(allGrants ? -1 : acct->refreshGrant);
-    if (!allGrants) a.CurrentGrant = static_cast<std::int16_t>(acct->refreshGrant);
-    MainFigures figures;
-    for (auto _ : state) {
-        PriceBoxState box;
-        box.PriceTyped = true;
-        if (!PriceBoxEnter(*acct->session, box, "25", figures)) {
-            state.SkipWithError("the refresh failed");
-            break;
-        }
-        benchmark::DoNotOptimize(figures.NetReturn.data());
-    }
+double Refresh(BenchAccount& acct, bool allGrants) {
+    Account& a = acct.session->account;
+    a.SelectedGrant = static_cast<std::int16_t>(allGrants ? -1 : acct.refreshGrant);
+    if (!allGrants) a.CurrentGrant = static_cast<std::int16_t>(acct.refreshGrant);
+    PriceBoxState box;
+    box.PriceTyped = true;
+    bool ok = false;
+    const double t = Timed([&] { ok = PriceBoxEnter(*acct.session, box, "25", acct.figures); });
+    if (!ok) Fail("the refresh failed");
+    benchmark::DoNotOptimize(acct.figures.NetReturn.data());
     a.SelectedGrant = -1;
+    return t;
+}
+double RefreshAll(BenchAccount& acct) { return Refresh(acct, true); }
+double RefreshOne(BenchAccount& acct) { return Refresh(acct, false); }
+
+// A full account (the large one uses every slot) takes a record only once
+// one has gone, so the exercise near the middle makes room while adding is
+// measured, and comes back afterwards.
+bool IsFull(const Account& a) { return a.FreeTrans == 0 && a.SlotsAllocated >= kMaxSlots; }
+
+void MakeRoom(BenchAccount& acct) {
+    acct.madeRoom = IsFull(acct.session->account);
+    if (acct.madeRoom && !DeleteTransaction(*acct.session, acct.existingSlot)) Fail("no room for the exercise");
+}
+
+void GiveBackRoom(BenchAccount& acct) {
+    if (!acct.madeRoom) return;
+    Transaction again;
+    static_cast<TransactionFields&>(again) = acct.existingFields;
+    acct.existingSlot = AddTransaction(*acct.session, again);
+    if (acct.existingSlot == 0) Fail("cannot put the exercise back");
+    acct.madeRoom = false;
 }
 
 // Adding an exercise in the middle of the account: every in-memory and
 // work-file step, then the re-check's vesting figure for its grant. Deleting
-// it again is not measured. A full account (the large one uses every slot)
-// takes a record only once one has gone, so the exercise near the middle
-// makes room while this runs.
-void AddOne(benchmark::State& state, BenchAccount* acct) {
-    Session& s = *acct->session;
-    const Account& a = s.account;
-    const bool full = a.FreeTrans == 0 && a.SlotsAllocated >= kMaxSlots;
-    if (full && !DeleteTransaction(s, acct->existingSlot)) {
-        state.SkipWithError("no room for the exercise");
-        return;
-    }
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const std::int16_t slot = AddTransaction(s, acct->newExercise);
-        const std::int32_t e =
-            ExercisableShares(a, acct->middleGrant, acct->middleGrant, acct->newExercise.TransDate);
-        state.SetIterationTime(SecondsSince(start));
-        benchmark::DoNotOptimize(e);
-        if (slot == 0 || !DeleteTransaction(s, slot)) {
-            state.SkipWithError("adding or deleting the exercise failed");
-            break;
-        }
-    }
-    if (full) {
-        Transaction again;
-        static_cast<TransactionFields&>(again) = acct->existingFields;
-        acct->existingSlot = AddTransaction(s, again);
-    }
+// it again is not measured.
+double AddOne(BenchAccount& acct) {
+    Session& s = *acct.session;
+    std::int16_t slot = 0;
+    const double t = Timed([&] {
+        slot = AddTransaction(s, acct.newExercise);
+        benchmark::DoNotOptimize(
+            ExercisableShares(s.account, acct.middleGrant, acct.middleGrant, acct.newExercise.TransDate));
+    });
+    if (slot == 0 || !DeleteTransaction(s, slot)) Fail("adding or deleting the exercise failed");
+    return t;
 }
 
-// Moving an exercise near the middle one day later and back, with the
-// re-check's vesting figure.
-void ModifyOne(benchmark::State& state, BenchAccount* acct) {
-    Session& s = *acct->session;
-    TransactionFields f = acct->existingFields;
-    bool later = false;
-    for (auto _ : state) {
-        later = !later;
-        f.TransDate = acct->existingFields.TransDate + (later ? 1 : 0);
-        const auto start = Clock::now();
-        const bool ok = ModifyTransaction(s, acct->existingSlot, f);
-        const std::int32_t e =
-            ExercisableShares(s.account, acct->middleGrant, acct->middleGrant, f.TransDate);
-        state.SetIterationTime(SecondsSince(start));
-        benchmark::DoNotOptimize(e);
-        if (!ok) {
-            state.SkipWithError("ModifyTransaction failed");
-            break;
-        }
-    }
-    if (later) {
-        f.TransDate = acct->existingFields.TransDate;
-        (void)ModifyTransaction(s, acct->existingSlot, f);
-    }
+// Moving an exercise near the middle one day later and back, in turns, with
+// the re-check's vesting figure.
+double ModifyOne(BenchAccount& acct) {
+    Session& s = *acct.session;
+    acct.movedLater = !acct.movedLater;
+    TransactionFields f = acct.existingFields;
+    f.TransDate += acct.movedLater ? 1 : 0;
+    bool ok = false;
+    const double t = Timed([&] {
+        ok = ModifyTransaction(s, acct.existingSlot, f);
+        benchmark::DoNotOptimize(ExercisableShares(s.account, acct.middleGrant, acct.middleGrant, f.TransDate));
+    });
+    if (!ok) Fail("ModifyTransaction failed");
+    return t;
+}
+
+void MoveBack(BenchAccount& acct) {
+    if (!acct.movedLater) return;
+    acct.movedLater = false;
+    if (!ModifyTransaction(*acct.session, acct.existingSlot, acct.existingFields))
+        Fail("cannot move the exercise back");
 }
 
 // Deleting an exercise near the middle, with the re-check's vesting figure.
 // Adding it back is not measured.
-void DeleteOne(benchmark::State& state, BenchAccount* acct) {
-    Session& s = *acct->session;
+double DeleteOne(BenchAccount& acct) {
+    Session& s = *acct.session;
+    bool ok = false;
+    const double t = Timed([&] {
+        ok = DeleteTransaction(s, acct.existingSlot);
+        benchmark::DoNotOptimize(
+            ExercisableShares(s.account, acct.middleGrant, acct.middleGrant, acct.existingFields.TransDate));
+    });
     Transaction again;
-    static_cast<TransactionFields&>(again) = acct->existingFields;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const bool ok = DeleteTransaction(s, acct->existingSlot);
-        const std::int32_t e = ExercisableShares(s.account, acct->middleGrant, acct->middleGrant,
-                                                 acct->existingFields.TransDate);
-        state.SetIterationTime(SecondsSince(start));
-        benchmark::DoNotOptimize(e);
-        const std::int16_t slot = ok ? AddTransaction(s, again) : 0;
-        if (slot == 0) {
-            state.SkipWithError("deleting or adding back the exercise failed");
-            break;
-        }
-        acct->existingSlot = slot;
-    }
+    static_cast<TransactionFields&>(again) = acct.existingFields;
+    const std::int16_t slot = ok ? AddTransaction(s, again) : 0;
+    if (slot == 0) Fail("deleting or adding back the exercise failed");
+    acct.existingSlot = slot;
+    return t;
 }
 
-void Summary(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) {
+double Summary(BenchAccount& acct) {
+    return Timed([&] {
         SummaryState summary;
-        OpenSummary(acct->session->account, summary);
+        OpenSummary(acct.session->account, summary);
         benchmark::DoNotOptimize(summary.SummaryTotals.SumNet);
-    }
+    });
 }
 
 // The export as a text, complete but not written to its file.
-void ExportTextOp(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) {
-        const std::optional<std::string> text = ExportText(*acct->session);
-        if (!text) {
-            state.SkipWithError("the export failed");
-            break;
-        }
-        benchmark::DoNotOptimize(text->data());
-    }
+double ExportTextOp(BenchAccount& acct) {
+    std::optional<std::string> text;
+    const double t = Timed([&] { text = ExportText(*acct.session); });
+    if (!text) Fail("the export failed");
+    benchmark::DoNotOptimize(text->data());
+    return t;
 }
 
 // The export with its own writing excepted: the work file's chain read as
 // the export reads it, the rates in force kept along the walk, and each
 // exercise's split-adjusted option price and returns figures, through the
 // same calls ExportText makes; only composing the lines is left out.
-void ExportData(benchmark::State& state, BenchAccount* acct) {
-    Session& s = *acct->session;
+double ExportData(BenchAccount& acct) {
+    Session& s = *acct.session;
     Account& a = s.account;
-    for (auto _ : state) {
+    bool ok = false;
+    const double t = Timed([&] {
         SelectRatesAt(a, a.SelectedDate);
         RatesRecord rates = a.CurrentRates;
-        const bool ok = ForEachChainRecord(s, [&](std::int32_t, const TransactionFields& r) {
+        ok = ForEachChainRecord(s, [&](std::int32_t, const TransactionFields& r) {
             if (r.Kind == TransKind::Tax) {
                 CopyTaxRates(rates, r);
             } else if (r.Kind == TransKind::Broker) {
@@ -439,58 +443,121 @@ void ExportData(benchmark::State& state, BenchAccount* acct) {
                 benchmark::DoNotOptimize(ComputeExerciseFigures(r, price, rates).NetReturn);
             }
         });
-        if (!ok) {
-            state.SkipWithError("reading the work file failed");
-            break;
-        }
-    }
+    });
+    if (!ok) Fail("reading the work file failed");
+    return t;
 }
 
-void Graph(benchmark::State& state, BenchAccount* acct) {
-    for (auto _ : state) {
-        const std::optional<GraphData> data = BuildGraphData(*acct->session, 600.0);
-        if (!data) {
-            state.SkipWithError("the graph's data failed");
-            break;
-        }
-        benchmark::DoNotOptimize(data->points.data());
-    }
+double Graph(BenchAccount& acct) {
+    std::optional<GraphData> data;
+    const double t = Timed([&] { data = BuildGraphData(*acct.session, 600.0); });
+    if (!data) Fail("the graph's data failed");
+    benchmark::DoNotOptimize(data->points.data());
+    return t;
 }
 
-// ---- Results ---------------------------------------------------------------------------
+// ---- Paired measurement -------------------------------------------------------------------
 
-// Keeps the median time of every benchmark, by its registered name.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) errors[r.run_name.function_name] = r.error_message;
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if ((r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") || single)
-                medians[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-    }
-    std::map<std::string, double> medians;  // seconds
-    std::map<std::string, std::string> errors;
-};
+// An operation against its baseline, measured in turns (operation, baseline,
+// operation, baseline, ...), each turn a batch of runs long enough that the
+// clock and a single stall do not count. A slow spell of the machine then
+// slows both sides of the ratios measured in it, and the median of the
+// pairwise ratios is what the operation costs in baselines.
+using Run = double (*)(BenchAccount&);
+using Step = void (*)(BenchAccount&);
 
 struct Operation {
     const char* name;
+    Run run;
     const char* baseline;
+    Run runBaseline;
     double limit;  // the target for the large account; 0: none
+    Step before = nullptr;  // puts the account in the state the operation needs
+    Step after = nullptr;   // and back
 };
 
-constexpr Operation kOperations[] = {
-    {"open", "copy_open", 3},         {"save", "copy_save", 3},
-    {"refresh_all", "pass", 50},      {"refresh_one", "pass", 5},
-    {"add", "pass", 20},              {"modify", "pass", 20},
-    {"delete", "pass", 20},           {"summary", "pass", 20},
-    {"export", "pass", 20},           {"export_text", "pass", 0},
-    {"graph", "pass", 20},
+const Operation kOperations[] = {
+    {"open", Open, "copy_open", CopyForOpen, 3},
+    {"save", Save, "copy_save", CopyForSave, 3},
+    {"refresh_all", RefreshAll, "pass", Pass, 50},
+    {"refresh_one", RefreshOne, "pass", Pass, 5},
+    {"add", AddOne, "pass", Pass, 20, MakeRoom, GiveBackRoom},
+    {"modify", ModifyOne, "pass", Pass, 20, nullptr, MoveBack},
+    {"delete", DeleteOne, "pass", Pass, 20},
+    {"summary", Summary, "pass", Pass, 20},
+    {"export", ExportData, "pass", Pass, 20},
+    {"export_text", ExportTextOp, "pass", Pass, 0},
+    {"graph", Graph, "pass", Pass, 20},
 };
+
+constexpr double kMinTurnSeconds = 0.005;
+constexpr int kPairs = 31;
+
+// Runs per turn: enough for kMinTurnSeconds, judged by the quicker of two
+// runs (the first also warms the caches).
+int RunsPerTurn(Run run, BenchAccount& acct) {
+    const double once = std::min(run(acct), run(acct));
+    if (!(once > 0)) return 1000;
+    return static_cast<int>(std::clamp(std::ceil(kMinTurnSeconds / once), 1.0, 100000.0));
+}
+
+// The mean seconds of one run over a turn of n runs.
+double Turn(Run run, BenchAccount& acct, int n) {
+    double total = 0;
+    for (int k = 0; k < n; ++k) total += run(acct);
+    return total / n;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What the pairs of one operation on one account gave.
+struct PairedResult {
+    double medianTime = 0;      // seconds of one run of the operation
+    double medianBaseline = 0;  // seconds of one run of the baseline
+    double ratio = 0;           // the median of the pairwise ratios
+};
+
+struct PairSamples {
+    std::vector<double> times, baselines, ratios;
+
+    PairedResult Result() const { return {Median(times), Median(baselines), Median(ratios)}; }
+};
+
+// Keyed by "account/operation".
+std::map<std::string, PairSamples> gSamples;
+
+// One iteration is one pair; Google Benchmark's time is the operation's.
+void Paired(benchmark::State& state, BenchAccount* acct, const Operation* op) {
+    if (op->before) op->before(*acct);
+    const int n = RunsPerTurn(op->run, *acct);
+    const int nb = RunsPerTurn(op->runBaseline, *acct);
+    PairSamples& samples = gSamples[acct->name + "/" + op->name];
+    for (auto _ : state) {
+        const double t = Turn(op->run, *acct, n);
+        const double b = Turn(op->runBaseline, *acct, nb);
+        samples.times.push_back(t);
+        samples.baselines.push_back(b);
+        samples.ratios.push_back(b > 0 ? t / b : 0);
+        state.SetIterationTime(t);
+    }
+    if (op->after) op->after(*acct);
+    const PairedResult r = samples.Result();
+    state.counters["baseline_us"] = r.medianBaseline * 1e6;
+    state.counters["ratio"] = r.ratio;
+    state.counters["runs_per_turn"] = n;
+}
+
+// Two decimals, three below 1, so that a small ratio keeps its digits.
+std::string RatioText(double ratio) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, ratio < 1 ? "%.3f" : "%.2f", ratio);
+    return buffer;
+}
 
 std::string TimeText(double seconds) {
     char buffer[32];
@@ -604,43 +671,23 @@ int main(int argc, char** argv) {
         ownFolder = true;
     }
 
-    // Five repetitions and their aggregates unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), aggregates.data()});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    int count = argc;
+    benchmark::Initialize(&count, argv);
+    if (benchmark::ReportUnrecognizedArguments(count, argv)) return 1;
 
     static BenchAccount medium, large;
     Prepare(medium, la::MediumShape(), folder);
     Prepare(large, la::LargeShape(), folder);
 
     for (BenchAccount* acct : {&medium, &large}) {
-        const std::string p = acct->name + "/";
-        auto reg = [&](const std::string& op, auto fn, bool manual) {
-            auto* b = benchmark::RegisterBenchmark((p + op).c_str(), fn, acct);
-            b->Unit(benchmark::kMillisecond);
-            if (manual) b->UseManualTime();
-        };
-        reg("copy_open", CopyForOpen, false);
-        reg("open", Open, true);
-        reg("copy_save", CopyForSave, false);
-        reg("save", Save, false);
-        reg("pass", Pass, false);
-        reg("refresh_all", [](benchmark::State& s, BenchAccount* a) { Refresh(s, a, true); }, false);
-        reg("refresh_one", [](benchmark::State& s, BenchAccount* a) { Refresh(s, a, false); }, false);
-        reg("add", AddOne, true);
-        reg("modify", ModifyOne, true);
-        reg("delete", DeleteOne, true);
-        reg("summary", Summary, false);
-        reg("export", ExportData, false);
-        reg("export_text", ExportTextOp, false);
-        reg("graph", Graph, false);
+        for (const Operation& op : kOperations) {
+            auto* b = benchmark::RegisterBenchmark((acct->name + "/" + op.name).c_str(), Paired, acct, &op);
+            b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+        }
     }
 
-    MedianReporter reporter;
+    benchmark::ConsoleReporter reporter(::isatty(1) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                    : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (BenchAccount* acct : {&medium, &large}) CheckQuiet(*acct, "the measurements");
 
@@ -648,24 +695,23 @@ int main(int argc, char** argv) {
                 "%d folder(s); the copy baselines make as many.\n",
                 large.openSyncs.files, large.openSyncs.folders, large.saveSyncs.files,
                 large.saveSyncs.folders);
+    std::printf("\nEach operation and its baseline measured in turns, %d pairs of turns of at least %.0f ms;\n"
+                "the medians of one run of each, and the median of the pairwise ratios:\n",
+                kPairs, kMinTurnSeconds * 1e3);
     std::printf("\n%-12s %-7s %14s  %-10s %14s %10s\n", "operation", "account", "median",
                 "baseline", "baseline med.", "ratio");
     std::map<std::string, double> ratios;
     for (BenchAccount* acct : {&medium, &large}) {
         for (const Operation& op : kOperations) {
-            const std::string name = acct->name + "/" + op.name;
-            const std::string base = acct->name + "/" + op.baseline;
-            if (!reporter.medians.count(name) || !reporter.medians.count(base)) continue;
-            const double t = reporter.medians[name];
-            const double b = reporter.medians[base];
-            const double ratio = b > 0 ? t / b : 0;
-            if (acct == &large) ratios[op.name] = ratio;
-            std::printf("%-12s %-7s %14s  %-10s %14s %10.2f\n", op.name, acct->name.c_str(),
-                        TimeText(t).c_str(), op.baseline, TimeText(b).c_str(), ratio);
+            const auto it = gSamples.find(acct->name + "/" + op.name);
+            if (it == gSamples.end() || it->second.ratios.empty()) continue;
+            const PairedResult r = it->second.Result();
+            if (acct == &large) ratios[op.name] = r.ratio;
+            std::printf("%-12s %-7s %14s  %-10s %14s %10s\n", op.name, acct->name.c_str(),
+                        TimeText(r.medianTime).c_str(), op.baseline, TimeText(r.medianBaseline).c_str(),
+                        RatioText(r.ratio).c_str());
         }
     }
-    for (const auto& [name, error] : reporter.errors)
-        std::printf("error in %s: %s\n", name.c_str(), error.c_str());
 
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -688,11 +734,11 @@ int main(int argc, char** argv) {
     for (const Operation& op : kOperations) {
         if (!ratios.count(op.name) || op.limit == 0) continue;
         const double r = ratios[op.name];
-        std::printf("target %s ratio %.2f limit %g %s\n", op.name, r, op.limit,
+        std::printf("target %s ratio %s limit %g %s\n", op.name, RatioText(r).c_str(), op.limit,
                     r <= op.limit ? "ok" : "over");
     }
     const double memoryRatio = peak ? *peak / 64.0 : 0;
-    std::printf("target peak_memory ratio %.2f limit 1 %s\n", memoryRatio,
+    std::printf("target peak_memory ratio %s limit 1 %s\n", RatioText(memoryRatio).c_str(),
                 peak && *peak < 64.0 ? "ok" : "over");
 
     for (BenchAccount* acct : {&medium, &large}) {

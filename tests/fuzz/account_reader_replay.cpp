@@ -6,13 +6,11 @@
 #include "storage/file_layer.h"
 #include "memory_file_system.h"
 #include "reader_check.h"
+#include "replay_inputs.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,32 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Inputs(int argc, char** argv) {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const fs::path arg(argv[i]);
-        if (fs::is_directory(arg)) {
-            std::vector<std::string> inFolder;
-            for (const auto& entry : fs::directory_iterator(arg))
-                if (entry.is_regular_file()) inFolder.push_back(entry.path().string());
-            std::sort(inFolder.begin(), inFolder.end());
-            files.insert(files.end(), inFolder.begin(), inFolder.end());
-        } else {
-            files.push_back(arg.string());
-        }
-    }
-    return files;
-}
-
-std::vector<unsigned char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        std::exit(2);
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "vestora-replay-XXXXXX").string();
@@ -61,7 +33,7 @@ std::string MakeFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> files = Inputs(argc, argv);
+    const std::vector<std::string> files = vestora::fuzz::ReplayInputs(argc, argv);
     if (files.empty()) {
         std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\n", argv[0]);
         return 2;
@@ -80,7 +52,7 @@ int main(int argc, char** argv) {
     int accepted = 0;
     int opened = 0;
     for (const std::string& file : files) {
-        const std::vector<unsigned char> image = ReadAll(file);
+        const std::vector<unsigned char> image = vestora::fuzz::ReadReplayInput(file);
         std::printf("%s (%zu bytes): ", file.c_str(), image.size());
         std::fflush(stdout);
 

@@ -5,13 +5,10 @@
 #include "model/account.h"
 #include "storage/record_codec.h"
 #include "model/values.h"
+#include "seed_files.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,11 +17,7 @@ namespace {
 
 using namespace vestora;
 using Bytes = std::vector<unsigned char>;
-
-struct Seed {
-    std::string name;
-    Bytes bytes;
-};
+using fuzz::Seed;
 
 StoredTransaction Header(std::int16_t grants, std::int32_t records) {
     StoredTransaction h = ToStored(MakeNewAccountHeader());
@@ -157,55 +150,6 @@ std::vector<Seed> Seeds() {
     return seeds;
 }
 
-Bytes ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    const bool check = argc == 3 && std::string(argv[1]) == "--check";
-    if (!(argc == 2 || check)) {
-        std::fprintf(stderr, "usage: %s DIR | --check DIR\n", argv[0]);
-        return 2;
-    }
-    const fs::path dir(argv[argc - 1]);
-    const std::vector<Seed> seeds = Seeds();
-
-    if (!check) {
-        fs::create_directories(dir);
-        for (const Seed& seed : seeds) {
-            std::ofstream out(dir / seed.name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "cannot write %s\n", (dir / seed.name).c_str());
-                return 1;
-            }
-        }
-        std::printf("%zu seeds written to %s\n", seeds.size(), dir.c_str());
-        return 0;
-    }
-
-    int faults = 0;
-    std::vector<std::string> present;
-    for (const auto& entry : fs::directory_iterator(dir)) present.push_back(entry.path().filename().string());
-    for (const Seed& seed : seeds) {
-        if (std::find(present.begin(), present.end(), seed.name) == present.end()) {
-            std::fprintf(stderr, "missing seed: %s\n", seed.name.c_str());
-            ++faults;
-        } else if (ReadAll(dir / seed.name) != seed.bytes) {
-            std::fprintf(stderr, "seed differs from what make_corpus writes: %s\n", seed.name.c_str());
-            ++faults;
-        }
-    }
-    for (const std::string& name : present) {
-        if (std::none_of(seeds.begin(), seeds.end(), [&](const Seed& s) { return s.name == name; })) {
-            std::fprintf(stderr, "not a seed of make_corpus: %s\n", name.c_str());
-            ++faults;
-        }
-    }
-    if (faults == 0) std::printf("%zu seeds as make_corpus writes them\n", seeds.size());
-    return faults == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return vestora::fuzz::WriteOrCheckSeeds(argc, argv, Seeds()); }
