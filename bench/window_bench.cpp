@@ -136,7 +136,10 @@ int ChildMain(int argc, char** argv, const std::string& file, const QString& set
     FirstPaint watch(QStringLiteral("OptMain"));
     app.installEventFilter(&watch);
     app::IniSettings settings(settingsPath);
-    return app::StartProgram(app, file, settings);
+    // A direct start with the first-use pages seen: neither the splash nor a
+    // page waits for the person.
+    WriteProfileInt(settings, kKeyFirstUse, 1);
+    return app::StartProgram(app, "-m " + file, settings);
 }
 
 struct ChildRun {

@@ -1,6 +1,6 @@
-// CenterForm: a window is placed in the middle of the window it belongs to
-// (its parent's window), or of the screen when it has none, and kept on the
-// screen.
+// CenterForm: a window is placed across the middle of the screen it belongs
+// to (its owner's), its top at 0.85 of half the screen's height less half its
+// own, and kept on the screen; the hourglass shows meanwhile.
 #pragma once
 
 class QWidget;

@@ -1,5 +1,10 @@
 #include "app/startup.h"
 
+#include "app/center_form.h"
+#include "help/help_system.h"
+#include "windows/first_message.h"
+#include "windows/logo.h"
+
 #include "app/qt_prompt.h"
 #include "app/wait_cursor.h"
 #include "model/messages.h"
@@ -28,17 +33,6 @@ QString Key(const std::string& key) {
     return QString::fromLatin1(kSettingsSection) + QLatin1Char('/') + QString::fromStdString(key);
 }
 
-// Left edge at (screen width - window width) / 2, top edge at
-// (screen height * 0.85) / 2 - window height / 2, on the window's screen.
-void CentreMainWindow(QWidget& window) {
-    const WaitCursor busy;
-    window.adjustSize();
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    window.move(area.left() + (area.width() - window.width()) / 2,
-                area.top() + static_cast<int>(area.height() * 0.85 / 2) - window.height() / 2);
-}
 }  // namespace
 
 IniSettings::IniSettings() : IniSettings(SettingsPath()) {}
@@ -71,6 +65,8 @@ std::string CommandLineText(const QStringList& arguments) {
 int StartProgram(QApplication& app, const std::string& commandLine, SettingsStore& settings) {
     DialogPrompt prompt;
     Session session(prompt);
+    // Lives as long as the program: every window reaches it for F1 and Help.
+    help::HelpSystem help;
     // Destroyed before the session, whose main view it is.
     std::unique_ptr<windows::OptMain> window;
     try {
@@ -80,11 +76,14 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
         StartSession(session, command, ClockToday(), QDir::currentPath().toStdString());
         session.startup.DataDir = ProgramDataDir().toStdString();
 
-        // The task-statement window, the splash and the first-use pages arrive
-        // with their own work; until then every start opens the
-        // menu-and-button window.
+        // The splash on a normal start only; the task-statement window and the
+        // question which window to use come with their own work, so every
+        // start opens the menu-and-button window for now.
+        if (!command.direct) windows::ShowLogo();
+        int firstUse = 1;
         if (!command.direct || command.frontEnd == FrontEnd::Menus) {
-            if (ReadProfileInt(settings, kKeyFirstUse, 0) == 0) WriteProfileInt(settings, kKeyFirstUse, 1);
+            firstUse = ReadProfileInt(settings, kKeyFirstUse, 0);
+            if (firstUse == 0) WriteProfileInt(settings, kKeyFirstUse, 1);
         }
         session.startup.MenusActive = true;
 
@@ -93,8 +92,9 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
         // The pointer is normal again before the start file is opened, so
         // that its questions (a password) are asked with the usual pointer.
         busy.reset();
+        if (firstUse == 0) windows::ShowFirstMessage(nullptr);
         window->Load();
-        CentreMainWindow(*window);
+        CenterForm(*window);
         window->show();
     } catch (const std::exception&) {
         prompt.setParent(nullptr);

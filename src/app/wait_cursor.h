@@ -2,6 +2,7 @@
 // every path out of the scope that holds it.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace vestora::app {

@@ -3,11 +3,14 @@
 #include "ui_opt_main.h"
 
 #include "app/file_commands.h"
+#include "help/help.h"
+#include "forms/file_commands.h"
 #include "forms/opt_main.h"
 #include "model/messages.h"
 #include "session.h"
 #include "startup_rules.h"
 #include "widgets/date_box.h"
+#include "windows/about.h"
 #include "windows/grants_included.h"
 #include "windows/select_date.h"
 #include "windows/set_growth.h"
@@ -71,11 +74,15 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
         KeepSpaceWhenHidden(w);
 
     fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
+    fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
+    fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
     ConnectCommands();
+    SetUpHelp();
     SetUpAccessibility();
     ApplyAvailability(false);
     qApp->installEventFilter(this);
     session_.SetView(this);
+    help::InstallF1(this);
 }
 
 OptMain::~OptMain() {
@@ -126,6 +133,30 @@ void OptMain::ConnectCommands() {
     connect(menuKey, &QShortcut::activated, this,
             [this] { menuBar()->setActiveAction(ui_->FileMenu->menuAction()); });
 }
+
+void OptMain::SetUpHelp() {
+    help::SetTopic(ui_->ButtonWhatIf, 1283);
+    help::SetTopic(ui_->ButtonOptIncl, 1200);
+    help::SetTopic(ui_->ButtonSetDate, 1201);
+    help::SetTopic(ui_->ButtonSetGrow, 1202);
+    help::SetTopic(ui_->ButtonRecordPrice, 1203);
+    help::SetTopic(ui_->ButtonViewGrant, 1204);
+    help::SetTopic(ui_->ButtonViewTax, 1205);
+    help::SetTopic(ui_->ButtonViewBroker, 1206);
+    help::SetTopic(ui_->ButtonViewGraph, 1207);
+    help::SetTopic(ui_->CurrPrice, 1258);
+    auto topic = [this](QAction* action, auto show) { connect(action, &QAction::triggered, this, show); };
+    topic(ui_->HelpContents, [] { help::ShowTopic(3); });
+    topic(ui_->HelpStart, [] { help::ShowTopic(611); });
+    topic(ui_->HelpGet, [] { help::ShowTopic(612); });
+    topic(ui_->HelpTaxes, [] { help::ShowTopic(613); });
+    topic(ui_->HelpWhatIf, [] { help::ShowTopic(619); });
+    topic(ui_->HelpLicense, [] { help::ShowTopic(614); });
+    topic(ui_->HelpWarranty, [] { help::ShowTopic(615); });
+    topic(ui_->HelpAbout, [this] { ShowAbout(this); });
+}
+
+bool OptMain::PriceBoxFilled() const { return !ui_->CurrPrice->text().isEmpty(); }
 
 void OptMain::SetUpAccessibility() {
     // A figure is read with the caption beside it; Tab reaches the figures
@@ -198,7 +229,10 @@ void OptMain::Load() {
     session_.account.GrowthRate = 0;
     session_.account.TransCount = 0;
     bool opened = false;
-    if (session_.startup.HaveStartFile) {
+    // The changes a killed program left are offered before anything else is
+    // opened; a recovered account takes the start file's place.
+    Guarded([&] { opened = fileCommands_->OfferRecovery(FindLeftWorkFilesOnDisk); });
+    if (!opened && session_.startup.HaveStartFile) {
         Guarded([&] { opened = fileCommands_->OpenAccount(session_.startup.StartFile); });
     }
     if (opened) {
@@ -300,8 +334,12 @@ void OptMain::closeEvent(QCloseEvent* event) {
     } catch (const std::exception& error) {
         FormErrorMessage(session_, error);
     }
-    if (mayClose) event->accept();
-    else event->ignore();
+    if (mayClose) {
+        help::Quit();
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 QWidget* OptMain::AccessKeyControl(int key) const {

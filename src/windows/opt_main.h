@@ -51,6 +51,7 @@ public:
     void EnableAccountCommands() override;
     void DisableAccountCommands() override;
     void SetWindowTitle(const std::string& title) override;
+    bool PriceBoxFilled() const override;
 
     // Parts of ShowStatus that the window also runs alone.
     void ShowGrantLine(int mode);
@@ -66,6 +67,7 @@ protected:
 
 private:
     void ConnectCommands();
+    void SetUpHelp();
     void SetUpAccessibility();
     void ApplyAvailability(bool accountCommands);
     void ShowFigures();

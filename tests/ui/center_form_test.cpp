@@ -13,26 +13,28 @@
 namespace vestora {
 namespace {
 
-TEST(CenterForm, MiddleOfTheOwnerWindow) {
+// Across the middle of the screen, its top at 0.85 of half the screen's
+// height less half its own, whether or not it has an owner.
+void ExpectPlacedOnScreen(const QWidget& window) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_LE(std::abs(frame.left() - (area.left() + (area.width() - frame.width()) / 2)), 1);
+    EXPECT_LE(std::abs(frame.top() - (area.top() + static_cast<int>(area.height() * 0.85 / 2) - frame.height() / 2)), 1);
+}
+
+TEST(CenterForm, AcrossTheScreenAndAboveItsMiddle) {
     QMainWindow owner;
     owner.setGeometry(100, 80, 500, 400);
     owner.show();
     QDialog dialog(&owner);
     dialog.resize(200, 100);
     app::CenterForm(dialog);
-    const QPoint centre = dialog.frameGeometry().center();
-    const QPoint expected = owner.frameGeometry().center();
-    EXPECT_LE(std::abs(centre.x() - expected.x()), 1);
-    EXPECT_LE(std::abs(centre.y() - expected.y()), 1);
-}
+    ExpectPlacedOnScreen(dialog);
 
-TEST(CenterForm, MiddleOfTheScreenWithoutAnOwner) {
-    QDialog dialog;
-    dialog.resize(200, 100);
-    app::CenterForm(dialog);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE(std::abs(dialog.frameGeometry().center().x() - area.center().x()), 1);
-    EXPECT_LE(std::abs(dialog.frameGeometry().center().y() - area.center().y()), 1);
+    QDialog alone;
+    alone.resize(200, 100);
+    app::CenterForm(alone);
+    ExpectPlacedOnScreen(alone);
 }
 
 TEST(CenterForm, StaysOnTheScreen) {

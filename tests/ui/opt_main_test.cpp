@@ -73,6 +73,8 @@ Account TwoGrants(bool estimates) {
 struct OptMainFixture : ::testing::Test {
     OptMainFixture() : session(prompt) {
         session.SetToday(Date(6, 1, 1996));
+        // Work files of its own, so that no left-over one elsewhere is offered.
+        session.work.WorkFileDir = workDir.path().string();
         window = std::make_unique<windows::OptMain>(session, settings);
         window->Load();
         window->show();
@@ -130,6 +132,7 @@ struct OptMainFixture : ::testing::Test {
         EXPECT_EQ(TextOf("NetReturn"), expected.net);
     }
 
+    testing::TempDir workDir;
     testing::ScriptedPrompt prompt;
     Session session;
     MapSettings settings;
@@ -352,7 +355,7 @@ TEST_F(OptMainFixture, WithoutAnAccountOnlyFileOpenExitPasswordRequestAndHelp) {
     }
     EXPECT_FALSE(Find<QMenu>("ViewMenu")->menuAction()->isVisible());
     EXPECT_FALSE(Find<QMenu>("TransactMenu")->menuAction()->isVisible());
-    for (const char* name : {"FileOpen", "FileExitProg", "PasswordUse", "ViewPermFace"})
+    for (const char* name : {"FileOpen", "FileExitProg", "PasswordUse", "ViewPermFace", "HelpContents", "HelpAbout"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     for (const char* menu : {"FileMenu", "PasswordMenu", "HelpMenu"})
         EXPECT_TRUE(Find<QMenu>(menu)->menuAction()->isVisible()) << menu;
@@ -361,7 +364,7 @@ TEST_F(OptMainFixture, WithoutAnAccountOnlyFileOpenExitPasswordRequestAndHelp) {
         EXPECT_FALSE(Find(name)->isEnabled()) << name;
     }
     // Commands whose windows come later are there but do nothing.
-    for (const char* name : {"FileNew", "HelpContents", "HelpAbout"})
+    for (const char* name : {"FileNew", "ViewSummary"})
         EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
 
     OpenInMemory(TwoGrants(false));

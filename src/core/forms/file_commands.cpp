@@ -1,5 +1,7 @@
 #include "forms/file_commands.h"
 
+#include "storage/work_file_recovery.h"
+
 #include "model/captions.h"
 #include "model/messages.h"
 #include "prompt.h"
@@ -12,6 +14,7 @@
 #include "storage/password.h"
 #include "storage/record_codec.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -199,6 +202,32 @@ std::string RecoveryChangedNotice(const LeftWorkFile& left) {
     const std::string name = RecoveryName(left);
     return name + " has changed since these changes were made. Save the recovered account under a new "
                   "name, or choose " + name + " to replace it.";
+}
+
+std::vector<LeftWorkFile> FindLeftWorkFilesOnDisk(Session& session) {
+    std::vector<LeftWorkFile> found;
+    for (const LeftOverWorkFile& left : FindLeftOverWorkFiles(session)) {
+        LeftWorkFile offer;
+        offer.workPath = left.WorkFileName;
+        offer.notePath = left.NoteName;
+        offer.accountPath = left.AccountPath;
+        offer.when = static_cast<std::time_t>(left.ModifiedAt);
+        FileStatus status;
+        if (!left.AccountPath.empty() && session.files().Status(left.AccountPath, status) == 0 &&
+            status.kind == FileStatus::Kind::Regular) {
+            const FileStamp now{status.modified * 1000000000, 0};
+            offer.accountNow = now;
+            if (left.OpenedAt && status.modified <= *left.OpenedAt) offer.accountThen = now;
+        }
+        found.push_back(std::move(offer));
+    }
+    // The storage lists the newest first; the offer goes oldest first.
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+void NoteWorkFileOnDisk(Session& session, const std::string& accountPath) {
+    (void)RewriteWorkNote(session, accountPath);
 }
 
 bool AccountChangedSince(const LeftWorkFile& left) {

@@ -114,6 +114,15 @@ using FindLeftWorkFiles = std::function<std::vector<LeftWorkFile>(Session&)>;
 // recovery, which reads the changes from a copy under another name.
 using NoteWorkFile = std::function<void(Session&, const std::string& accountPath)>;
 
+// This user's left work files as the storage finds them (locked by no one),
+// with the account file as it stands now. The note says when the account was
+// read; a file not written since then is taken as unchanged, any later change
+// (or no note) as a change, so that Save As is offered before it is replaced.
+std::vector<LeftWorkFile> FindLeftWorkFilesOnDisk(Session& session);
+
+// The note of the open work file written anew for accountPath.
+void NoteWorkFileOnDisk(Session& session, const std::string& accountPath);
+
 // What the offer shows. TIME is local time as "mm/dd/yyyy hh:mm".
 std::string RecoveryTimeText(std::time_t when);
 std::string RecoveryName(const LeftWorkFile& left);

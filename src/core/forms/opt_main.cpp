@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 1> kShownOnlyWithAccount = {"FileSep1"};
 constexpr std::array<std::string_view, 3> kEnabledWithAccount = {"CurrPrice", "CurrPriceLabel",
                                                                  "EnterLabel"};
 
-constexpr std::array<std::string_view, 38> kNotBuilt = {
+constexpr std::array<std::string_view, 30> kNotBuilt = {
     "ButtonWhatIf",        "ButtonRecordPrice",   "ButtonViewTax",      "ButtonViewBroker",
     "ButtonViewGrant",     "ButtonViewGraph",     "FileNew",            "ViewGrant",
     "ViewSummary",         "ViewBrowse",          "ViewGraph",          "ViewSwitch",
@@ -27,9 +27,7 @@ constexpr std::array<std::string_view, 38> kNotBuilt = {
     "TransactExerDelete",  "TransactExerModify",  "TransactTaxAdd",     "TransactTaxDelete",
     "TransactTaxModify",   "TransactBrkrAdd",     "TransactBrkrDelete", "TransactBrkrModify",
     "TransactSplitAdd",    "TransactSplitDelete", "TransactSplitModify", "TransactPriceAdd",
-    "TransactPriceModify", "TransactPriceDelete", "HelpContents",       "HelpStart",
-    "HelpGet",             "HelpTaxes",           "HelpWhatIf",         "HelpLicense",
-    "HelpWarranty",        "HelpAbout",
+    "TransactPriceModify", "TransactPriceDelete",
 };
 
 template <std::size_t N>

@@ -37,8 +37,8 @@ OptMainControlState OptMainCommandState(std::string_view name, bool accountComma
 const std::vector<std::string_view>& OptMainRuledNames();
 
 // False for the commands whose windows come later (What-If, the transaction
-// windows, View Grant, Browse, Summary, Graph, New, Record Price, the help
-// topics, About, Switch Interfaces): they are present and disabled, so that
+// windows, View Grant, Browse, Summary, Graph, New, Record Price, Switch
+// Interfaces): they are present and disabled, so that
 // nothing pretends to work.
 bool OptMainCommandBuilt(std::string_view name);
 

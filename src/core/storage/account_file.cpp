@@ -648,6 +648,21 @@ bool CreateWorkFile(Session& session, const std::string& accountPath) {
     return true;
 }
 
+bool RewriteWorkNote(Session& session, const std::string& accountPath) {
+    WorkFileState& w = session.work;
+    if (!w.WorkFileOpen || w.WorkFileName.empty()) return false;
+    FileSystem& fs = WorkFiles(session);
+    const std::string note = WorkNoteName(w.WorkFileName);
+    (void)fs.Unlink(note);
+    w.NoteName.clear();
+    if (accountPath.empty()) return true;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
+    if (!WriteWorkNote(session, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()))) return false;
+    w.NoteName = note;
+    return true;
+}
+
 void DiscardWorkFile(Session& session) {
     WorkFileState& w = session.work;
     if (w.WorkFileOpen) {

@@ -161,6 +161,12 @@ bool WorkFileUsable(const Session& session);
 // releases its lock), and forgets its chain. Never shows anything.
 void DiscardWorkFile(Session& session);
 
+// Writes the note of the open work file anew: it now matches the account file
+// accountPath as that file stands (after an Open, a Save or a Save As), or no
+// file at all ("": the note goes). False when no work file is open or the
+// note could not be written; the account is not harmed by that.
+bool RewriteWorkNote(Session& session, const std::string& accountPath);
+
 // HighRecord, FreeRecordHead, CurRecordNo, FirstRecord and LastRecord 0, and
 // the in-memory chain emptied.
 void ResetRecordCounters(Session& session);

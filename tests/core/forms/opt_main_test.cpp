@@ -39,7 +39,10 @@ TEST(OptMainCommandState, AccountCommandsShowAndEnable) {
         {"ButtonWhatIf", {false, false}, {true, false}},
         // Always present, waiting for their windows.
         {"FileNew", {true, false}, {true, false}},
-        {"HelpAbout", {true, false}, {true, false}},
+        {"ViewSummary", {true, false}, {true, false}},
+        // The help, with or without an account.
+        {"HelpAbout", {true, true}, {true, true}},
+        {"HelpContents", {true, true}, {true, true}},
         {"TransactExerAdd", {true, false}, {true, false}},
     };
     for (const Case& c : cases) {
