@@ -3,6 +3,7 @@
 #include "ui_opt_main.h"
 
 #include "app/file_commands.h"
+#include "app/transaction_commands.h"
 #include "help/help.h"
 #include "forms/file_commands.h"
 #include "forms/opt_main.h"
@@ -14,6 +15,7 @@
 #include "windows/grants_included.h"
 #include "windows/select_date.h"
 #include "windows/set_growth.h"
+#include "windows/transaction_form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,6 +78,7 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
     fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
     fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
     fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
+    transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
     ConnectCommands();
     SetUpHelp();
     SetUpAccessibility();
@@ -120,6 +123,18 @@ void OptMain::ConnectCommands() {
     command(ui_->PasswordChange, [&files] { files.PasswordChange(); });
     command(ui_->PasswordRemove, [&files] { files.PasswordRemove(); });
 
+    app::TransactionCommands& txn = *transactionCommands_;
+    command(ui_->TransactOptNew, [&txn] { txn.GrantNew(); });
+    command(ui_->TransactOptModify, [&txn] { txn.GrantModify(); });
+    command(ui_->TransactOptDelete, [&txn] { txn.GrantDelete(); });
+    command(ui_->TransactPriceAdd, [&txn] { txn.RecordPriceAdd(); });
+    command(ui_->TransactPriceModify, [&txn] { txn.RecordPriceModify(); });
+    command(ui_->TransactPriceDelete, [&txn] { txn.RecordPriceDelete(); });
+    command(ui_->ViewGrant, [&txn] { txn.ViewGrantStatus(); });
+    command(ui_->ViewBrowse, [&txn] { txn.BrowseTransactions(); });
+    button(ui_->ButtonViewGrant, [&txn] { txn.ViewGrantStatus(); });
+    button(ui_->ButtonRecordPrice, [&txn] { txn.RecordPriceAdd(); });
+
     button(ui_->ButtonOptIncl, [this] { ShowGrantsIncluded(session_, this); });
     button(ui_->ButtonSetDate, [this] { ShowSelectDate(session_, this); });
     button(ui_->ButtonSetGrow, [this] { ShowSetGrowth(session_, this); });
@@ -154,6 +169,14 @@ void OptMain::SetUpHelp() {
     topic(ui_->HelpLicense, [] { help::ShowTopic(614); });
     topic(ui_->HelpWarranty, [] { help::ShowTopic(615); });
     topic(ui_->HelpAbout, [this] { ShowAbout(this); });
+    // The Help buttons of the transaction windows, each its window's topic.
+    SetHelpOpener([](int topic, QWidget*) {
+        switch (topic) {
+            case 604: help::ShowTopic(604); break;
+            case 616: help::ShowTopic(616); break;
+            default: help::ShowTopic(3); break;
+        }
+    });
 }
 
 bool OptMain::PriceBoxFilled() const { return !ui_->CurrPrice->text().isEmpty(); }

@@ -27,6 +27,7 @@ class SettingsStore;
 
 namespace vestora::app {
 class FileCommands;
+class TransactionCommands;
 }
 
 namespace vestora::windows {
@@ -86,6 +87,7 @@ private:
     SettingsStore& settings_;
     std::unique_ptr<Ui::OptMain> ui_;
     std::unique_ptr<app::FileCommands> fileCommands_;
+    std::unique_ptr<app::TransactionCommands> transactionCommands_;
     MainFigures figures_;
     PriceBoxState priceState_;
     bool applyingPrice_ = false;

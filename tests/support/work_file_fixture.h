@@ -160,11 +160,11 @@ public:
 
     // The in-memory date list, first to last.
     std::vector<std::int16_t> DateList() const {
-        std::vector<std::int16_t> slots;
+        std::vector<std::int16_t> order;
         const Account& a = session.account;
-        for (std::int16_t s = a.FirstTrans; s != 0 && slots.size() < a.Transactions.size(); s = T(s).NextByDate)
-            slots.push_back(s);
-        return slots;
+        for (std::int16_t s = a.FirstTrans; s != 0 && order.size() < a.Transactions.size(); s = T(s).NextByDate)
+            order.push_back(s);
+        return order;
     }
 
     // The bytes of the work file's records 1 to HighRecord.

@@ -16,18 +16,18 @@ constexpr std::array<std::string_view, 16> kShownWithAccount = {
     "ViewMenu",       "TransactMenu",     "PasswordChange",  "PasswordRemove",
 };
 constexpr std::array<std::string_view, 1> kShownOnlyWithAccount = {"FileSep1"};
-constexpr std::array<std::string_view, 3> kEnabledWithAccount = {"CurrPrice", "CurrPriceLabel",
-                                                                 "EnterLabel"};
+constexpr std::array<std::string_view, 11> kEnabledWithAccount = {
+    "CurrPrice",        "CurrPriceLabel",    "EnterLabel",          "ViewGrant",
+    "ViewBrowse",       "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",
+    "TransactPriceAdd", "TransactPriceModify", "TransactPriceDelete",
+};
 
-constexpr std::array<std::string_view, 30> kNotBuilt = {
-    "ButtonWhatIf",        "ButtonRecordPrice",   "ButtonViewTax",      "ButtonViewBroker",
-    "ButtonViewGrant",     "ButtonViewGraph",     "FileNew",            "ViewGrant",
-    "ViewSummary",         "ViewBrowse",          "ViewGraph",          "ViewSwitch",
-    "TransactOptNew",      "TransactOptDelete",   "TransactOptModify",  "TransactExerAdd",
-    "TransactExerDelete",  "TransactExerModify",  "TransactTaxAdd",     "TransactTaxDelete",
-    "TransactTaxModify",   "TransactBrkrAdd",     "TransactBrkrDelete", "TransactBrkrModify",
-    "TransactSplitAdd",    "TransactSplitDelete", "TransactSplitModify", "TransactPriceAdd",
-    "TransactPriceModify", "TransactPriceDelete",
+constexpr std::array<std::string_view, 20> kNotBuilt = {
+    "ButtonWhatIf",       "ButtonViewTax",      "ButtonViewBroker",   "ButtonViewGraph",
+    "FileNew",            "ViewSummary",        "ViewGraph",          "ViewSwitch",
+    "TransactExerAdd",    "TransactExerDelete", "TransactExerModify", "TransactTaxAdd",
+    "TransactTaxDelete",  "TransactTaxModify",  "TransactBrkrAdd",    "TransactBrkrDelete",
+    "TransactBrkrModify", "TransactSplitAdd",   "TransactSplitDelete", "TransactSplitModify",
 };
 
 template <std::size_t N>

@@ -1,0 +1,67 @@
+#include "forms/rec_price.h"
+
+#include "forms/transaction_window.h"
+#include "session.h"
+#include "storage/account_file.h"
+
+namespace vestora {
+
+int RecPriceExtraHeight(int mode) {
+    switch (mode) {
+        case ModeModify:
+        case ModeDelete: return 960;
+        case ModeView: return 240;
+        default: return 0;
+    }
+}
+
+PriceTexts NewPriceTexts(const Session& session) {
+    const Account& a = session.account;
+    return {FormatDate(a.SelectedDate), a.CurPrice.raw() != 0 ? FormatPrice(a.CurPrice) : std::string()};
+}
+
+PriceTexts PriceTextsOf(const TransactionFields& record) {
+    return {FormatDate(record.TransDate), FormatPrice(record.MarketPrice)};
+}
+
+PriceCheck ValidatePriceFields(Session& session, const PriceTexts& texts) {
+    PriceCheck check;
+    try {
+        check.price = Currency::FromDouble(LeadingNumber(texts.SalePrice));
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        return check;
+    }
+    // A price that rounds to nothing at four decimals is no price either.
+    if (check.price.raw() == 0) {
+        ShowMessage(session, 27, Style::Information);
+        return check;
+    }
+    check.date = ParseDate(session, texts.ExerDate, &check.dateSelection);
+    if (check.date == 0) {
+        check.failing = PriceBox::ExerDate;
+        return check;
+    }
+    check.ok = true;
+    return check;
+}
+
+std::int32_t PriceRecord(Session& session, const PriceTexts& texts, PriceCheck& check) {
+    check = ValidatePriceFields(session, texts);
+    if (!check.ok) return 0;
+    return AddRecordedPrice(session, check.date, check.price);
+}
+
+bool PriceAccept(Session& session, std::int32_t r, const PriceTexts& texts, PriceCheck& check) {
+    check = ValidatePriceFields(session, texts);
+    if (!check.ok) return false;
+    return ModifyRecordedPrice(session, r, check.date, check.price);
+}
+
+bool PriceDelete(Session& session, std::int32_t r) { return DeleteRecordedPrice(session, r); }
+
+bool ReadCurrentRecord(Session& session, StoredTransaction& record) {
+    return ReadRecord(session, session.work.CurRecordNo, record);
+}
+
+}  // namespace vestora

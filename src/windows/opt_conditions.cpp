@@ -1,0 +1,215 @@
+#include "windows/opt_conditions.h"
+
+#include "forms/box_rules.h"
+#include "model/messages.h"
+#include "session.h"
+#include "ui_opt_conditions.h"
+#include "widgets/date_box.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace vestora::windows {
+
+namespace {
+
+constexpr int kWindowHelpTopic = 604;
+
+const GrantBox kOrder[] = {GrantBox::Description,     GrantBox::DateGranted,      GrantBox::DropDead,
+                           GrantBox::NumOpt,          GrantBox::OptPrice,         GrantBox::InitVestWait,
+                           GrantBox::InitVestPercent, GrantBox::VestSchedPercent, GrantBox::VestSchedPeriod};
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+std::string& TextOf(GrantTexts& t, GrantBox box) { return const_cast<std::string&>(t.Of(box)); }
+
+}  // namespace
+
+OptConditions::OptConditions(Session& session, QWidget* parent)
+    : TransactionForm(session, parent), ui_(std::make_unique<Ui::OptConditions>()) {
+    ui_->setupUi(this);
+    boxes_ = {ui_->Description,  ui_->DateGranted,     ui_->DropDead,
+              ui_->NumOpt,       ui_->OptPrice,        ui_->InitVestWait,
+              ui_->InitVestPercent, ui_->VestSchedPercent, ui_->VestSchedPeriod};
+    for (std::size_t i = 0; i < kBoxes; ++i) labels_[i] = MakeBoxLabel(boxes_[i]);
+    // Room for a whole description in the font in use.
+    ui_->Description->setMinimumWidth(ui_->Description->fontMetrics().averageCharWidth() * (kTextBoxLength + 4));
+
+    // Accessible names are the captions of the boxes' labels.
+    const std::pair<QLineEdit*, QLabel*> named[] = {
+        {ui_->Description, ui_->DescriptionLabel},   {ui_->DateGranted, ui_->DateGrantedLabel},
+        {ui_->DropDead, ui_->DropDeadLabel},         {ui_->NumOpt, ui_->NumOptLabel},
+        {ui_->OptPrice, ui_->OptPriceLabel},         {ui_->InitVestWait, ui_->InitVestWaitLabel},
+        {ui_->InitVestPercent, ui_->InitVestPercentLabel}, {ui_->VestSchedPercent, ui_->VestSchedPercentLabel}};
+    for (const auto& [box, label] : named) box->setAccessibleName(label->text().remove('&').remove(':'));
+    ui_->InitVestWait->setAccessibleName("Initial vesting wait (months)");
+    ui_->VestSchedPeriod->setAccessibleName("Vesting schedule -- per month(s)");
+    ui_->SelectGrant->setAccessibleName("Grant to view");
+
+    InstallButtons(ui_->ButtonColumn, "&Add", kWindowHelpTopic);
+    auto percentEnter = [this](QLineEdit* box) {
+        return [this, box] {
+            if (GrantPercentEnter(this->session(), box->text().toStdString()) == GrantEnter::MoveOn) return true;
+            widgets::SelectField(box);
+            return false;
+        };
+    };
+    WatchBox(ui_->Description, BoxKind::Text, ui_->DateGranted);
+    WatchBox(ui_->DateGranted, BoxKind::Date, ui_->DropDead);
+    WatchBox(ui_->DropDead, BoxKind::Date, ui_->NumOpt);
+    WatchBox(ui_->NumOpt, BoxKind::Number, ui_->OptPrice);
+    WatchBox(ui_->OptPrice, BoxKind::Number, ui_->InitVestWait);
+    WatchBox(ui_->InitVestWait, BoxKind::Number, ui_->InitVestPercent);
+    WatchBox(ui_->InitVestPercent, BoxKind::Number, ui_->VestSchedPercent, percentEnter(ui_->InitVestPercent));
+    WatchBox(ui_->VestSchedPercent, BoxKind::Number, ui_->VestSchedPeriod, percentEnter(ui_->VestSchedPercent));
+    WatchBox(ui_->VestSchedPeriod, BoxKind::Number, nullptr, [this] {
+        const GrantEnter how = GrantPeriodEnter(this->session(), ui_->VestSchedPeriod->text().toStdString());
+        if (how == GrantEnter::MoveOn) return true;
+        ApplyRefusal(GrantBox::VestSchedPeriod, how, {});
+        return false;
+    });
+
+    const std::pair<QWidget*, int> topics[] = {
+        {ui_->Description, 1225},     {ui_->DropDead, 1226},        {ui_->NumOpt, 1227},
+        {ui_->OptPrice, 1228},        {ui_->InitVestWait, 1229},    {ui_->InitVestPercent, 1230},
+        {ui_->VestSchedPercent, 1231}, {ui_->VestSchedPeriod, 1231}};
+    for (const auto& [widget, topic] : topics) SetHelpTopic(widget, topic);
+    SetHelpTopic(this, kWindowHelpTopic);
+
+    connect(ui_->SelectGrant, &QListWidget::itemDoubleClicked, this, &OptConditions::ChooseGrant);
+    connect(ui_->SelectGrant, &QListWidget::itemActivated, this, &OptConditions::ChooseGrant);
+}
+
+OptConditions::~OptConditions() = default;
+
+void OptConditions::Open() {
+    std::vector<QWidget*> chain{ui_->SelectGrant};
+    for (QLineEdit* box : boxes_) chain.push_back(box);
+    ArrangeForMode(chain);
+
+    const int mode = session().forms.FormMode;
+    const bool listed = mode == ModeSelect && session().account.GrantCount() > 0;
+    ui_->SelectGrant->setVisible(listed);
+    ui_->SelectGrantLabel->setVisible(listed);
+    ui_->Reqd->setVisible(mode == ModeNew || mode == ModeModify);
+    SetHelpTopic(ui_->SelectGrant, mode == ModeView || mode == ModeSelect ? 1232 : 1233);
+
+    switch (mode) {
+        case ModeNew:
+            ShowTexts(NewGrantTexts(session().startup.Today));
+            ui_->Description->setFocus();
+            break;
+        case ModeModify:
+        case ModeDelete:
+            ShowGrant(session().account.CurrentTrans);
+            ui_->Description->setFocus();
+            break;
+        case ModeView: {
+            AllAsLabels({});
+            ShowGrant(session().account.CurrentTrans);
+            FocusDefaultButton();
+            break;
+        }
+        case ModeSelect:
+            if (!listed) {
+                ShowMessage(session(), 21, Style::Information);
+                FocusDefaultButton();
+                break;
+            }
+            AllAsLabels({});
+            for (std::int16_t g = 1; g <= session().account.GrantCount(); ++g) {
+                const std::int16_t slot = session().account.GrantIndex(g, 1);
+                const auto& t = session().account.Transactions[static_cast<std::size_t>(slot)];
+                auto* item = new QListWidgetItem(Q(GrantTextsOf(t).Description), ui_->SelectGrant);
+                item->setData(Qt::UserRole, slot);
+            }
+            ui_->SelectGrant->setCurrentRow(0);
+            ui_->SelectGrant->setFocus();
+            break;
+        default: break;
+    }
+}
+
+GrantTexts OptConditions::Texts() const {
+    GrantTexts t;
+    for (GrantBox box : kOrder) TextOf(t, box) = Box(box)->text().toStdString();
+    return t;
+}
+
+void OptConditions::ShowTexts(const GrantTexts& texts) {
+    for (std::size_t i = 0; i < kBoxes; ++i) SetBoxText(boxes_[i], labels_[i], Q(texts.Of(kOrder[i])));
+}
+
+bool OptConditions::ShowGrant(std::int16_t slot) {
+    const Account& a = session().account;
+    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return false;
+    try {
+        ShowTexts(GrantTextsOf(a.Transactions[static_cast<std::size_t>(slot)]));
+        return true;
+    } catch (const CalcError& error) {
+        FormErrorMessage(session(), error);
+        return false;
+    }
+}
+
+void OptConditions::AllAsLabels(const GrantTexts& texts) {
+    ui_->DateFormLabel->hide();  // a hint for typing, where nothing is typed
+    for (std::size_t i = 0; i < kBoxes; ++i) ShowAsLabel(boxes_[i], labels_[i], Q(texts.Of(kOrder[i])));
+}
+
+void OptConditions::ChooseGrant(QListWidgetItem* item) {
+    if (item) ShowGrant(static_cast<std::int16_t>(item->data(Qt::UserRole).toInt()));
+}
+
+void OptConditions::ApplyRefusal(GrantBox box, GrantEnter how, const DateParseResult& date) {
+    QLineEdit* b = Box(box);
+    switch (how) {
+        case GrantEnter::SelectDatePart: widgets::ApplyDateSelection(b, date); break;
+        case GrantEnter::CaretToStart:
+            b->setFocus(Qt::OtherFocusReason);
+            b->setCursorPosition(0);
+            break;
+        default: widgets::SelectField(b); break;
+    }
+}
+
+void OptConditions::Step(bool forward) {
+    const bool moved = forward ? NextOfKind(session(), TransKind::Grant) : PrevOfKind(session(), TransKind::Grant);
+    if (moved) ShowGrant(session().account.CurrentTrans);
+}
+
+void OptConditions::ButtonPressed(int index) {
+    Session& s = session();
+    GrantCheck check;
+    switch (index) {
+        case FormButton::Add:
+            if (GrantAdd(s, Texts(), check) != 0) {
+                Finish();
+            } else if (!check.ok) {
+                ApplyRefusal(check.failing, check.how, check.dateSelection);
+            }
+            break;
+        case FormButton::Accept:
+            // The re-check of later exercises comes with the exercise window.
+            if (GrantAccept(s, s.account.CurrentTrans, Texts(), check)) {
+                Finish();
+            } else if (!check.ok) {
+                ApplyRefusal(check.failing, check.how, check.dateSelection);
+            }
+            break;
+        case FormButton::Delete:
+            if (GrantDelete(s, s.account.CurrentTrans)) Finish();
+            break;
+        case FormButton::Next: Step(true); break;
+        case FormButton::Prev: Step(false); break;
+        default: break;
+    }
+}
+
+int ShowOptConditions(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+    OptConditions window(session, parent);
+    return ShowTransactionForm(session, window, at);
+}
+
+}  // namespace vestora::windows

@@ -1,0 +1,153 @@
+// The machinery every transaction window shares: the numbered button set
+// arranged per mode, Escape and the close box, labels in place of boxes, the
+// read-only rule, the key rules of the boxes and their Enter chain, the
+// "leaving a box" checks, and showing a window on a transaction.
+#pragma once
+
+#include "forms/transaction_window.h"
+
+#include <QDialog>
+#include <QValidator>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vestora {
+class Session;
+}
+
+namespace vestora::windows {
+
+// The name of the dynamic property that carries a control's help topic.
+inline constexpr const char* kHelpTopicProperty = "helpTopic";
+// F1 on button i of the set shows topic 1260 + i; F1 on a date box 1208.
+inline constexpr int kButtonHelpTopic = 1260;
+inline constexpr int kDateHelpTopic = 1208;
+
+void SetHelpTopic(QWidget* widget, int topic);
+
+// What pressing a Help button does; the help system installs its opener. By
+// default nothing happens.
+using HelpOpener = std::function<void(int topic, QWidget* from)>;
+void SetHelpOpener(HelpOpener opener);
+void OpenHelpTopic(int topic, QWidget* from);
+
+// Paste and drop obey the same character rule as typing.
+class TextBoxValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+class NumberBoxValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+class TransactionForm : public QDialog {
+    Q_OBJECT
+public:
+    TransactionForm(Session& session, QWidget* parent);
+    ~TransactionForm() override;
+
+    Session& session() { return session_; }
+
+    QButtonGroup* buttons() const { return group_; }
+    QPushButton* button(int index) const;
+
+    // Escape and the close box do what Cancel does; where the mode shows no
+    // Cancel (View, Select) they do what Exit does, so that a browse can
+    // always be left.
+    void reject() override;
+
+    // Fills the window for FormMode and the current transaction; run by
+    // ShowTransactionForm each time the window opens.
+    virtual void Open() = 0;
+
+protected:
+    // Builds the button set in column (a widget of the window's design),
+    // hidden until ArrangeForMode. helpTopic is the window's own topic, opened
+    // by its Help button.
+    void InstallButtons(QWidget* column, const std::string& addCaption, int helpTopic);
+    // Shows, captions and places the buttons for the current FormMode, makes
+    // the default button the only one that Enter presses, and chains the tab
+    // order: first, then the shown buttons in their order.
+    void ArrangeForMode(const std::vector<QWidget*>& tabOrderBeforeButtons);
+
+    enum class BoxKind { Text, Number, Date };
+    // Watches a box: the read-only rule, its key rule and validator, and what
+    // Enter does. A date box gets the date key filter: Enter with a valid date
+    // passes it to onDate and moves to next. Text and number boxes run
+    // onEnter (when given; true moves on) and then move to next, or to the
+    // default button when next is null.
+    void WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std::function<bool()> onEnter = {},
+                  std::function<void(DateSerial)> onDate = {});
+    // A check run when the focus leaves box, except towards Cancel (and Help
+    // when exceptHelp), while the window is read-only, or while a check runs.
+    // check returns false when it refused (its message shown); a click on a
+    // button that took the focus from the box is then dropped, so the person
+    // is not told the same twice.
+    void SetLeaveCheck(QLineEdit* box, std::function<bool()> check, bool exceptHelp);
+
+    // The hidden label named after box with "Lab" that can take its place.
+    QLabel* MakeBoxLabel(QLineEdit* box);
+    // The box gives way to the label, which shows text literally in the box's
+    // place and keeps its accessible name; in other modes the box shows.
+    void ShowAsLabel(QLineEdit* box, QLabel* label, const QString& text);
+    // Box, or its label when it stands in the box's place.
+    void SetBoxText(QLineEdit* box, QLabel* label, const QString& text);
+
+    // Sets FormEditable and makes the watched boxes read-only to match.
+    void SetEditable(bool editable);
+
+    // Lays the shown buttons out with their tops pixels apart.
+    void SetButtonStep(int pixels);
+    // The height of one button row and the space between two, in pixels.
+    int ButtonRowHeight() const;
+    int ButtonSpacing() const;
+    int TwipsToPixels(int twips) const;
+
+    void FocusDefaultButton();
+    // Closes the window after a button finished its work.
+    void Finish();
+
+    // The work of button index, which the window gives: Add, Delete, Accept,
+    // Automod, and Next and Prev outside ModeView. Cancel, Help, Exit and
+    // browsing's Next and Prev are done here.
+    virtual void ButtonPressed(int index) = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Watched;
+    Watched* WatchOf(QObject* box);
+    bool BoxKey(Watched& w, QKeyEvent* key);
+    void Pressed(int index);
+
+    Session& session_;
+    QButtonGroup* group_ = nullptr;
+    QGridLayout* column_ = nullptr;
+    std::vector<Watched> watched_;
+    int helpTopic_ = 0;
+    bool checking_ = false;
+    bool leaveRefused_ = false;
+};
+
+// Shows window modally on a transaction (a slot and its work-file record; a
+// recorded price has slot 0 and keeps CurrentTrans), through app::RunModal;
+// FormEditable is set back afterwards and the main window's figures are
+// refreshed. Without at, the window opens on the current transaction.
+int ShowTransactionForm(Session& session, TransactionForm& window,
+                        std::optional<FoundTransaction> at = std::nullopt);
+
+}  // namespace vestora::windows
