@@ -40,6 +40,20 @@ bool IsGrantNumber(std::string_view s) {
     return IsDigits(s) && s.size() <= 5 && std::stoi(std::string(s)) >= 1;
 }
 
+// A number read whole: digits with at most one decimal point (and, where the
+// box takes it, a leading minus), so that "1.5.5" is not taken as 1.5.
+bool IsWholeNumber(std::string_view s, bool signedValue) {
+    if (signedValue && !s.empty() && s.front() == '-') s.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
 template <typename Takes>
 std::optional<std::string> BadCharacter(std::string_view value, Takes takes) {
     for (char c : value)
@@ -73,6 +87,10 @@ std::optional<UsageError> CheckValue(Command command, const Option& o) {
             return UsageError{opt + " takes a four-digit year, not " + o.value};
     }
     if (bad) return UsageError{opt + ": the box does not take \"" + *bad + "\" in " + o.value};
+    const bool numeric = o.name == "price" || o.name == "fmv" || o.name == "growth" ||
+                         o.name == "exercise" || o.name == "sell";
+    if (numeric && !IsWholeNumber(o.value, o.name == "growth"))
+        return UsageError{opt + " takes a number, not " + o.value};
     return std::nullopt;
 }
 
@@ -219,12 +237,15 @@ const char* UsageText() {
            "  summary FILE [--grant N] [--year YYYY] [--csv OUT]\n"
            "      the summary of exercised options, and its file with --csv\n"
            "  list FILE      every stored record in date order\n"
-           "  check FILE     \"valid\", or why the file is refused\n"
+           "  check FILE     \"valid\" when the file is read and its figures at today\n"
+           "                 computed; else why not, naming the record at fault\n"
            "\n"
            "--json after the command prints one JSON object. Dates are typed as\n"
-           "MM/DD/YYYY. A password is asked on the terminal, or read one line per try\n"
-           "from standard input. FILE is never written to; opening it leaves a .BAK copy.\n"
-           "Exit status: 0 done, 1 the file or an entry refused, 2 a usage error.\n";
+           "MM/DD/YYYY; numbers are read whole. Texts are printed in UTF-8. A password is\n"
+           "asked on the terminal, or read one line per try from standard input. FILE is\n"
+           "never written to; opening it leaves a .BAK copy.\n"
+           "Exit status: 0 done, 1 the file or an entry refused or a failure shown (no\n"
+           "figures are printed then), 2 a usage error.\n";
 }
 
 }  // namespace vestora::cli

@@ -12,6 +12,7 @@
 #include "startup_rules.h"
 #include "terminal_prompt.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -72,8 +73,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     session.startup.MenusActive = true;
     DateSerial today = ClockToday();
     if (a.today) {
-        today = ParseDate(session, *a.today);
-        if (today == 0) return kExitRefused;
+        const std::optional<DateSerial> given = ParseDate(session, *a.today);
+        if (!given) return kExitRefused;
+        today = *given;
     }
     session.SetToday(today);
 
@@ -87,6 +89,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
             return UsageFailure(err, "the output file must not be the account file or its backup");
     }
 
+    // The figures wait in memory: a command that ends refused, after any
+    // message of refusal or failure, or interrupted, prints none.
     HeldOutput held(out);
     Context c{session, prompt, a, held.file(), err, {}};
     int status = kExitRefused;
@@ -108,9 +112,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         }
     }
 
-    // An interrupted tool prints no figures.
     if (Interrupted()) return kExitInterrupted;
-    held.Release();
+    if (status == kExitOk && prompt.Refusals() > 0) status = kExitRefused;
+    if (status == kExitOk) held.Release();
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "vestora-cli: the output could not be written\n");
         if (status == kExitOk) status = kExitRefused;

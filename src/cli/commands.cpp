@@ -10,10 +10,14 @@
 #include "forms/record_texts.h"
 #include "forms/small_dialogs.h"
 #include "model/messages.h"
+#include "calc/calc_support.h"
+#include "calc/returns.h"
+#include "calc/vesting.h"
 #include "output.h"
 #include "session.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -50,7 +54,11 @@ void Complain(const Context& c, const std::string& text) {
     std::fflush(c.err);
 }
 
-bool OpenAccountFile(Context& c) {
+namespace {
+
+// Opens the account file as the Open command does, without judging the
+// figures of the opening. False after the refusal has been shown.
+bool ReadAccountFile(Context& c) {
     Session& s = c.session;
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
     c.path = g.Full();
@@ -58,11 +66,30 @@ bool OpenAccountFile(Context& c) {
     const int before = c.prompt.MessagesShown();
     // The tool never changes the account, so there is nothing to back up.
     if (!ReadAccount(s, c.path, {.MakeBackup = false})) {
-        if (c.prompt.MessagesShown() == before)
-            Complain(c, "no password was given; " + c.path + " is not opened");
+        // The end of the input at a password request shows no message of the
+        // core's own: say how it ended.
+        if (c.prompt.PasswordInputEnded())
+            Complain(c, std::string(c.prompt.MessagesShown() == before ? "no password was given; "
+                                                                       : "no other password was given; ") +
+                            c.path + " is not opened");
         return false;
     }
     s.startup.AccountOpen = true;
+    return true;
+}
+
+}  // namespace
+
+bool OpenAccountFile(Context& c) {
+    if (!ReadAccountFile(c)) return false;
+    Session& s = c.session;
+    // An account that opens but whose price or rates at the selected date
+    // cannot be computed has been reported; it gives no figures.
+    if (c.prompt.Refusals() > 0) {
+        Complain(c, "the figures of " + c.path + " at " + FormatDate(s.account.SelectedDate) +
+                        " cannot be computed");
+        return false;
+    }
     return true;
 }
 
@@ -271,6 +298,80 @@ int RunList(Context& c) {
 
 // ---- check ----------------------------------------------------------------------------
 
+namespace {
+
+// The record whose own numbers make the figures fail: a split whose ratio
+// cannot be taken, a tax record whose totals overflow, a grant whose vesting
+// or option price at date cannot be computed. Splits and rates come first,
+// since a grant's figures go through them. Null when no one record is at fault.
+const Transaction* FaultyRecord(const Account& a, DateSerial date) {
+    const auto fails = [](auto step) {
+        try {
+            step();
+        } catch (const CalcError&) {
+            return true;
+        }
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        int steps = static_cast<int>(a.Transactions.size());
+        for (const Transaction* t = calc::SlotRecord(a, a.FirstTrans); t && steps-- > 0;
+             t = calc::SlotRecord(a, t->NextByDate)) {
+            if (pass == 0 && t->Kind == TransKind::Split && fails([&] {
+                    calc::ScaleSingle(1.0f, t->SplitAfter, t->SplitBefore);
+                    calc::ScaleSingle(1.0f, t->SplitBefore, t->SplitAfter);
+                }))
+                return t;
+            if (pass == 0 && t->Kind == TransKind::Tax && fails([&] {
+                    RatesRecord rates;
+                    CopyTaxRates(rates, *t);
+                }))
+                return t;
+            if (pass == 1 && t->Kind == TransKind::Grant && fails([&] {
+                    VestedShares(a, t->GrantNo, t->GrantNo, date);
+                    AdjustedOptionPrice(a, date, t->GrantNo);
+                }))
+                return t;
+        }
+    }
+    return nullptr;
+}
+
+// The line that reports a valid file whose figures (what) fail at date.
+std::string FaultLine(const Account& a, const std::string& what, DateSerial date) {
+    std::string line = "the file is valid, but " + what + " fail";
+    if (const Transaction* t = FaultyRecord(a, date))
+        line += " at record " + std::to_string(t->RecordNo) + ", the " + KindName(t->Kind) + " of " +
+                FormatDate(t->TransDate);
+    return line + " (at " + FormatDate(date) + ")";
+}
+
+// The main window's figures at today for all grants, then for each grant
+// alone, as the person could ask for them. On a failure: the failure has been
+// shown and the line naming the record is returned.
+std::optional<std::string> FiguresFault(Session& s) {
+    Account& a = s.account;
+    const DateSerial date = a.SelectedDate;
+    const std::int16_t selected = a.SelectedGrant;
+    for (int g = -1; g <= a.GrantCount(); ++g) {
+        if (g == 0) continue;
+        a.SelectedGrant = static_cast<std::int16_t>(a.GrantCount() == 0 ? 0 : g);
+        try {
+            MainFigures figures;
+            ShowStatus(a, 2, figures);
+        } catch (const CalcError& error) {
+            a.SelectedGrant = selected;
+            FormErrorMessage(s, error);
+            return FaultLine(a, g < 0 ? "the figures of all grants" : "the figures of grant " + std::to_string(g),
+                             date);
+        }
+    }
+    a.SelectedGrant = selected;
+    return std::nullopt;
+}
+
+}  // namespace
+
 int RunCheck(Context& c) {
     Session& s = c.session;
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
@@ -300,25 +401,41 @@ int RunCheck(Context& c) {
             reason = "the file cannot be read: " + std::error_code(err, std::generic_category()).message();
         image.resize(got);
     }
+    (void)file.Close();
     AccountImageCheck check;
     if (reason.empty()) {
         check = ValidateAccountImage(image);
         reason = check.Reason;
     }
+    if (!reason.empty()) {
+        // The program's own message, then why.
+        ShowMessage(s, 22, Style::Exclamation, s.startup.NewLine + c.path + s.startup.NewLine + reason);
+        return 1;
+    }
+    image.clear();
+    image.shrink_to_fit();
+
+    // A file the reader takes must also give its figures: opened as the
+    // Open command opens it (a password is asked for), at today.
+    if (!ReadAccountFile(c)) return 1;
+    // The opening itself projects the price and takes the rates at today.
+    const std::optional<std::string> fault =
+        c.prompt.Refusals() > 0 ? FaultLine(s.account, "its price and rates", s.account.SelectedDate)
+                                : FiguresFault(s);
+    if (fault) {
+        Complain(c, *fault);
+        return 1;
+    }
 
     if (c.args.json) {
-        std::string line = reason.empty()
-            ? "{\"valid\": true, \"records\": " + std::to_string(check.RecordCount) +
-                  ", \"transactions\": " + std::to_string(check.TransCount) +
-                  ", \"prices\": " + std::to_string(check.PriceCount) +
-                  ", \"grants\": " + std::to_string(check.GrantCount) +
-                  ", \"password\": " + (check.HasPassword ? "true" : "false") + "}"
-            : "{\"valid\": false, \"reason\": " + JsonString(reason) + "}";
-        std::fprintf(c.out, "%s\n", line.c_str());
+        std::fprintf(c.out, "{\"valid\": true, \"records\": %d, \"transactions\": %d, \"prices\": %d, "
+                            "\"grants\": %d, \"password\": %s}\n",
+                     check.RecordCount, check.TransCount, check.PriceCount, check.GrantCount,
+                     check.HasPassword ? "true" : "false");
     } else {
-        std::fprintf(c.out, "%s\n", reason.empty() ? "valid" : PlainValue(reason).c_str());
+        std::fprintf(c.out, "valid\n");
     }
-    return reason.empty() ? 0 : 1;
+    return 0;
 }
 
 }  // namespace vestora::cli

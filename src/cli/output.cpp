@@ -33,13 +33,15 @@ void Hex(std::string& out, const char* prefix, unsigned value, int digits) {
     for (int d = digits - 1; d >= 0; --d) out += kDigits[(value >> (4 * d)) & 0xF];
 }
 
+// Quotes and backslashes escaped first, so that the escapes PlainValue adds
+// read as escapes.
 std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : PlainValue(text)) {
-        if (ch == '"' || ch == '\\') out += '\\';
-        out += ch;
+    std::string escaped;
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') escaped += '\\';
+        escaped += ch;
     }
-    return out + '"';
+    return '"' + PlainValue(escaped) + '"';
 }
 
 // The fields as one JSON object of strings.
@@ -81,6 +83,12 @@ std::string JsonString(std::string_view text) {
             Hex(out, "\\u", c, 4);
         } else if (c < 0x80) {
             out += static_cast<char>(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            // A C1 control, escaped as the other controls are.
+            Hex(out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+            i += 2;
+            continue;
         } else if (std::size_t n = Utf8Length(text, i)) {
             out.append(text.substr(i, n));
             i += n;
@@ -97,10 +105,19 @@ std::string JsonString(std::string_view text) {
 
 std::string PlainValue(std::string_view text) {
     std::string out;
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) Hex(out, "\\x", c, 2);
-        else out += ch;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            Hex(out, "\\x", c, 2);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // A C1 control (a stored byte Windows-1252 leaves undefined) would
+            // act on the terminal: shown as its code point.
+            Hex(out, "\\u", next, 4);
+            ++i;
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }

@@ -21,7 +21,8 @@ std::string ShownCaption(std::string_view caption);
 // is read as Latin-1, so that every file's texts give valid JSON.
 std::string JsonString(std::string_view text);
 
-// A value on one line of plain output: control characters as \xNN escapes.
+// A value on one line of plain output: control characters as \xNN escapes,
+// the C1 controls of UTF-8 as \u00NN.
 std::string PlainValue(std::string_view text);
 
 // "name: value" lines (an empty value leaves "name:"), or one JSON object.

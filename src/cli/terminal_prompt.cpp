@@ -3,8 +3,11 @@
 #include "interrupts.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,13 +41,40 @@ private:
     bool active_ = false;
 };
 
+// The interrupt signals held for as long as the object lives, so that the
+// flag can be looked at before a wait without one slipping in between.
+class InterruptsHeld {
+public:
+    InterruptsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    // The mask to wait with: the signals come through only while waiting.
+    const sigset_t* waiting() const { return &before_; }
+
+private:
+    sigset_t before_{};
+};
+
 // One line from fd, byte by byte so that nothing after the line is taken
 // from a pipe. False at the end of the input with nothing read, or when
-// interrupted.
+// interrupted: an interrupt that comes just before the wait ends it too.
 bool ReadLine(int fd, std::string& line) {
     line.clear();
     bool any = false;
+    const InterruptsHeld held;
     for (;;) {
+        if (Interrupted()) return false;
+        pollfd ready{fd, POLLIN, 0};
+        if (ppoll(&ready, 1, nullptr, held.waiting()) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
         char c = 0;
         const ssize_t got = ::read(fd, &c, 1);
         if (got < 0 && errno == EINTR && !Interrupted()) continue;
@@ -105,6 +135,7 @@ std::string TerminalText(const std::string& text) {
 Answer TerminalPrompt::Show(const std::string& text, int style, const std::string& title) {
     ++shown_;
     const Answer answer = AutomaticAnswer(style);
+    if (answer != Answer::Yes) ++refusals_;
     std::string shown = TerminalText(text);
     if (!title.empty() && title != kProgramTitle) shown = title + ": " + shown;
     while (!shown.empty() && shown.back() == '\n') shown.pop_back();
@@ -116,19 +147,25 @@ Answer TerminalPrompt::Show(const std::string& text, int style, const std::strin
 }
 
 bool TerminalPrompt::AskPassword(const PasswordRequest& request, std::string& password) {
+    if (refusalsAtAsk_ >= 0) refusals_ = refusalsAtAsk_;
+    refusalsAtAsk_ = refusals_;
     std::string line;
     line.reserve(kMaxLine);
     bool got = false;
     if (isatty(in_)) {
+        // Echo off (and what was typed before flushed) before the prompt is
+        // shown, as getpass does: whatever is typed once "Password: " stands
+        // there is taken unseen.
+        EchoOff quiet(in_);
         std::fprintf(err_, "%s\nPassword: ", request.caption.c_str());
         std::fflush(err_);
-        EchoOff quiet(in_);
         got = ReadLine(in_, line);
     } else {
         std::fprintf(err_, "%s\n", request.caption.c_str());
         std::fflush(err_);
         got = ReadLine(in_, line);
     }
+    passwordEnded_ = !got;
     if (!got) {
         Wipe(line);
         return false;

@@ -23,10 +23,22 @@ public:
     // How many message boxes have been shown, questions included.
     int MessagesShown() const { return shown_; }
 
+    // How many messages refused or reported a failure: every box but a
+    // question answered Yes. A message between two password requests was the
+    // verdict on the first try, and the second request takes it back: a right
+    // password at the last try refuses nothing.
+    int Refusals() const { return refusals_; }
+
+    // The last password request met the end of the input (or an interrupt).
+    bool PasswordInputEnded() const { return passwordEnded_; }
+
 private:
     int in_;
     std::FILE* err_;
     int shown_ = 0;
+    int refusals_ = 0;
+    int refusalsAtAsk_ = -1;  // Refusals() at the last password request; -1 before any
+    bool passwordEnded_ = false;
 };
 
 // The answer given for the person to a box with the given style.

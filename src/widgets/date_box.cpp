@@ -23,10 +23,10 @@ void ApplyDateSelection(QLineEdit* box, const DateParseResult& result) {
     }
 }
 
-DateSerial ValidateDateBox(Session& session, QLineEdit* box) {
+std::optional<DateSerial> ValidateDateBox(Session& session, QLineEdit* box) {
     DateParseResult result;
-    const DateSerial date = ParseDate(session, box->text().toStdString(), &result);
-    if (date == 0) ApplyDateSelection(box, result);
+    const std::optional<DateSerial> date = ParseDate(session, box->text().toStdString(), &result);
+    if (!date) ApplyDateSelection(box, result);
     return date;
 }
 
@@ -74,9 +74,9 @@ bool DateKeyFilterObject::eventFilter(QObject* watched, QEvent* event) {
         case DateKeyAction::Pass: return false;
         case DateKeyAction::Swallow: return true;
         case DateKeyAction::Validate: {
-            const DateSerial date = ValidateDateBox(session_, box_);
-            if (date != 0) {
-                if (onDate_) onDate_(date);
+            const std::optional<DateSerial> date = ValidateDateBox(session_, box_);
+            if (date) {
+                if (onDate_) onDate_(*date);
                 if (next_) next_->setFocus(Qt::TabFocusReason);
             }
             return true;

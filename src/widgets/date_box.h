@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -24,8 +25,8 @@ void SelectField(QLineEdit* box);
 void ApplyDateSelection(QLineEdit* box, const DateParseResult& result);
 
 // Validates the box's text as a date: shows the message and selects the part
-// at fault, or returns the date serial. 0 when refused.
-DateSerial ValidateDateBox(Session& session, QLineEdit* box);
+// at fault, or returns the date serial; nullopt when refused.
+std::optional<DateSerial> ValidateDateBox(Session& session, QLineEdit* box);
 
 // The date key rule for every edit of the box (typing, pasting, dropping): a
 // text passes when each character would pass the filter where it stands.

@@ -46,7 +46,7 @@ public:
 
         // Stored descriptions are Windows-1252; a list item shows "&" as it is.
         for (const std::string& description : GrantsListItems(session.account))
-            ui_.GrantsList->addItem(QString::fromStdString(Cp1252ToUtf8(description)));
+            ui_.GrantsList->addItem(QString::fromStdString(description));
         ui_.GrantsList->setSelectionMode(QAbstractItemView::SingleSelection);
 
         connect(options_, &QButtonGroup::idClicked, this, [this](int id) {

@@ -32,7 +32,7 @@ RecPrice::RecPrice(Session& session, QWidget* parent)
         ui_->ExerDate,
         [this] {
             acceptedDate_ = widgets::ValidateDateBox(this->session(), ui_->ExerDate);
-            return acceptedDate_ != 0;
+            return acceptedDate_.has_value();
         },
         true);
     SetHelpTopic(ui_->SalePrice, 1257);

@@ -23,7 +23,7 @@ public:
 
     void Open() override;
     // The date last accepted from the date box.
-    DateSerial AcceptedDate() const { return acceptedDate_; }
+    std::optional<DateSerial> AcceptedDate() const { return acceptedDate_; }
 
 protected:
     void ButtonPressed(int index) override;
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<Ui::RecPrice> ui_;
     QLabel* dateLab_ = nullptr;
     QLabel* priceLab_ = nullptr;
-    DateSerial acceptedDate_ = 0;
+    std::optional<DateSerial> acceptedDate_;
 };
 
 // Shows the record-price window in session.forms.FormMode on the recorded

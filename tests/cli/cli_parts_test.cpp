@@ -2,15 +2,22 @@
 // output forms and the prompt's answers and password reading.
 #include "arguments.h"
 #include "output.h"
+#include "interrupts.h"
 #include "terminal_prompt.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace vestora::cli {
@@ -76,6 +83,21 @@ TEST(ParseArguments, UsageErrors) {
         {"a count with a colon", {"plan", "a.kvt", "--date", "1/1/2020", "--price", "1", "--grant",
                                   "1", "--exercise", "1:0", "--sell", "0"},
          "--exercise: the box does not take \":\" in 1:0"},
+        {"a price with two points", {"status", "a.kvt", "--price", "1.5.5"},
+         "--price takes a number, not 1.5.5"},
+        {"a price of a point alone", {"status", "a.kvt", "--price", "."},
+         "--price takes a number, not ."},
+        {"a price with a colon", {"status", "a.kvt", "--price", "12:5"},
+         "--price takes a number, not 12:5"},
+        {"a growth rate with a minus inside", {"status", "a.kvt", "--growth", "5-1"},
+         "--growth takes a number, not 5-1"},
+        {"a count with two points", {"plan", "a.kvt", "--date", "1/1/2020", "--price", "1",
+                                     "--grant", "1", "--exercise", "1.0.0", "--sell", "0"},
+         "--exercise takes a number, not 1.0.0"},
+        {"a fair market value ending in a colon", {"plan", "a.kvt", "--date", "1/1/2020", "--price",
+                                                   "1", "--fmv", "2:", "--grant", "1",
+                                                   "--exercise", "1", "--sell", "0"},
+         "--fmv takes a number, not 2:"},
         {"grant zero", {"status", "a.kvt", "--grant", "0"},
          "--grant takes all or a grant number, not 0"},
         {"grant all in a plan", {"plan", "a.kvt", "--grant", "all"},
@@ -115,6 +137,7 @@ TEST(Output, CaptionsJsonAndPlainValues) {
     EXPECT_EQ(JsonString("caf\xe9"), "\"caf\xc3\xa9\"");        // Latin-1 becomes UTF-8
     EXPECT_EQ(JsonString("\xed\xa0\x80"), "\"\xc3\xad\xc2\xa0\xc2\x80\"");  // no surrogates
     EXPECT_EQ(PlainValue("a\nb\x7f"), "a\\x0ab\\x7f");
+    EXPECT_EQ(PlainValue("\u00e9\u0081\u009f\u20ac"), "\u00e9\\u0081\\u009f\u20ac");
 }
 
 std::string Printed(auto print) {
@@ -189,6 +212,86 @@ TEST(TerminalPrompt, PasswordsOneLinePerTryFromAPipe) {
     EXPECT_EQ(got[2], std::string(4096, 'x'));  // kept to a bound, read to its end
     EXPECT_EQ(got[3], "last");
     EXPECT_EQ(err.find("first"), std::string::npos);  // never shown
+}
+
+// A person who types the password the moment "Password: " appears: the echo
+// must be off by then, so that nothing typed is shown or thrown away.
+struct PromptWatcher {
+    int master = -1;
+    int slave = -1;
+    bool promptSeen = false;
+    bool echoWhenPrompted = true;
+    std::string written;
+};
+
+ssize_t WatchPrompt(void* cookie, const char* data, std::size_t size) {
+    auto& w = *static_cast<PromptWatcher*>(cookie);
+    w.written.append(data, size);
+    if (!w.promptSeen && w.written.find("Password: ") != std::string::npos) {
+        w.promptSeen = true;
+        termios now{};
+        tcgetattr(w.slave, &now);
+        w.echoWhenPrompted = (now.c_lflag & ECHO) != 0;
+        const std::string typed = "typed at once\n";
+        (void)!write(w.master, typed.data(), typed.size());
+    }
+    return static_cast<ssize_t>(size);
+}
+
+TEST(TerminalPrompt, EchoIsOffBeforeThePromptIsShown) {
+    PromptWatcher w;
+    ASSERT_EQ(openpty(&w.master, &w.slave, nullptr, nullptr, nullptr), 0);
+    cookie_io_functions_t io{};
+    io.write = WatchPrompt;
+    std::FILE* err = fopencookie(&w, "w", io);
+    ASSERT_NE(err, nullptr);
+
+    std::string password;
+    auto asked = std::async(std::launch::async, [&] {
+        TerminalPrompt prompt(w.slave, err);
+        return prompt.AskPassword({"Type the file password and then press Enter.", 18}, password);
+    });
+    // A password typed too early is flushed away and the read waits for ever:
+    // closing the terminal's other end then ends it.
+    const bool ended = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) close(w.master);
+    const bool got = asked.get();
+    std::fclose(err);
+
+    EXPECT_TRUE(ended) << "the password typed after the prompt was lost";
+    EXPECT_TRUE(w.promptSeen);
+    EXPECT_FALSE(w.echoWhenPrompted);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(password, "typed at once");
+    if (ended) {
+        fcntl(w.master, F_SETFL, O_NONBLOCK);
+        std::string echoed;
+        char buffer[256];
+        for (ssize_t n; (n = read(w.master, buffer, sizeof buffer)) > 0;) echoed.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(echoed.find("typed"), std::string::npos) << echoed;
+        close(w.master);
+    }
+    close(w.slave);
+}
+
+// An interrupt that comes after the question is shown but before the read
+// begins must still end the wait (in a child, so that the noted interrupt
+// stays there; an alarm ends a child that would wait for ever).
+TEST(TerminalPrompt, AnInterruptJustBeforeTheReadEndsTheWait) {
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            InstallInterruptHandlers();
+            int fds[2];
+            if (pipe(fds) != 0) _exit(3);
+            raise(SIGINT);
+            std::FILE* err = std::fopen("/dev/null", "w");
+            TerminalPrompt prompt(fds[0], err);
+            std::string password;
+            const bool got = prompt.AskPassword({"Type the file password and then press Enter.", 18}, password);
+            _exit(!got && Interrupted() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@
 #include <sys/inotify.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace vestora {
@@ -510,6 +512,39 @@ TEST_F(CliRun, ListOfASmallAccount) {
         << r.out;
 }
 
+// Stored text is Windows-1252: every output of the tool is UTF-8, and the
+// JSON is valid (each stored byte above 127 becomes its character).
+TEST_F(CliRun, StoredTextIsPrintedInUtf8) {
+    {
+        Builder b(tmp());
+        BuildSolo(b);
+        Transaction grant = b.session.account.Transactions[1];
+        ASSERT_EQ(grant.Kind, TransKind::Grant);
+        grant.Description = "Caf\xe9 \x80 \x93Q\x94 \x81";
+        ASSERT_TRUE(ModifyTransaction(b.session, 1, grant));
+        Transaction broker;
+        broker.Kind = TransKind::Broker;
+        broker.TransDate = Date(1, 1, 1996);
+        broker.BrokerName = "Cr\xe9" "dit \xc9lys\xe9" "e";
+        b.Add(broker);
+        b.Save(dir() / "texts.kvt");
+    }
+    ToolRun r = Tool({"list", "texts.kvt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("description=\"Caf\u00e9 \u20ac \u201cQ\u201d \\u0081\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("broker=\"Cr\u00e9dit \u00c9lys\u00e9e\""), std::string::npos) << r.out;
+    r = Tool({"list", "texts.kvt", "--json"});
+    EXPECT_NE(r.out.find("\"description\": \"Caf\u00e9 \u20ac \u201cQ\u201d \\u0081\""), std::string::npos) << r.out;
+    r = Tool({"status", "texts.kvt", "--grant", "1"});
+    EXPECT_NE(r.out.find("grant: Caf\u00e9 \u20ac \u201cQ\u201d \\u0081\n"), std::string::npos) << r.out;
+    r = Tool({"summary", "texts.kvt", "--grant", "1", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("{\"heading\": \"Caf\u00e9 \u20ac \u201cQ\u201d \\u0081 for all years\"")) << r.out;
+    r = Tool({"export", "texts.kvt", "texts.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadText(dir() / "texts.csv").find("\"Cr\u00e9dit \u00c9lys\u00e9e\""), std::string::npos);
+}
+
 // ---- Refusals ------------------------------------------------------------------------------
 
 TEST_F(CliRun, RefusalsGiveTheirMessageAndStatus) {
@@ -570,6 +605,127 @@ TEST_F(CliRun, RefusalsGiveTheirMessageAndStatus) {
     EXPECT_FALSE(fs::exists(dir() / "locked.BAK"));
 }
 
+// Any message of refusal or failure ends the tool with status 1 and no
+// figures, also when the account itself opened.
+TEST_F(CliRun, AFailureShownMeansStatusOneAndNoFigures) {
+    ToolRun r = RunTool({"--today", "12/31/9999", "status", "SAMPLDAT.KVT"}, dir().string(), tmp().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("A value on this form is too large.\n")) << r.err;
+    EXPECT_NE(r.err.find("vestora-cli: the figures of " + sample().string() + " at 12/31/9999 cannot be computed\n"),
+              std::string::npos) << r.err;
+    for (const char* command : {"list", "summary", "check"}) {
+        SCOPED_TRACE(command);
+        r = RunTool({"--today", "12/31/9999", command, "SAMPLDAT.KVT"}, dir().string(), tmp().string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
+    r = RunTool({"--today", "12/31/9999", "export", "SAMPLDAT.KVT", "late.csv"}, dir().string(), tmp().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir() / "late.csv"));
+}
+
+// 12/30/1899 is serial 0, a date like any other: as today, and as the date
+// of an account's records. An account without a priced record has no price
+// to project, whatever its growth rate.
+TEST_F(CliRun, TheDayOfSerialZeroAndAnAccountWithoutPrices) {
+    ToolRun r = RunTool({"--today", "12/30/1899", "status", "solo.kvt"}, dir().string(), tmp().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("date: 12/30/1899\n")) << r.out;
+    {
+        Builder b(tmp());
+        Transaction tax;
+        tax.Kind = TransKind::Tax;
+        tax.TransDate = 0;
+        tax.FedWithheld = 0.25f;
+        b.Add(tax);
+        b.session.account.GrowthRate = 5;  // 500 % a year
+        b.Save(dir() / "rates.kvt");
+    }
+    r = Tool({"status", "rates.kvt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("price: 0.00\n"), std::string::npos) << r.out;
+    r = Tool({"list", "rates.kvt"});
+    EXPECT_TRUE(r.out.starts_with("2 tax 12/30/1899 fed_withheld=25 ")) << r.out;
+}
+
+TEST_F(CliRun, AnOptionValueIsReadWhole) {
+    const ToolRun r = Tool({"status", "SAMPLDAT.KVT", "--price", "1.5.5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("vestora-cli: --price takes a number, not 1.5.5\n")) << r.err;
+}
+
+TEST_F(CliRun, OneWrongPasswordThenTheEndOfTheInputSaysTheFileIsNotOpened) {
+    const ToolRun r = Tool({"status", "locked.kvt"}, "wrong\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Type the file password and then press Enter.\nPasswords don't match.\n"
+                     "Type the file password and then press Enter.\n"
+                     "vestora-cli: no other password was given; " + locked().string() + " is not opened\n");
+}
+
+// check: a file the reader refuses gets the program's message and the reason;
+// a file it takes must also give its figures at today.
+TEST_F(CliRun, CheckGivesTheReasonAndTriesTheFigures) {
+    ToolRun r = Tool({"check", "junk.kvt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "This is not a valid file.\n" + (dir() / "junk.kvt").string() +
+                         "\nthe file holds no header record\n");
+    r = Tool({"check", "junk.kvt", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+
+    // Valid files whose figures cannot be computed: a split of 0 for 0 before
+    // today, a grant vesting every 0 months after its wait.
+    {
+        Builder b(tmp());
+        BuildSolo(b);
+        Transaction split;
+        split.Kind = TransKind::Split;
+        split.TransDate = Date(6, 1, 1996);
+        b.Add(split);
+        b.Save(dir() / "zerosplit.kvt");
+    }
+    {
+        Builder b(tmp());
+        BuildSolo(b);
+        Transaction grant;
+        grant.Kind = TransKind::Grant;
+        grant.Description = "Never vests";
+        grant.GrantDate = grant.TransDate = Date(1, 1, 2020);
+        grant.FinalExerciseDate = Date(1, 1, 2030);
+        grant.Quantity = 100;
+        grant.OptionPrice = Currency::FromWhole(5);
+        grant.InitialWait = 12;
+        grant.InitialPercent = 0.25f;
+        grant.VestingRate = 0.25f;
+        grant.VestingPeriod = 0;
+        b.Add(grant);
+        b.Save(dir() / "zeroperiod.kvt");
+    }
+    r = Tool({"check", "zerosplit.kvt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "A value on this form is causing division by zero.\n"
+                     "vestora-cli: the file is valid, but its price and rates fail at record 6, "
+                     "the split of 06/01/1996 (at 06/15/2025)\n");
+    r = Tool({"check", "zeroperiod.kvt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "A value on this form is causing division by zero.\n"
+                     "vestora-cli: the file is valid, but the figures of all grants fail at record 6, "
+                     "the grant of 01/01/2020 (at 06/15/2025)\n");
+
+    // A protected file is opened with its password for its figures.
+    r = Tool({"check", "locked.kvt", "--json"}, std::string(kPassword) + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"valid\": true, \"records\": 5, \"transactions\": 3, \"prices\": 1, "
+                     "\"grants\": 1, \"password\": true}\n");
+}
+
 TEST_F(CliRun, TheRightPasswordAtTheLastTryOpens) {
     const ToolRun r = Tool({"list", "locked.kvt"}, std::string("wrong\nalso wrong\n") + kPassword + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -607,7 +763,16 @@ TEST_F(CliRun, APasswordOnATerminalIsNotEchoed) {
         const ssize_t got = read(master, buffer, sizeof buffer);
         if (got <= 0) break;  // the terminal's other end closed
         seen.append(buffer, static_cast<std::size_t>(got));
+        // Typed only once the terminal says the echo is off, as a person
+        // would see no echo of it; the prompt must not come before that.
         if (!answered && seen.find("Password: ") != std::string::npos) {
+            termios now{};
+            ASSERT_EQ(tcgetattr(master, &now), 0);
+            EXPECT_EQ(now.c_lflag & ECHO, 0u) << "the prompt was shown with the echo on";
+            while ((now.c_lflag & ECHO) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_EQ(tcgetattr(master, &now), 0);
+            }
             const std::string line = std::string(kPassword) + "\n";
             ASSERT_EQ(write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
             answered = true;

@@ -244,7 +244,7 @@ TEST(TransactionFormLeaving, TheDateIsCheckedWhenLeftExceptTowardsCancelOrHelp) 
             // The check's own message and the selection it makes do not run it again.
             EXPECT_TRUE(date->hasFocus());
             EXPECT_EQ(date->selectedText(), "30");
-            EXPECT_EQ(window->AcceptedDate(), 0);
+            EXPECT_FALSE(window->AcceptedDate().has_value());
         } else {
             EXPECT_TRUE(f.prompt.shown.empty());
         }

@@ -8,6 +8,7 @@
 #include "startup_rules.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,8 +33,9 @@ int main(int argc, char** argv) {
     vestora::DateSerial today = vestora::ClockToday();
     int i = 1;
     if (argc == 4 && std::string(argv[1]) == "--today") {
-        today = vestora::ParseDate(session, argv[2]);
-        if (today == 0) return 1;
+        const std::optional<vestora::DateSerial> given = vestora::ParseDate(session, argv[2]);
+        if (!given) return 1;
+        today = *given;
         i = 3;
     }
     if (argc != i + 1) {

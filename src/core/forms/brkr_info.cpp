@@ -22,14 +22,14 @@ BrokerTexts BrokerTextsOf(const TransactionFields& record) {
 BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
     BrokerCheck check;
     DateParseResult selection;
-    const DateSerial date = ParseDate(session, texts.BrEventDate, &selection);
+    const std::optional<DateSerial> date = ParseDate(session, texts.BrEventDate, &selection);
     if (!selection.ok()) {
         check.failing = BrokerBox::BrEventDate;
         return check;
     }
     TransactionFields& f = check.fields;
     f.Kind = TransKind::Broker;
-    f.TransDate = date;
+    f.TransDate = *date;
     const auto name = Utf8ToCp1252(TrimRight(texts.BrokerName));
     if (!name) {
         FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The name holds a character that cannot be stored."));

@@ -126,11 +126,12 @@ EntryOutcome AcceptExerDate(Session& session, ExerciseWindowState& state, std::s
                             bool byEnter) {
     Account& account = session.account;
     state.ExerDateText = std::string(text);
-    const DateSerial d = ParseDate(session, text);
-    if (d == 0) {
+    const std::optional<DateSerial> parsed = ParseDate(session, text);
+    if (!parsed) {
         Clear(state, EntryFlag::EnteredDate);
         return {false, ExerciseBox::ExerDate, false};
     }
+    const DateSerial d = *parsed;
     if (state.Entries.PlanGrant == 0) {
         if (!byEnter) ShowMessage(session, kMustSelectGrant, Style::Exclamation);
         return {false, ExerciseBox::GrantSelect, false};
@@ -269,11 +270,11 @@ bool ExerciseAddAll(Session& session, ExerciseWindowState& state) {
     const int n = session.account.GrantCount();
     for (int g = 1; g <= n && g < static_cast<int>(state.Figures.ExercisePlans.size()); ++g) {
         const ExercisePlan plan = state.Figures.ExercisePlans[static_cast<std::size_t>(g)];
-        if (plan.PlanDate == 0) continue;
+        if (!plan.PlanDate) continue;
         Transaction t;
         t.Kind = TransKind::Exercise;
         t.GrantNo = static_cast<std::int16_t>(g);
-        t.TransDate = plan.PlanDate;
+        t.TransDate = *plan.PlanDate;
         t.MarketPrice = plan.PlanSalePrice;
         t.FairMarketValue = plan.PlanFMV;
         t.NumExercised = plan.PlanExercise;

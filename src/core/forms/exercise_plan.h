@@ -11,6 +11,7 @@
 #include "model/values.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace vestora {
 
 struct ExercisePlan {
-    DateSerial PlanDate = 0;  // 0 = grant not worked on
+    std::optional<DateSerial> PlanDate;  // none while the grant is not worked on
     Currency PlanGrantPrice;  // option price adjusted for splits, 3 decimals
     Currency PlanFMV;
     Currency PlanSalePrice;

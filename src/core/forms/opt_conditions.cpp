@@ -49,13 +49,13 @@ std::optional<GrantCheck> CheckPercent(Session& session, GrantBox box, std::stri
 
 std::optional<GrantCheck> CheckDate(Session& session, GrantBox box, std::string_view text, DateSerial& date) {
     DateParseResult selection;
-    const DateSerial parsed = ParseDate(session, text, &selection);
+    const std::optional<DateSerial> parsed = ParseDate(session, text, &selection);
     if (!selection.ok()) {
         GrantCheck c = Refused(box, GrantEnter::SelectDatePart);
         c.dateSelection = selection;
         return c;
     }
-    date = parsed;
+    date = *parsed;
     return std::nullopt;
 }
 

@@ -77,7 +77,7 @@ std::string PlainCaption(std::string_view caption) {
 }
 
 std::string ShownGrantName(const MainFigures& figures) {
-    return Cp1252ToUtf8(PlainCaption(figures.CurrentGrantName));
+    return PlainCaption(figures.CurrentGrantName);
 }
 
 }  // namespace vestora

@@ -49,7 +49,7 @@ bool OptMainCommandBuilt(std::string_view name);
 std::string PlainCaption(std::string_view caption);
 
 // The grant line's name as the window shows it literally (no access key):
-// the description's "&" kept, converted from its stored Windows-1252 to UTF-8.
+// the description's "&" kept (the figures hold it as UTF-8 already).
 std::string ShownGrantName(const MainFigures& figures);
 
 }  // namespace vestora

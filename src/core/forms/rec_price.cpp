@@ -37,11 +37,12 @@ PriceCheck ValidatePriceFields(Session& session, const PriceTexts& texts) {
         ShowMessage(session, 27, Style::Information);
         return check;
     }
-    check.date = ParseDate(session, texts.ExerDate, &check.dateSelection);
-    if (check.date == 0) {
+    const std::optional<DateSerial> date = ParseDate(session, texts.ExerDate, &check.dateSelection);
+    if (!date) {
         check.failing = PriceBox::ExerDate;
         return check;
     }
+    check.date = *date;
     check.ok = true;
     return check;
 }

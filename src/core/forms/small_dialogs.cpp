@@ -111,17 +111,18 @@ std::string SelectDateStep(SelectDateState& state, int days) {
 
 bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view text,
                       DateParseResult* selection) {
-    const DateSerial d = ParseDate(session, text, selection);
-    if (d == 0) return false;
-    SetSelectedDate(session.account, d);
-    state.ShownDate = d;
+    const std::optional<DateSerial> d = ParseDate(session, text, selection);
+    if (!d) return false;
+    SetSelectedDate(session.account, *d);
+    state.ShownDate = *d;
     return true;
 }
 
 bool SelectDateOk(Session& session, SelectDateState& state, std::string_view text,
                   bool priceBoxFilled, MainFigures& figures, DateParseResult* selection) {
-    const DateSerial d = ParseDate(session, text, selection);
-    if (d == 0) return false;
+    const std::optional<DateSerial> parsed = ParseDate(session, text, selection);
+    if (!parsed) return false;
+    const DateSerial d = *parsed;
     const bool done = AllOrNothing(session, figures, [&](Account& account, MainFigures& shown) {
         SetSelectedDate(account, d);
         SelectRatesAt(account, d);
@@ -252,9 +253,9 @@ void GrantsIncludedCancel(Account& account, const GrantsIncludedState& state,
 std::string DateFindBoxText(const Account& account) { return FormatDate(account.SelectedDate); }
 
 bool DateFindOk(Session& session, std::string_view text, DateParseResult* selection) {
-    const DateSerial d = ParseDate(session, text, selection);
-    if (d == 0) return false;
-    SetSelectedDate(session.account, d);
+    const std::optional<DateSerial> d = ParseDate(session, text, selection);
+    if (!d) return false;
+    SetSelectedDate(session.account, *d);
     return true;
 }
 

@@ -39,7 +39,7 @@ std::optional<SplitNumbers> StandardSplitNumbers(SplitType type) {
 SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts) {
     SplitCheck check;
     DateParseResult selection;
-    const DateSerial date = ParseDate(session, texts.SplitDate, &selection);
+    const std::optional<DateSerial> date = ParseDate(session, texts.SplitDate, &selection);
     if (!selection.ok()) {
         check.failing = SplitBox::SplitDate;
         return check;
@@ -72,7 +72,7 @@ SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts) {
     }
     TransactionFields& f = check.fields;
     f.Kind = TransKind::Split;
-    f.TransDate = date;
+    f.TransDate = *date;
     f.SplitBefore = numbers.before;
     f.SplitAfter = numbers.after;
     check.ok = true;

@@ -73,7 +73,7 @@ TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimat
                            const TransactionFields& base) {
     TaxCheck check;
     DateParseResult selection;
-    const DateSerial date = ParseDate(session, texts.EventDate, &selection);
+    const std::optional<DateSerial> date = ParseDate(session, texts.EventDate, &selection);
     if (!selection.ok()) {
         check.dateBox = true;
         return check;
@@ -104,7 +104,7 @@ TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimat
     TransactionFields& f = check.fields;
     f = base;
     f.Kind = TransKind::Tax;
-    f.TransDate = date;
+    f.TransDate = *date;
     std::array<float, kTaxRows> withheld{}, estimated = EstimatedOf(base);
     for (int i = 0; i < kTaxRows; ++i) {
         withheld[i] = Fraction(texts.Withheld[i]);

@@ -1,6 +1,7 @@
 #include "model/account.h"
 
 #include "calc/calc_support.h"
+#include "model/text_encoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,19 @@ FixedText FixedText::Zeros() {
     return t;
 }
 
-std::string FixedText::Shown() const {
-    std::size_t end = kLength;
+std::optional<FixedText> FixedText::FromShown(std::string_view utf8) {
+    const std::optional<std::string> stored = Utf8ToCp1252(utf8);
+    if (!stored) return std::nullopt;
+    // One stored byte per character: 30 bytes are 30 characters.
+    return FixedText(std::string_view(*stored).substr(0, std::min(stored->size(), kLength)));
+}
+
+std::string FixedText::Shown() const { return ShownPrefix(kLength); }
+
+std::string FixedText::ShownPrefix(std::size_t n) const {
+    std::size_t end = std::min(n, kLength);
     while (end > 0 && (bytes_[end - 1] == ' ' || bytes_[end - 1] == '\0')) --end;
-    return std::string(bytes_.data(), end);
+    return Cp1252ToUtf8(std::string_view(bytes_.data(), end));
 }
 
 // ---- Records ----------------------------------------------------------------------

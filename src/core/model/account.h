@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,23 +48,33 @@ inline constexpr const char* kAccountFullText =
 // ---- Fixed texts ----------------------------------------------------------------
 
 // A 30-character field, blank-padded. The bytes are kept exactly as stored:
-// the header's description holds a NUL and password bytes.
+// the header's description holds a NUL and password bytes. Stored text is
+// Windows-1252, one byte per character; what is shown and typed is UTF-8, and
+// Shown and FromShown are where the two meet (model/text_encoding.h).
 class FixedText {
 public:
     static constexpr std::size_t kLength = 30;
 
     FixedText() { bytes_.fill(' '); }
-    // Pads with blanks; a longer text is cut at 30 bytes.
-    // Implicit, so that t.Description = "..." reads naturally.
+    // Stored bytes, padded with blanks; a longer text is cut at 30 bytes.
+    // Implicit, so that t.Description = "..." reads naturally (ASCII reads
+    // the same in both encodings).
     FixedText(std::string_view text);
     FixedText(const std::string& text) : FixedText(std::string_view(text)) {}
     FixedText(const char* text) : FixedText(std::string_view(text)) {}
 
+    // The stored form of a typed UTF-8 text, cut at 30 characters (not
+    // bytes); nullopt when the text is not valid UTF-8 or holds a character
+    // that Windows-1252 cannot store.
+    static std::optional<FixedText> FromShown(std::string_view utf8);
+
     // Thirty NUL bytes (the header's unused text fields).
     static FixedText Zeros();
 
-    // The text as shown: trailing blanks (and NULs) removed.
+    // The text as shown, in UTF-8: trailing blanks (and NULs) removed.
     std::string Shown() const;
+    // The first n stored characters, shown in UTF-8, trailing blanks removed.
+    std::string ShownPrefix(std::size_t n) const;
     std::string_view Raw() const { return {bytes_.data(), kLength}; }
     std::array<char, kLength>& bytes() { return bytes_; }
     const std::array<char, kLength>& bytes() const { return bytes_; }

@@ -190,10 +190,10 @@ DateParseResult ParseDateText(std::string_view text) {
     return r;
 }
 
-DateSerial ParseDate(Session& session, std::string_view text, DateParseResult* outSelection) {
+std::optional<DateSerial> ParseDate(Session& session, std::string_view text, DateParseResult* outSelection) {
     DateParseResult r = ParseDateText(text);
     if (!r.ok()) ShowMessage(session, r.message, Style::Exclamation, r.suffix);
-    DateSerial date = r.date;
+    const std::optional<DateSerial> date = r.ok() ? std::optional<DateSerial>(r.date) : std::nullopt;
     if (outSelection) *outSelection = std::move(r);
     return date;
 }

@@ -7,6 +7,7 @@
 #include "prompt.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,7 @@ struct DateParseResult {
         End,         // the caret goes after the last character (selLength 0)
     };
 
-    DateSerial date = 0;  // 0 when the text is not a valid date
+    DateSerial date = 0;  // the date when ok(); not to be read otherwise
     int message = -1;     // the message number to show; -1 when valid
     std::string suffix;   // appended to the message
     int selStart = 0;
@@ -53,11 +54,12 @@ struct DateParseResult {
 // Checks a date typed as [m]m/[d]d/yyyy (years 100 to 9999) and shows nothing.
 DateParseResult ParseDateText(std::string_view text);
 
-// Checks a typed date; on a fault shows its message (style 48) and returns 0.
-// outSelection, when given, receives the full result so that the window can
-// give its box the focus and select the offending part.
-DateSerial ParseDate(Session& session, std::string_view text,
-                     DateParseResult* outSelection = nullptr);
+// Checks a typed date; on a fault shows its message (style 48) and returns
+// nullopt. Every day of the years 100 to 9999 is a date, 12/30/1899 (serial
+// 0) among them. outSelection, when given, receives the full result so that
+// the window can give its box the focus and select the offending part.
+std::optional<DateSerial> ParseDate(Session& session, std::string_view text,
+                                    DateParseResult* outSelection = nullptr);
 
 // What a date box does with a typed character.
 enum class DateKeyAction {

@@ -13,14 +13,32 @@ void CsvLine::Separate() {
     first_ = false;
 }
 
-CsvLine& CsvLine::Text(std::string_view text) {
-    Separate();
+bool CsvTextNeedsGuard(std::string_view text) {
+    if (text.empty()) return false;
+    switch (text.front()) {
+        case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+        default: return false;
+    }
+}
+
+void CsvLine::Quoted(std::string_view text) {
     line_ += '"';
     for (char c : text) {
         if (c == '"') line_ += '"';
         line_ += c;
     }
     line_ += '"';
+}
+
+CsvLine& CsvLine::Text(std::string_view text) {
+    Separate();
+    Quoted(CsvTextNeedsGuard(text) ? "'" + std::string(text) : std::string(text));
+    return *this;
+}
+
+CsvLine& CsvLine::FigureText(std::string_view figure) {
+    Separate();
+    Quoted(figure);
     return *this;
 }
 

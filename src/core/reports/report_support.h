@@ -24,9 +24,18 @@ class Session;
 // double quote inside doubled, so that any spreadsheet reads each cell back as
 // written; numbers stand bare. Every line ends with CR LF; a line with no
 // items is an empty line.
+//
+// A text that begins with "=", "+", "-", "@", a tab or a carriage return is
+// taken by a spreadsheet as a formula, even inside quotes: such a text gets a
+// leading single quote, as OWASP's advice on CSV injection gives, so that it
+// reads as the text it is. Numbers are never changed, also when a report
+// writes them as quoted texts (FigureText).
 class CsvLine {
 public:
     CsvLine& Text(std::string_view text);
+    // A figure already formatted as the window shows it ("-73.49"), written
+    // as a quoted text like the other cells of its report but never prefixed.
+    CsvLine& FigureText(std::string_view figure);
     // n empty cells, each the empty text "".
     CsvLine& Empty(int n = 1);
     // A number already in its plain form (PlainNumber).
@@ -41,10 +50,14 @@ public:
 
 private:
     void Separate();
+    void Quoted(std::string_view text);
 
     std::string line_;
     bool first_ = true;
 };
+
+// Whether a spreadsheet would take a text cell beginning so as a formula.
+bool CsvTextNeedsGuard(std::string_view text);
 
 // The broker's fees on one exercise: the flat commission plus the commission
 // per share sold. Throws CalcError on overflow.

@@ -144,31 +144,33 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
 
     const Transaction* first = SlotRecord(account, account.FirstTrans);
     const Transaction* last = SlotRecord(account, account.LastTrans);
-    DateSerial start = 0;
-    DateSerial end = 0;
-    if (allYears) {
-        start = first ? first->TransDate : 0;
-        end = last ? last->TransDate : 0;
-    } else {
+    // All years of an account without transactions is no period at all.
+    std::optional<DateSerial> start;
+    std::optional<DateSerial> end;
+    if (!allYears) {
         start = DateSerialFromYMD(year, 1, 1);
         end = DateSerialFromYMD(year, 12, 31);
+    } else if (first && last) {
+        start = first->TransDate;
+        end = last->TransDate;
     }
     // Counts are restated through every split up to the last transaction, so
     // that exercises before and after a split add up in today's shares.
-    const DateSerial lastDate = last ? last->TransDate : 0;
+    // A walk has a period, and so this date.
+    const std::optional<DateSerial> lastDate = last ? std::optional<DateSerial>(last->TransDate) : end;
 
     // The account does not change during the walk: one index serves it.
     const calc::DateListIndex& index = calc::IndexFor(account);
     SummaryRow row;
     RatesRecord rates;
     int steps = calc::WalkLimit(account);
-    for (const Transaction* t = first; t && steps-- > 0 && t->TransDate <= end;
+    for (const Transaction* t = end ? first : nullptr; t && steps-- > 0 && t->TransDate <= *end;
          t = SlotRecord(account, t->NextByDate)) {
         if (t->Kind == TransKind::Tax || t->Kind == TransKind::Broker) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
-        } else if (t->Kind == TransKind::Exercise && t->TransDate >= start &&
+        } else if (t->Kind == TransKind::Exercise && t->TransDate >= *start &&
                    (allGrants || t->GrantNo == state.SummaryGrant)) {
-            AddExercise(account, index, *t, rates, lastDate, row);
+            AddExercise(account, index, *t, rates, *lastDate, row);
         }
     }
 
@@ -177,7 +179,7 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
     state.PeriodStart = start;
     state.PeriodEnd = end;
     state.GrantName = allGrants ? std::string("All grants")
-                                : TrimRight(grant->Description.Raw().substr(0, 15));
+                                : grant->Description.ShownPrefix(15);
     state.GrantLabel = allGrants ? state.GrantName : LabelText(state.GrantName);
     state.ForLabel = "for";
     state.YearLabel = allYears ? std::string("all years") : state.SummaryYear;
@@ -269,23 +271,23 @@ std::string SummaryFileText(const SummaryState& state) {
                .str();
     out += CsvLine().str();
     out += CsvLine().Text("Options Exercised").Text("Options Kept").Text("Options Sold").str();
-    out += CsvLine().Text(f.OptExer).Text(f.OptKept).Text(f.OptSold).str();
+    out += CsvLine().FigureText(f.OptExer).FigureText(f.OptKept).FigureText(f.OptSold).str();
     out += CsvLine().Text("Gross Return").str();
-    out += CsvLine().Text(f.GrossRet).str();
+    out += CsvLine().FigureText(f.GrossRet).str();
     out += CsvLine().Text("Fed. Tax Withheld").Text("Est. Fed. Tax").str();
-    out += CsvLine().Text(f.FedTaxWith).Text(f.FedEst).str();
+    out += CsvLine().FigureText(f.FedTaxWith).FigureText(f.FedEst).str();
     out += CsvLine().Text("State Tax Withheld").Text("Est. State Tax").str();
-    out += CsvLine().Text(f.StateTaxWith).Text(f.StateTaxEst).str();
+    out += CsvLine().FigureText(f.StateTaxWith).FigureText(f.StateTaxEst).str();
     out += CsvLine().Text("City Tax Withheld").Text("Est. City Tax").str();
-    out += CsvLine().Text(f.CityTaxWith).Text(f.CityTaxEst).str();
+    out += CsvLine().FigureText(f.CityTaxWith).FigureText(f.CityTaxEst).str();
     out += CsvLine().Text("Other Tax Withheld").Text("Est. Other Tax").str();
-    out += CsvLine().Text(f.OtherTaxWith).Text(f.OtherTaxEst).str();
+    out += CsvLine().FigureText(f.OtherTaxWith).FigureText(f.OtherTaxEst).str();
     out += CsvLine().Text("Total Tax Withheld").Text("Est. Total Tax").str();
-    out += CsvLine().Text(f.TotalTaxWith).Text(f.TotalTaxEst).str();
+    out += CsvLine().FigureText(f.TotalTaxWith).FigureText(f.TotalTaxEst).str();
     out += CsvLine().Text("Broker Fees").str();
-    out += CsvLine().Text(f.BrokerFees).str();
+    out += CsvLine().FigureText(f.BrokerFees).str();
     out += CsvLine().Text("Net Return").str();
-    out += CsvLine().Text(f.NetRet).str();
+    out += CsvLine().FigureText(f.NetRet).str();
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "model/values.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,12 +65,14 @@ struct SummaryState {
     bool SummaryLoaded = false;
     SummaryRow SummaryTotals;
     RatesRecord SummaryRates;
-    DateSerial PeriodStart = 0;
-    DateSerial PeriodEnd = 0;
+    // The period summed; none for all years of an account without transactions.
+    std::optional<DateSerial> PeriodStart;
+    std::optional<DateSerial> PeriodEnd;
 
     // The heading, GrantLabel ForLabel YearLabel. GrantLabel is the label's
     // caption, each "&" of a grant's name doubled; GrantName is the name as
-    // the person reads it, which is what the summary file writes.
+    // the person reads it, which is what the summary file writes: its first
+    // 15 characters (not UTF-8 bytes), without trailing blanks.
     std::string GrantLabel = "All grants";
     std::string GrantName = "All grants";
     std::string ForLabel = "for";
@@ -133,7 +136,8 @@ bool SummaryYearChosen(const Account& account, SummaryState& state, std::string_
 // the window shows it (a grant's name with a single "&", not the doubled form
 // the label's caption holds), an empty line, then titles and the figure texts
 // as the window shows them, each item a text in double quotes (a double quote
-// inside doubled).
+// inside doubled). A heading that a spreadsheet would take as a formula gets
+// a leading single quote (CsvLine); the figures never do.
 std::string SummaryFileText(const SummaryState& state);
 
 // Writes SummaryFileText to path through the file layer: path holds either

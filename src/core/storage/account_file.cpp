@@ -450,6 +450,32 @@ void ShowAccountFull(Session& session) {
     session.messages.MsgAnswer = session.prompt().Show(kAccountFullText, Style::Exclamation, kProgramTitle);
 }
 
+// What an add or a change shows for a record the reader would refuse: a
+// caller's fault (the windows check their entries first), reported with the
+// reason so that nothing unsavable is ever stored. False when the record may
+// be stored.
+bool RefuseRecord(Session& session, const TransactionFields& record) {
+    switch (CheckRecordFields(record)) {
+        case RecordFault::None: return false;
+        case RecordFault::Kind: ReportUnknownError(session, "This kind of transaction cannot be added here."); break;
+        case RecordFault::NotFinite:
+            ReportUnknownError(session, "A value of this transaction is not a finite number.");
+            break;
+        case RecordFault::Date:
+            ReportUnknownError(session, "The date of this transaction is not a whole day of the years 100 to 9999.");
+            break;
+        case RecordFault::GrantDates:
+            ReportUnknownError(session, "The grant date or the final exercise date is not a whole day of the "
+                                        "years 100 to 9999.");
+            break;
+        case RecordFault::GrantNumber: ReportUnknownError(session, "This transaction has no grant number."); break;
+        case RecordFault::StrayGrantNumber:
+            ReportUnknownError(session, "Only grants and exercises carry a grant number.");
+            break;
+    }
+    return true;
+}
+
 bool SlotInUse(const Account& a, std::int16_t slot) {
     return a.IsSlot(slot) && a.Transactions[static_cast<std::size_t>(slot)].Kind != TransKind::Free;
 }
@@ -1056,14 +1082,16 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
         ReportUnknownError(session, "The exercise names no grant of this account.");
         return 0;
     }
-    if (!HasOnlyFiniteNumbers(t)) {
-        ReportUnknownError(session, "A value of this transaction is not a finite number.");
-        return 0;
-    }
     if (kind == TransKind::Grant && a.GrantCount() >= kMaxGrants) {
         ShowAccountFull(session);
         return 0;
     }
+    const std::int16_t grantNo =
+        kind == TransKind::Grant ? static_cast<std::int16_t>(a.GrantCount() + 1)
+                                 : (kind == TransKind::Exercise ? t.GrantNo : std::int16_t{0});
+    TransactionFields candidate = t;
+    candidate.GrantNo = grantNo;
+    if (RefuseRecord(session, candidate)) return 0;
 
     SlotReservation reservation(a);
     const std::int16_t slot = reservation.slot();
@@ -1073,9 +1101,6 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
     }
 
     ChainEdit edit(w);
-    const std::int16_t grantNo =
-        kind == TransKind::Grant ? static_cast<std::int16_t>(a.GrantCount() + 1)
-                                 : (kind == TransKind::Exercise ? t.GrantNo : std::int16_t{0});
     // The header goes first: it carries the new grant count, and a work file
     // that has none yet gets it at record 1 before any transaction.
     if (kind == TransKind::Grant || edit.High() < 1) {
@@ -1141,10 +1166,7 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
     s.Slot = cur.Slot;
     s.RecordNo = cur.RecordNo;
     s.GrantNo = cur.GrantNo;
-    if (!HasOnlyFiniteNumbers(s)) {
-        ReportUnknownError(session, "A value of this transaction is not a finite number.");
-        return false;
-    }
+    if (RefuseRecord(session, s)) return false;
     // A record whose date stays keeps its place among its equals, in memory
     // and in the work file alike.
     const bool moved = s.TransDate != cur.TransDate;
@@ -1258,10 +1280,12 @@ std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price)
         ReportUnknownError(session, "No work file is open.");
         return 0;
     }
-    if (!std::isfinite(date)) {
-        ReportUnknownError(session, "The date is not a finite number.");
-        return 0;
-    }
+    StoredTransaction s;
+    s.Kind = TransKind::Price;
+    s.Slot = -1;
+    s.TransDate = date;
+    s.MarketPrice = price;
+    if (RefuseRecord(session, s)) return 0;
     if (session.work.PriceRecords >= kMaxPrices) {
         ShowAccountFull(session);
         return 0;
@@ -1278,12 +1302,7 @@ std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price)
         ShowAccountFull(session);
         return 0;
     }
-    StoredTransaction s;
-    s.Kind = TransKind::Price;
     s.RecordNo = r;
-    s.Slot = -1;
-    s.TransDate = date;
-    s.MarketPrice = price;
     edit.SetContent(r, s);
     edit.Link(r, edit.FindAtOrAfter(date));
     edit.SetCur(r);
@@ -1296,16 +1315,13 @@ std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price)
 bool ModifyRecordedPrice(Session& session, std::int32_t r, DateSerial date, Currency price) {
     ChainEdit edit(session.work);
     if (!OpenAndChained(session, edit, r, TransKind::Price)) return false;
-    if (!std::isfinite(date)) {
-        ReportUnknownError(session, "The date is not a finite number.");
-        return false;
-    }
     RecordBytes old{};
     if (!ReadRecordBytes(session, r, old)) return false;
     StoredTransaction s = DecodeRecord(old);
     const bool moved = s.TransDate != date;
     s.TransDate = date;
     s.MarketPrice = price;
+    if (RefuseRecord(session, s)) return false;
     edit.SetContent(r, s, old);
     if (moved) {
         edit.Unlink(r);

@@ -23,6 +23,7 @@
 #include "model/values.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ struct WorkFileState {
 
     // The price and date of the last priced transaction of a file being read.
     Currency LatestPrice;
-    DateSerial LatestPriceDate = 0;
+    std::optional<DateSerial> LatestPriceDate;  // none when no record is priced
 
     // Records[r] mirrors record r for r = 1 to HighRecord; element 0 is unused.
     std::vector<WorkRecordEntry> Records = std::vector<WorkRecordEntry>(1);
@@ -285,15 +286,18 @@ bool NewAccount(Session& session);
 // record, AccountChanged is set and a grant or an exercise raises TransCount.
 // Returns the slot, or 0 when nothing was added: the account is full
 // (kAccountFullText shown), the kind is not one of those, an exercise names no
-// grant, a number is not finite (message 41 with the reason for these three,
-// which are the caller's faults), or the work file failed (the error shown);
-// the account and the work file are then as they were.
+// grant, the record holds what the reader would refuse (CheckRecordFields: a
+// number that is not finite, a date that is not a whole day of the years 100
+// to 9999; message 41 with the reason for these, which are the caller's
+// faults), or the work file failed (the error shown); the account and the
+// work file are then as they were.
 std::int16_t AddTransaction(Session& session, const Transaction& t);
 
 // Changes the transaction at slot to the fields of t (its Kind, Slot,
 // RecordNo and GrantNo are kept) and moves it to its place when its date
-// changed. False, with the account as it was, when the work file failed or the
-// slot holds no transaction.
+// changed. False, with the account as it was, when the work file failed, the
+// slot holds no transaction or the changed record holds what the reader would
+// refuse (CheckRecordFields, message 41 with the reason).
 bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFields& t);
 
 // Deletes the transaction at slot: its record leaves the chain and goes to the
@@ -316,7 +320,9 @@ bool DeleteGrant(Session& session, std::int16_t slot);
 
 // Records a market price (kind 4), which lives only in the work file. Returns
 // its record number, or 0 when nothing was added (the account already holds
-// 32,767 prices, kAccountFullText shown, or the work file failed). Adding or
+// 32,767 prices, kAccountFullText shown, the date is not a whole day of the
+// years 100 to 9999 as CheckRecordFields requires, message 41 with the
+// reason, or the work file failed). Adding or
 // deleting a price raises or lowers TransCount; all three set AccountChanged
 // and leave everything as it was when the work file fails.
 std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price);

@@ -13,6 +13,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -57,8 +58,6 @@ std::span<unsigned char, kRecordSize> RecordIn(std::vector<unsigned char>& image
 StoredTransaction DecodeAt(std::span<const unsigned char> image, std::size_t recNo) {
     return DecodeRecord(RecordIn(image, recNo));
 }
-
-bool IsTransactionKind(std::int16_t kind) { return kind >= TransKind::Tax && kind <= TransKind::Grant; }
 
 // The area the password check compares with. Whether there is a password at
 // all is decided by the bytes after the first NUL, as the header check reads
@@ -138,7 +137,7 @@ bool FillWorkFile(Session& session, std::span<const unsigned char> work) {
 // What the loader found besides the account itself.
 struct LoadedPrice {
     Currency Price;
-    DateSerial Date = 0;
+    std::optional<DateSerial> Date;  // none when no record is priced
 };
 
 // Builds the account from the work image, which ValidateAccountImage has
@@ -225,20 +224,25 @@ AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image) {
 
     for (std::size_t r = 2; r <= records; ++r) {
         const StoredTransaction s = DecodeAt(image, r);
-        if (!IsTransactionKind(s.Kind))
-            return refuse(at(r) + "kind " + std::to_string(s.Kind) + " is not a transaction kind");
-        if (!HasOnlyFiniteNumbers(s)) return refuse(at(r) + "a number is not finite");
-        if (!IsValidDateSerial(s.TransDate)) return refuse(at(r) + "the date is not a day of the years 100 to 9999");
-        if (s.Kind == TransKind::Grant &&
-            (!IsValidDateSerial(s.GrantDate) || !IsValidDateSerial(s.FinalExerciseDate)))
-            return refuse(at(r) + "a date of the grant is not a day of the years 100 to 9999");
+        switch (CheckRecordFields(s)) {
+            case RecordFault::None: break;
+            case RecordFault::Kind:
+                return refuse(at(r) + "kind " + std::to_string(s.Kind) + " is not a transaction kind");
+            case RecordFault::NotFinite: return refuse(at(r) + "a number is not finite");
+            case RecordFault::Date: return refuse(at(r) + "the date is not a day of the years 100 to 9999");
+            case RecordFault::GrantDates:
+                return refuse(at(r) + "a date of the grant is not a day of the years 100 to 9999");
+            case RecordFault::GrantNumber:
+                return refuse(at(r) + "grant number " + std::to_string(s.GrantNo) + " is out of range");
+            case RecordFault::StrayGrantNumber:
+                return refuse(at(r) + "only grants and exercises carry a grant number");
+        }
         if (r > 2 && (s.TransDate < prevDate || (s.TransDate == prevDate && s.Kind < prevKind)))
             return refuse(at(r) + "the records are not in date order");
         prevDate = s.TransDate;
         prevKind = s.Kind;
 
         if (s.Kind == TransKind::Grant || s.Kind == TransKind::Exercise) {
-            if (s.GrantNo < 1) return refuse(at(r) + "grant number " + std::to_string(s.GrantNo) + " is out of range");
             const auto g = static_cast<std::size_t>(s.GrantNo);
             if (s.Kind == TransKind::Grant) {
                 if (hasGrant[g]) return refuse(at(r) + "a second grant record for grant " + std::to_string(g));
@@ -248,8 +252,6 @@ AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image) {
             } else {
                 hasExercise[g] = 1;
             }
-        } else if (s.GrantNo != 0) {
-            return refuse(at(r) + "only grants and exercises carry a grant number");
         }
 
         if (s.Kind == TransKind::Price) {
@@ -422,7 +424,9 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
         }
         SetSelectedDate(loaded, session.startup.Today);
         loaded.BasePrice = latest.Price;
-        loaded.BasePriceDate = latest.Date;
+        // Without a priced record the base is 0 at the opening date: nothing to
+        // project, from no day.
+        loaded.BasePriceDate = latest.Date.value_or(session.startup.Today);
         loaded.CurPrice = latest.Price;
         // All grants, even before the first: a grant added later is then shown at once.
         loaded.SelectedGrant = -1;

@@ -167,6 +167,18 @@ bool HasOnlyFiniteNumbers(const TransactionFields& f) {
     return std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); });
 }
 
+RecordFault CheckRecordFields(const TransactionFields& r) {
+    if (r.Kind < TransKind::Tax || r.Kind > TransKind::Grant) return RecordFault::Kind;
+    if (!HasOnlyFiniteNumbers(r)) return RecordFault::NotFinite;
+    if (!IsValidDateSerial(r.TransDate)) return RecordFault::Date;
+    if (r.Kind == TransKind::Grant && (!IsValidDateSerial(r.GrantDate) || !IsValidDateSerial(r.FinalExerciseDate)))
+        return RecordFault::GrantDates;
+    const bool numbered = r.Kind == TransKind::Grant || r.Kind == TransKind::Exercise;
+    if (numbered && r.GrantNo < 1) return RecordFault::GrantNumber;
+    if (!numbered && r.GrantNo != 0) return RecordFault::StrayGrantNumber;
+    return RecordFault::None;
+}
+
 // ---- The header record ---------------------------------------------------------------
 
 Transaction MakeNewAccountHeader() {

@@ -67,6 +67,28 @@ StoredTransaction DecodeRecord(std::span<const std::uint8_t, kRecordSize> in);
 // False when a date, rate or other floating-point field is NaN or infinite.
 bool HasOnlyFiniteNumbers(const TransactionFields& fields);
 
+// ---- What a record may hold ------------------------------------------------------------
+
+// The one rule for what a single record may hold, applied by the reader to
+// every record of a file and by every add and change before anything is
+// written, so that whatever is added can be saved and read again: a kind of
+// 1 to 6; only finite numbers; a date that is a whole day of the years 100 to
+// 9999 (12/30/1899, serial 0, among them), and for a grant its grant date and
+// final exercise date as well; a grant number of 1 or more on a grant or an
+// exercise and none on any other kind. What depends on the other records
+// (date order, the numbering of the grants, the grant an exercise names) is
+// checked where those records are known.
+enum class RecordFault {
+    None,
+    Kind,            // not a kind of 1 to 6
+    NotFinite,       // a number is NaN or infinite
+    Date,            // the record's date is not a whole day of the years 100 to 9999
+    GrantDates,      // a grant's grant date or final exercise date is not
+    GrantNumber,     // a grant or an exercise without a grant number of 1 or more
+    StrayGrantNumber,  // a grant number on another kind
+};
+RecordFault CheckRecordFields(const TransactionFields& record);
+
 // ---- The header record --------------------------------------------------------------
 
 inline constexpr std::string_view kFileSignature = "KVTRA";

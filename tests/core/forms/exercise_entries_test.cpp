@@ -328,6 +328,34 @@ TEST(ExerciseAddAll, RecordsOneExercisePerPlannedGrant) {
     EXPECT_TRUE(WorkFileMatchesIndex(w.session));
 }
 
+// A plan dated 12/30/1899, serial 0, is a plan like any other.
+TEST(ExerciseAddAll, APlanOnTheDayOfSerialZeroIsRecorded) {
+    WorkFixture w;
+    Transaction grant;
+    grant.Kind = TransKind::Grant;
+    grant.Description = "Old";
+    grant.GrantDate = grant.TransDate = Date(1, 1, 1899);
+    grant.FinalExerciseDate = Date(1, 1, 1910);
+    grant.Quantity = 100;
+    grant.OptionPrice = Money(1);
+    grant.InitialPercent = 1;
+    grant.VestingPeriod = 12;
+    ASSERT_GT(AddTransaction(w.session, grant), 0);
+    ExerciseWindowState window = OpenExerciseNew(w.session, false);
+    ASSERT_TRUE(ExerciseGrantChosen(w.session, window, 2).Accepted);
+    ASSERT_TRUE(AcceptExerDate(w.session, window, "12/30/1899", true).Accepted);
+    ASSERT_TRUE(AcceptSalePrice(w.session, window, "20", true).Accepted);
+    ASSERT_TRUE(AcceptNumToExer(w.session, window, "10", true).Accepted);
+    ASSERT_TRUE(AcceptNumToSell(w.session, window, "10", true).Accepted);
+    ASSERT_TRUE(ExerciseAddAll(w.session, window));
+    EXPECT_TRUE(w.prompt.shown.empty());
+    const std::vector<StoredTransaction> x = Exercises(w.session);
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_EQ(x[0].GrantNo, 3);
+    EXPECT_EQ(x[0].TransDate, 0.0);
+    EXPECT_EQ(x[0].NumExercised, 10);
+}
+
 TEST(ExerciseAddAll, MissingEntriesOrAWhatIfRecordNothing) {
     WorkFixture w;
     ExerciseWindowState window = OpenExerciseNew(w.session, false);

@@ -142,7 +142,7 @@ TEST_F(ExercisePlanTest, GrantFigures) {
     EXPECT_EQ(Plan(2).PlanDate, at);
     EXPECT_EQ(Plan(2).PlanGrantPrice, Money(8));
     EXPECT_EQ(Plan(0).PlanDate, at);
-    EXPECT_EQ(Plan(1).PlanDate, 0);
+    EXPECT_EQ(Plan(1).PlanDate, std::nullopt);
 
     Recalculate(b.account, Entries(1, "15", "15", "", "", EntryFlag::EnteredDate | EntryFlag::EnteredGrant),
                 figures, 2);

@@ -1,5 +1,7 @@
 #include "forms/opt_main.h"
 
+#include "model/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,7 +92,8 @@ TEST(PlainCaption, AccessKeysGoAmpersandsStay) {
 
 TEST(ShownGrantName, StoredTextBecomesUtf8WithItsAmpersand) {
     MainFigures figures;
-    figures.CurrentGrantName = "R&&D \x80 bonus";  // the label caption of "R&D € bonus"
+    // The label caption the grant line makes of the stored "R&D € bonus".
+    figures.CurrentGrantName = LabelText(FixedText("R&D \x80 bonus").Shown());
     EXPECT_EQ(ShownGrantName(figures), "R&D \u20ac bonus");
     figures.CurrentGrantName = kAllGrantsText;
     EXPECT_EQ(ShownGrantName(figures), "All grants");

@@ -295,6 +295,24 @@ TEST(GrantsIncluded, ChoosingAndCancelling) {
 
 // ---- DateFind ---------------------------------------------------------------------------------
 
+// 12/30/1899, serial 0, is a date like any other of the years 100 to 9999.
+TEST(SelectDate, TheDayOfSerialZeroIsSelected) {
+    Fixture f;
+    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    MainFigures figures;
+    EXPECT_TRUE(SelectDateOk(f.session, state, "12/30/1899", false, figures));
+    EXPECT_EQ(f.session.account.SelectedDate, 0.0);
+    EXPECT_EQ(f.session.account.SelectedDateText, "12/30/1899");
+    EXPECT_EQ(figures.NumExercisable, "0");
+    SetSelectedDate(f.session.account, Date(1, 1, 1995));
+    EXPECT_TRUE(SelectDateAccept(f.session, state, "12/30/1899"));
+    EXPECT_EQ(f.session.account.SelectedDate, 0.0);
+    SetSelectedDate(f.session.account, Date(1, 1, 1995));
+    EXPECT_TRUE(DateFindOk(f.session, "12/30/1899"));
+    EXPECT_EQ(f.session.account.SelectedDate, 0.0);
+    EXPECT_TRUE(f.prompt.shown.empty());
+}
+
 TEST(DateFind, ValidDateIsSelectedInvalidStaysOpen) {
     Fixture f;
     EXPECT_EQ(DateFindBoxText(f.session.account), "01/01/1995");

@@ -607,5 +607,30 @@ TEST(AccountTexts, FixedTextsArePaddedCutAndShownWithoutTrailingBlanks) {
     EXPECT_EQ(FixedText::Zeros().Raw(), std::string(30, '\0'));
 }
 
+// Stored text is Windows-1252, shown and typed as UTF-8; a field holds 30
+// characters, whatever their UTF-8 length.
+TEST(AccountTexts, StoredTextsAreWindows1252AndShownInUtf8) {
+    EXPECT_EQ(FixedText("Caf\xe9 \x80 \x93Q\x94").Shown(), "Caf\u00e9 \u20ac \u201cQ\u201d");
+    EXPECT_EQ(FixedText("\xe9\xe9\xe9  ").ShownPrefix(2), "\u00e9\u00e9");
+    EXPECT_EQ(FixedText("ab   cd").ShownPrefix(4), "ab");
+
+    const std::optional<FixedText> typed = FixedText::FromShown("Caf\u00e9 \u20ac");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->Raw().substr(0, 7), "Caf\xe9 \x80 ");
+    EXPECT_EQ(typed->Shown(), "Caf\u00e9 \u20ac");
+
+    // 31 characters of two UTF-8 bytes each: cut at 30 characters, not at 30
+    // bytes (15 characters).
+    std::string long_;
+    for (int i = 0; i < 31; ++i) long_ += "\u00e9";
+    const std::optional<FixedText> cut = FixedText::FromShown(long_);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->Raw(), std::string(30, '\xe9'));
+    EXPECT_EQ(cut->Shown(), long_.substr(0, 60));
+
+    EXPECT_FALSE(FixedText::FromShown("\u6f22").has_value());   // no Windows-1252 byte for it
+    EXPECT_FALSE(FixedText::FromShown("Caf\xe9").has_value());  // not UTF-8
+}
+
 }  // namespace
 }  // namespace vestora

@@ -158,10 +158,10 @@ TEST_P(ParseDateTextTest, GivesDateOrMessageAndSelection) {
 INSTANTIATE_TEST_SUITE_P(Cases, ParseDateTextTest, ::testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MessagesTest, ParseDateShowsMessageWithDoubleBlankAndReturnsZero) {
+TEST_F(MessagesTest, ParseDateShowsMessageWithDoubleBlankAndReturnsNoDate) {
     prompt.Answering(Answer::Ok);
     DateParseResult sel;
-    EXPECT_EQ(ParseDate(session, "4/31/1993", &sel), 0);
+    EXPECT_EQ(ParseDate(session, "4/31/1993", &sel), std::nullopt);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "This date is invalid:  Day");
     EXPECT_EQ(prompt.shown[0].style, 48);
@@ -174,10 +174,17 @@ TEST_F(MessagesTest, ParseDateShowsMessageWithDoubleBlankAndReturnsZero) {
 
 TEST_F(MessagesTest, ParseDateYearMessageHasNoSuffix) {
     prompt.Answering(Answer::Ok);
-    EXPECT_EQ(ParseDate(session, "1/1/93"), 0);
+    EXPECT_EQ(ParseDate(session, "1/1/93"), std::nullopt);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "Year must be between 100 and 9999.");
     EXPECT_EQ(prompt.shown[0].style, 48);
+}
+
+TEST_F(MessagesTest, TheDayOfSerialZeroIsADate) {
+    const std::optional<DateSerial> d = ParseDate(session, "12/30/1899");
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(*d, 0.0);
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST_F(MessagesTest, ParseDateValidShowsNothing) {

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-EXPECTED_FILES = ["export.csv", "summary.csv"]
+EXPECTED_FILES = ["export.csv", "summary.csv", "texts.csv"]
 
 
 def line_ends_ok(raw):

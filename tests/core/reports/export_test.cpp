@@ -349,6 +349,15 @@ TEST(CsvLine, QuotingAndNumbers) {
          CsvLine().Number(Money(12.5)).Number(Money(-0.0001)).Number(0.1f).Number(std::int32_t{-7}),
          "12.5,-0.0001,0.1,-7\r\n"},
         {"dates as quoted texts", CsvLine().Date(Date(3, 9, 2001)), "\"03/09/2001\"\r\n"},
+        // A text a spreadsheet would take as a formula gets a leading single
+        // quote; a number or a figure text never does.
+        {"formula texts guarded",
+         CsvLine().Text("=1+2").Text("+1").Text("-1").Text("@SUM(A1)").Text("\tx").Text("\rx"),
+         "\"'=1+2\",\"'+1\",\"'-1\",\"'@SUM(A1)\",\"'\tx\",\"'\rx\"\r\n"},
+        {"only at the start", CsvLine().Text("a=1").Text(" =1").Text("'=1"),
+         "\"a=1\",\" =1\",\"'=1\"\r\n"},
+        {"figures as they are", CsvLine().Number(Money(-2)).FigureText("-73.49"),
+         "-2,\"-73.49\"\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.line.str(), c.expected) << c.name;
 }
@@ -425,6 +434,38 @@ TEST(CsvReadBack, Export) {
     EXPECT_EQ(read.rows, OpenAccountCells());
     testing::WriteExpectedCells(path, OpenAccountCells());
     EXPECT_TRUE(a.f.prompt.shown.empty());
+}
+
+// Grant and broker names that a spreadsheet would run as formulas, and
+// stored Windows-1252 characters: a standard reader finds each name as a text
+// in UTF-8, the formulas behind a single quote.
+struct FormulaNames {
+    WorkFileFixture f;
+    FormulaNames() {
+        AccountBuilder b;
+        GrantTerms terms = OptionsA();
+        terms.Description = "=HYPERLINK(\"x\")";
+        const auto g = b.Grant(terms);
+        b.Broker(Date(2, 1, 1993), 10, 0.05f, "@SUM(1) Cr\xe9" "dit \x80");
+        b.Exercise(g, Date(3, 1, 1993), 200, 50, 30, 30);
+        EXPECT_TRUE(ReplayIntoWorkFile(f.session, ChainOf(b.account)));
+        SetSelectedDate(f.account(), Date(1, 1, 2000));
+    }
+};
+
+TEST(CsvReadBack, FormulaNamesAndStoredCharacters) {
+    FormulaNames a;
+    const std::string path = testing::ReadBackDir(a.f.dir.path().string()) + "/texts.csv";
+    ASSERT_TRUE(WriteExport(a.f.session, a.f.faulty, path));
+    const testing::Bytes bytes = testing::ReadFileBytes(path);
+    const testing::CsvRead read = ReadCsv(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(read.ok);
+    ASSERT_GE(read.rows.size(), 5u);
+    EXPECT_EQ(read.rows[2][2], "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(read.rows[3][22], "'@SUM(1) Cr\u00e9dit \u20ac");
+    EXPECT_EQ(read.rows[4][2], "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(read.rows[4][4], "10");  // numbers stay bare
+    testing::WriteExpectedCells(path, read.rows);
 }
 
 TEST(WriteExport, TheFileIsTheExportOfTheWorkFile) {

@@ -553,6 +553,33 @@ TEST(WriteSummaryFile, AFailedWriteIsShownAndLosesNothing) {
 // Writes a summary file where the read-back script looks for it, with the
 // cells a standard CSV reader must find; the script reads it with Python's
 // csv module.
+// The heading takes the first 15 characters of the grant's name: stored
+// Windows-1252 bytes, one per character, shown in UTF-8.
+TEST(SummaryState, TheGrantNameIsCutInCharacters) {
+    const TypedRatesExercise f("\xc9t\xe9 \xe9t\xe9 \x80 caf\xe9s!");  // "Été été € cafés!"
+    SummaryState s;
+    OpenSummary(f.b.account, s);
+    SummarySelectGrantClicked(s);
+    ASSERT_TRUE(SummaryGrantChosen(f.b.account, s, 0));
+    EXPECT_EQ(s.GrantName, "\u00c9t\u00e9 \u00e9t\u00e9 \u20ac caf\u00e9s");
+    EXPECT_EQ(SummaryFileText(s).substr(0, 40),
+              "\"\u00c9t\u00e9 \u00e9t\u00e9 \u20ac caf\u00e9s for all years\"\r\n");
+}
+
+// A grant name a spreadsheet would take as a formula is written as a text;
+// the figures, negative ones included, are written as they are shown.
+TEST(SummaryFileText, AFormulaNameIsGuardedAndTheFiguresAreNot) {
+    const TypedRatesExercise f("-1+2");
+    SummaryState s;
+    OpenSummary(f.b.account, s);
+    SummarySelectGrantClicked(s);
+    ASSERT_TRUE(SummaryGrantChosen(f.b.account, s, 0));
+    s.Figures.NetRet = "-73.49";
+    const std::vector<std::string> lines = testing::CrLfLines(SummaryFileText(s));
+    EXPECT_EQ(lines[0], "\"'-1+2 for all years\"");
+    EXPECT_EQ(lines[19], "\"-73.49\"");
+}
+
 TEST(CsvReadBack, Summary) {
     const TypedRatesExercise f("R&D \"Core\", 92");
     SummaryState s;

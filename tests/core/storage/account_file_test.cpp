@@ -1,4 +1,5 @@
 #include "storage/account_file.h"
+#include "storage/account_io.h"
 
 #include "storage/disk_errors.h"
 #include "storage/record_codec.h"
@@ -522,6 +523,38 @@ TEST(WholeOperationTest, CallerFaultsAreRefusedWithAReason) {
         {"a date that is not a number",
          [](WorkFileFixture& f) { return f.Tax(std::numeric_limits<double>::quiet_NaN()) == 0; },
          "A value of this transaction is not a finite number."},
+        // What the reader refuses is never stored, so that every account
+        // that takes its adds and changes can be saved and read again.
+        {"a price dated part of a day",
+         [](WorkFileFixture& f) { return f.Price(45000.5) == 0; },
+         "The date of this transaction is not a whole day of the years 100 to 9999."},
+        {"a tax record in the year 10000",
+         [](WorkFileFixture& f) { return f.Tax(DateSerialFromYMD(10000, 1, 1)) == 0; },
+         "The date of this transaction is not a whole day of the years 100 to 9999."},
+        {"a split before the year 100",
+         [](WorkFileFixture& f) { return f.Add(TransKind::Split, DateSerialFromYMD(99, 12, 31)) == 0; },
+         "The date of this transaction is not a whole day of the years 100 to 9999."},
+        {"a grant whose final exercise date is past 9999",
+         [](WorkFileFixture& f) {
+             Transaction t = f.account().Transactions[1];
+             t.FinalExerciseDate = 3e6;
+             return AddTransaction(f.session, t) == 0;
+         },
+         "The grant date or the final exercise date is not a whole day of the years 100 to 9999."},
+        {"changing a grant's date to part of a day",
+         [](WorkFileFixture& f) {
+             TransactionFields t = f.account().Transactions[1];
+             t.TransDate = Day(0) + 0.5;
+             return !ModifyTransaction(f.session, 1, t);
+         },
+         "The date of this transaction is not a whole day of the years 100 to 9999."},
+        {"changing a grant's rate to infinity",
+         [](WorkFileFixture& f) {
+             TransactionFields t = f.account().Transactions[1];
+             t.VestingRate = std::numeric_limits<float>::infinity();
+             return !ModifyTransaction(f.session, 1, t);
+         },
+         "A value of this transaction is not a finite number."},
         {"changing a free slot",
          [](WorkFileFixture& f) { return !ModifyTransaction(f.session, 40, TransactionFields{}); },
          "There is no transaction to change."},
@@ -546,6 +579,24 @@ TEST(WholeOperationTest, CallerFaultsAreRefusedWithAReason) {
         EXPECT_TRUE(SameWorkState(f.work(), work));
         EXPECT_EQ(f.RecordBytes(), bytes);
     }
+}
+
+// 12/30/1899 is serial 0 and a day like any other: it is added, saved and
+// read back; and after a refused add the account still saves.
+TEST(WholeOperationTest, TheDayOfSerialZeroIsADate) {
+    WorkFileFixture f;
+    ASSERT_NE(f.Grant(DateSerialFromYMD(1899, 1, 1)), 0);
+    ASSERT_NE(f.Price(0.0), 0);
+    ASSERT_NE(f.Tax(0.0), 0);
+    f.prompt.Answering(Answer::Ok);
+    EXPECT_EQ(f.Price(0.5), 0);
+    EXPECT_EQ(f.prompt.shown.size(), 1u);
+    std::vector<unsigned char> image;
+    ASSERT_TRUE(CompactRecords(f.session, image));
+    const AccountImageCheck check = ValidateAccountImage(image);
+    EXPECT_TRUE(check.Ok()) << check.Reason;
+    EXPECT_EQ(check.PriceCount, 1);
+    EXPECT_EQ(check.TransCount, 2);
 }
 
 TEST(WholeOperationTest, AFullAccountRefusesCleanly) {

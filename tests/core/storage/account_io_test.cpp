@@ -1198,8 +1198,12 @@ TEST(AccountIoTest, SaveIntoAMissingFolderShowsWhy) {
 TEST(AccountIoTest, AccountTheReaderWouldRefuseIsNotSaved) {
     const Bytes old = StandardFile().Encode();
     ChangedAccount c(old);
-    // A date no window lets through, so that the check has something to find.
-    c.env.Add(Rec(TransKind::Split, D(1, 1, 12000)));
+    // A date no window lets through, and no add or change either: written
+    // into the work file beneath them, so that the check has something to find.
+    const std::int16_t slot = c.env.Add(Rec(TransKind::Split, D(1, 1, 9999)));
+    Transaction& split = c.env.session.account.Transactions[static_cast<std::size_t>(slot)];
+    split.TransDate = D(1, 1, 12000);
+    ASSERT_TRUE(RewriteRecord(c.env.session, split.RecordNo, slot));
     c.before = c.env.session.account;
     c.work = c.env.session.work;
     c.workBytes = ReadFileBytes(c.env.session.work.WorkFileName);
