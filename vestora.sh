@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config python3
-          qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgtest-dev libgmock-dev libsodium-dev libbenchmark-dev
+          qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgtest-dev libgmock-dev libsodium-dev libbenchmark-dev libical-dev python3-icalendar
           clang-14 libclang-rt-14-dev libfuzzer-14-dev
           desktop-file-utils appstream libxml2-utils shared-mime-info man-db
           lintian dpkg-dev file)

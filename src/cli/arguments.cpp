@@ -3,6 +3,7 @@
 #include "forms/exercise_entries.h"
 #include "forms/main_figures.h"
 #include "forms/small_dialogs.h"
+#include "plan_commands.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,10 @@ const std::vector<CommandEntry>& Commands() {
         {"summary", Command::Summary, 1, {"grant", "year", "csv"}},
         {"list", Command::List, 1, {}},
         {"check", Command::Check, 1, {}},
+        {"methods", Command::Methods, 1, PlanCommandOptions(Command::Methods)},
+        {"goal", Command::Goal, 1, PlanCommandOptions(Command::Goal)},
+        {"grid", Command::Grid, 1, PlanCommandOptions(Command::Grid)},
+        {"calendar", Command::Calendar, 1, PlanCommandOptions(Command::Calendar)},
     };
     return commands;
 }
@@ -65,6 +70,7 @@ std::optional<std::string> BadCharacter(std::string_view value, Takes takes) {
 std::optional<UsageError> CheckValue(Command command, const Option& o) {
     const std::string opt = "--" + o.name;
     if (o.value.empty()) return UsageError{opt + " needs a value"};
+    if (IsPlanCommand(command)) return CheckPlanValue(o);
     std::optional<std::string> bad;
     if (o.name == "price" && command == Command::Status) {
         bad = BadCharacter(o.value, [](int c) { return PriceBoxKey(c) == PriceKeyAction::Take; });
@@ -101,6 +107,7 @@ int Count(const std::vector<Option>& options, std::string_view name) {
 
 // Options that may be given once; plan's groups of grant, exercise and sell.
 std::optional<UsageError> CheckOptions(Command command, const std::vector<Option>& options) {
+    if (IsPlanCommand(command)) return CheckPlanOptions(command, options);
     const std::vector<const char*> once = [&]() -> std::vector<const char*> {
         switch (command) {
             case Command::Plan: return {"date", "price", "fmv"};
@@ -239,6 +246,17 @@ const char* UsageText() {
            "  list FILE      every stored record in date order\n"
            "  check FILE     \"valid\" when the file is read and its figures at today\n"
            "                 computed; else why not, naming the record at fault\n"
+           "  methods FILE --price P [--date D] [--fmv F] --grant N --exercise X\n"
+           "      same-day sale, sell-to-cover (also with the additional tax) and\n"
+           "      exercise-and-hold side by side\n"
+           "  goal FILE --price P --target T [--date D] [--fmv F] [--grant N]...\n"
+           "       [--order oldest|price|expiry] [--method sell-all|sell-to-cover|sell-to-cover-tax]\n"
+           "      the fewest options to exercise whose plan leaves the target\n"
+           "  grid FILE [--grant all|N] [--date D]... [--price P]... [--step PCT]\n"
+           "       [--steps K] [--growth PCT] [--csv OUT]\n"
+           "      net returns at each date and price; --csv writes the grid\n"
+           "  calendar FILE [--grant N]... [--remind DAYS] [--csv OUT] [--ics OUT]\n"
+           "      vesting dates and expiries, next events first; as CSV or iCalendar"
            "\n"
            "--json after the command prints one JSON object. Dates are typed as\n"
            "MM/DD/YYYY; numbers are read whole. Texts are printed in UTF-8. A password is\n"

@@ -13,7 +13,7 @@
 
 namespace vestora::cli {
 
-enum class Command { Status, Plan, Export, Summary, List, Check };
+enum class Command { Status, Plan, Export, Summary, List, Check, Methods, Goal, Grid, Calendar };
 
 struct Option {
     std::string name;  // without the leading "--"

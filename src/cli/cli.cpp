@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "interrupts.h"
+#include "plan_commands.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_names.h"
@@ -80,8 +81,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     session.SetToday(today);
 
     // An output file must never be the account file or the backup made of it.
-    if (a.command == Command::Export || a.Value("csv")) {
-        const std::string output = a.command == Command::Export ? a.out : *a.Value("csv");
+    for (const std::optional<std::string>& given :
+         {a.command == Command::Export ? std::optional(a.out) : a.Value("csv"), a.Value("ics")}) {
+        if (!given) continue;
+        const std::string& output = *given;
         const GivenName account = ParseGivenName(a.file, session.startup.StartDir);
         const GivenName target = ParseGivenName(output, session.startup.StartDir, "");
         if (SameFile(target.Full(), account.Full()) ||
@@ -104,6 +107,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                 case Command::Summary: status = RunSummary(c); break;
                 case Command::List: status = RunList(c); break;
                 case Command::Check: status = RunCheck(c); break;
+                case Command::Methods: status = RunMethods(c); break;
+                case Command::Goal: status = RunGoal(c); break;
+                case Command::Grid: status = RunGrid(c); break;
+                case Command::Calendar: status = RunCalendar(c); break;
             }
         } catch (const std::exception& error) {
             // A calculation failure reaches here as it reaches a window's trap.

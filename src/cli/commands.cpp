@@ -24,8 +24,6 @@
 
 namespace vestora::cli {
 
-namespace {
-
 int GrantNumber(const std::string& value) { return std::stoi(value); }
 
 // The refusal of a grant number beyond the account's grants; the exit status.
@@ -46,8 +44,6 @@ bool OutputPath(Context& c, const std::string& given, std::string& path) {
     path = g.Full();
     return true;
 }
-
-}  // namespace
 
 void Complain(const Context& c, const std::string& text) {
     std::fprintf(c.err, "vestora-cli: %s\n", text.c_str());

@@ -30,6 +30,14 @@ void Complain(const Context& c, const std::string& text);
 // has been shown.
 bool OpenAccountFile(Context& c);
 
+// A grant number as given, checked for form by the parser.
+int GrantNumber(const std::string& value);
+// The refusal of a grant number beyond the account's grants; the exit status.
+int NoSuchGrant(const Context& c, const std::string& given);
+// The name of an output file: as given, in the start folder when it names no
+// folder, checked as Print to File checks its name.
+bool OutputPath(Context& c, const std::string& given, std::string& path);
+
 int RunStatus(Context& c);
 int RunPlan(Context& c);
 int RunExport(Context& c);

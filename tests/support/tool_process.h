@@ -92,4 +92,31 @@ inline bool CollectOutput(ToolProcess& p, std::string& out, std::string& err,
     return open == 0;
 }
 
+// What a run to its end gave: the exit status (-1 when killed by a signal)
+// and the two streams.
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    bool ended = false;  // false: the deadline came first and the child was killed
+};
+
+// Starts program, writes in to its standard input, and collects its output
+// until it ends or timeout passes.
+inline ToolResult RunToEnd(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& cwd, const std::string& tmp, const std::string& in = "",
+                           std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    ToolResult run;
+    ToolProcess tool = StartTool(program, args, cwd, tmp);
+    if (tool.pid < 0) return run;
+    signal(SIGPIPE, SIG_IGN);
+    if (!in.empty()) (void)!write(tool.in, in.data(), in.size());
+    close(tool.in);
+    run.ended = CollectOutput(tool, run.out, run.err, std::chrono::steady_clock::now() + timeout);
+    int wstatus = 0;
+    waitpid(tool.pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return run;
+}
+
 }  // namespace vestora::testing

@@ -75,10 +75,11 @@ float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate
     return CheckedSingle(s * g);
 }
 
-void ProjectPrice(Account& account) {
-    const float factor = PriceFactor(account, account.SelectedDate, account.BasePriceDate);
-    account.CurPrice = MulRate(account.BasePrice, factor);
+Currency ProjectedPrice(const Account& account, DateSerial date) {
+    return MulRate(account.BasePrice, PriceFactor(account, date, account.BasePriceDate));
 }
+
+void ProjectPrice(Account& account) { account.CurPrice = ProjectedPrice(account, account.SelectedDate); }
 
 void SetTypedPrice(Account& account, Currency price) {
     account.CurPrice = price;

@@ -16,6 +16,9 @@ namespace vestora {
 // Throws CalcError when the factor leaves the float range or the rate is -1.
 float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate);
 
+// BasePrice projected from BasePriceDate to date, as ProjectPrice figures it.
+Currency ProjectedPrice(const Account& account, DateSerial date);
+
 // CurPrice = BasePrice projected from BasePriceDate to SelectedDate. On a
 // failure CurPrice keeps its value.
 void ProjectPrice(Account& account);

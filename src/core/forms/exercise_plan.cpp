@@ -117,21 +117,11 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     const std::int32_t ns = CountFromText(entries.NumToSell);
     const Currency fmv = entries.FMV.empty() ? Currency() : MoneyFromText(entries.FMV);
 
-    const Currency proceeds = MulCount(sp, ns);
-    const Currency cost = MulCount(gp, ne);
-    // Tax is due on the gain at exercise, valued at the fair market value
-    // when that is above the sale price.
-    Currency gain = MulCount(sp - gp, ne);
-    if (fmv > sp) gain = MulCount(fmv - gp, ne);
-    const Currency gross = proceeds - cost;
-
-    // Withholding is taken from a positive sale only and the estimates rest on
-    // the gain, as the export figures an exercise's taxes; broker fees are not
-    // part of this figure.
-    const ExerciseFigures taxes = ExerciseTaxes(gross, gain, rates);
-    const Currency withheld = taxes.TotalWithheld;
-    const Currency addTax = taxes.TotalEstimated;
-    const Currency net = gross - withheld - addTax;
+    const PlanReturns r = PlanReturnFigures(sp, gp, ne, ns, fmv, rates);
+    const Currency gross = r.Gross;
+    const Currency withheld = r.Withheld;
+    const Currency addTax = r.AddTax;
+    const Currency net = r.Net;
 
     plan.PlanSalePrice = sp;
     plan.PlanFMV = fmv;
@@ -240,6 +230,24 @@ void AllOrNothing(const Account& account, const PlanEntries& entries,
 }
 
 }  // namespace
+
+PlanReturns PlanReturnFigures(Currency sp, Currency gp, std::int32_t ne, std::int32_t ns,
+                              Currency fmv, const RatesRecord& rates) {
+    const Currency proceeds = MulCount(sp, ns);
+    const Currency cost = MulCount(gp, ne);
+    // Tax is due on the gain at exercise, valued at the fair market value
+    // when that is above the sale price.
+    Currency gain = MulCount(sp - gp, ne);
+    if (fmv > sp) gain = MulCount(fmv - gp, ne);
+    const Currency gross = proceeds - cost;
+
+    // Withholding is taken from a positive sale only and the estimates rest on
+    // the gain, as the export figures an exercise's taxes; broker fees are not
+    // part of this figure.
+    const ExerciseFigures taxes = ExerciseTaxes(gross, gain, rates);
+    return {gross, taxes.TotalWithheld, taxes.TotalEstimated,
+            gross - taxes.TotalWithheld - taxes.TotalEstimated};
+}
 
 ExercisePlanFigures NewExercisePlanFigures(const Account& account) {
     ExercisePlanFigures figures;

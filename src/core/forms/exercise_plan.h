@@ -86,6 +86,24 @@ struct ExercisePlanFigures {
     PlanLabels Labels;
 };
 
+// The four returns of one grant's planned exercise, as the window shows them:
+// gross return (sale proceeds less the exercise cost), withholding on a
+// positive gross, the estimated additional tax on the gain at exercise
+// (valued at the fair market value when that is above the sale price) and the
+// net return. Broker fees are not part of these figures. A fairMarketValue of
+// 0 means none was entered. Throws CalcError on overflow.
+struct PlanReturns {
+    Currency Gross;
+    Currency Withheld;
+    Currency AddTax;
+    Currency Net;
+
+    friend bool operator==(const PlanReturns&, const PlanReturns&) = default;
+};
+PlanReturns PlanReturnFigures(Currency salePrice, Currency grantPrice, std::int32_t exercise,
+                              std::int32_t sell, Currency fairMarketValue,
+                              const RatesRecord& rates);
+
 // Fresh figures for an opening window: one zero plan per grant plus the
 // totals, labels as designed.
 ExercisePlanFigures NewExercisePlanFigures(const Account& account);

@@ -1,0 +1,78 @@
+#include "planning/price_grid.h"
+
+#include "calc/growth.h"
+#include "calc/vesting.h"
+#include "planning/exercise_methods.h"
+#include "planning/vesting_calendar.h"
+#include "reports/report_support.h"
+
+#include <cmath>
+
+namespace vestora {
+
+namespace {
+
+std::string StepTitle(double percent) {
+    if (percent == 0) return "Price";
+    const std::string number = PlainNumber(static_cast<float>(std::fabs(percent)));
+    return std::string("Price ") + (percent > 0 ? "+" : "-") + number + "%";
+}
+
+}  // namespace
+
+PriceGrid ComputeGrid(Account& account, const GridRequest& r, DateSerial today) {
+    // ComputeReturns selects the rates in force at each date.
+    const RatesInForceKept kept(account);
+    const int first = r.Grant == -1 ? 1 : r.Grant;
+    const int last = r.Grant == -1 ? account.GrantCount() : r.Grant;
+
+    std::vector<DateSerial> dates = r.Dates;
+    if (dates.empty()) {
+        dates.push_back(today);
+        std::vector<int> grants;
+        for (int g = first; g <= last; ++g) grants.push_back(g);
+        for (DateSerial d : ComingVestingDates(account, grants, today)) dates.push_back(d);
+    }
+
+    PriceGrid grid;
+    grid.StepColumns = r.Prices.empty();
+    if (grid.StepColumns) {
+        for (int k = -r.Steps; k <= r.Steps; ++k) grid.ColumnTitles.push_back(StepTitle(k * r.StepPercent));
+    } else {
+        for (Currency p : r.Prices) grid.ColumnTitles.push_back(FormatPrice(p));
+    }
+
+    for (DateSerial date : dates) {
+        GridRow row;
+        row.Date = date;
+        row.Exercisable = ExercisableShares(account, first, last, date);
+        if (grid.StepColumns) {
+            row.BasePrice = ProjectedPrice(account, date);
+            for (int k = -r.Steps; k <= r.Steps; ++k)
+                row.Prices.push_back(MulRate(row.BasePrice, 1 + k * r.StepPercent / 100));
+        } else {
+            row.Prices = r.Prices;
+        }
+        for (Currency price : row.Prices) row.Cells.push_back(ComputeReturns(account, first, last, price, date));
+        grid.Rows.push_back(std::move(row));
+    }
+    return grid;
+}
+
+std::string GridCsv(const PriceGrid& grid) {
+    CsvLine titles;
+    titles.Text("Date").Text("Options exercisable");
+    if (grid.StepColumns) titles.Text("Projected price");
+    for (const std::string& t : grid.ColumnTitles) titles.Text(t);
+    std::string out = titles.str();
+    for (const GridRow& row : grid.Rows) {
+        CsvLine line;
+        line.Date(row.Date).Number(row.Exercisable);
+        if (grid.StepColumns) line.Number(row.BasePrice);
+        for (const Returns& cell : row.Cells) line.Number(cell.NetReturn);
+        out += line.str();
+    }
+    return out;
+}
+
+}  // namespace vestora

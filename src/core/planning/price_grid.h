@@ -1,0 +1,49 @@
+// The grid of net returns: selling every option exercisable, in one grant or
+// in all, at each date (rows: today, then each coming vesting date of the
+// grants, or dates the person gives) and at each price (columns: prices the
+// person gives, or steps of a percentage around the price projected to the
+// row's date with the growth rate). Each cell is the main window's figure for
+// that date and price (ComputeReturns).
+#pragma once
+
+#include "calc/returns.h"
+#include "model/account.h"
+#include "model/values.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vestora {
+
+struct GridRequest {
+    int Grant = -1;                  // -1: all grants, else a grant number
+    std::vector<DateSerial> Dates;   // empty: today, then the coming vesting dates
+    std::vector<Currency> Prices;    // empty: steps around the projected price
+    double StepPercent = 10;
+    int Steps = 2;                   // steps each side of the projected price
+};
+
+struct GridRow {
+    DateSerial Date = 0;
+    std::int32_t Exercisable = 0;
+    Currency BasePrice;            // the projected price, for step columns
+    std::vector<Currency> Prices;  // the price of each cell
+    std::vector<Returns> Cells;
+};
+
+struct PriceGrid {
+    bool StepColumns = false;
+    std::vector<std::string> ColumnTitles;  // a price, or a step such as "+10%"
+    std::vector<GridRow> Rows;
+};
+
+// The rates in force, the current price and the selected date of the account
+// are left as they were. Throws CalcError.
+PriceGrid ComputeGrid(Account& account, const GridRequest& request, DateSerial today);
+
+// A title line (date, options exercisable, with step columns the projected
+// price, then one column per price), then one line of net returns per row.
+std::string GridCsv(const PriceGrid& grid);
+
+}  // namespace vestora

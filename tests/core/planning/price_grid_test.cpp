@@ -1,0 +1,150 @@
+#include "planning/price_grid.h"
+
+#include "calc/growth.h"
+#include "forms/main_figures.h"
+#include "core/reports/report_test_support.h"
+#include "support/account_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace vestora {
+namespace {
+
+using testing::AccountBuilder;
+using testing::Date;
+using testing::Money;
+
+// 1000 options at 10.00 from 01/15/2020: a quarter vests on 01/15/2021 and a
+// quarter each year after. 20 % federal withholding, a broker at 5.00 flat.
+struct GridAccount {
+    GridAccount() {
+        b.Grant({.GrantDate = Date(1, 15, 2020), .FinalExerciseDate = Date(1, 15, 2030),
+                 .Quantity = 1000, .OptionPrice = 10});
+        b.Grant({.GrantDate = Date(3, 1, 2020), .FinalExerciseDate = Date(3, 1, 2030),
+                 .Quantity = 400, .OptionPrice = 12, .InitialPercent = 0.5f, .InitialWait = 6,
+                 .VestingRate = 0.5f, .VestingPeriod = 6});
+        b.Tax(Date(1, 1, 2020), {.FedWithheld = 20, .FedEstimated = 30});
+        b.Broker(Date(1, 1, 2020), 5, 0);
+    }
+    AccountBuilder b;
+};
+
+// What the main window (and vestora-cli status) shows for the grant (or all
+// grants, -1) at the date and price.
+MainFigures StatusAt(Account& account, int grant, DateSerial date, Currency price) {
+    SetSelectedDate(account, date);
+    account.CurPrice = price;
+    account.SelectedGrant = static_cast<std::int16_t>(grant);
+    MainFigures figures;
+    ShowStatus(account, 2, figures);
+    return figures;
+}
+
+// By hand, at 20.00 for grant 1: on 01/14/2021 nothing is exercisable (net
+// 0.00); on 01/15/2021 250 options give a gross of 2,500.00, withholding of
+// 5.00 + 500.00 and an estimate of 750.00 - 505.00: net 1,750.00.
+TEST(ComputeGrid, ACellOnAVestingDateAndOnTheDayBefore) {
+    GridAccount a;
+    GridRequest r;
+    r.Grant = 1;
+    r.Dates = {Date(1, 14, 2021), Date(1, 15, 2021)};
+    r.Prices = {Money(20)};
+    const PriceGrid grid = ComputeGrid(a.b.account, r, Date(1, 1, 2021));
+    ASSERT_EQ(grid.Rows.size(), 2u);
+    EXPECT_EQ(grid.Rows[0].Exercisable, 0);
+    EXPECT_EQ(grid.Rows[0].Cells.at(0).NetReturn, Money(0));
+    EXPECT_EQ(grid.Rows[1].Exercisable, 250);
+    EXPECT_EQ(grid.Rows[1].Cells.at(0).GrossReturn, Money(2500));
+    EXPECT_EQ(grid.Rows[1].Cells.at(0).TotalWithholding, Money(505));
+    EXPECT_EQ(grid.Rows[1].Cells.at(0).NetReturn, Money(1750));
+    EXPECT_EQ(grid.ColumnTitles, std::vector<std::string>{"20.00"});
+}
+
+// Every cell is what status shows at its date and price, for one grant and
+// for all grants, on given dates and on today and the coming vesting dates.
+TEST(ComputeGrid, EveryCellIsWhatStatusShows) {
+    for (int grant : {-1, 1, 2}) {
+        SCOPED_TRACE(grant);
+        GridAccount a;
+        a.b.Exercise(2, Date(10, 1, 2020), 100, 0, 15);
+        a.b.Split(Date(6, 1, 2021), 1, 2);
+        GridRequest r;
+        r.Grant = grant;
+        r.Prices = {Money(9.5), Money(14.25), Money(31)};
+        const DateSerial today = Date(8, 20, 2020);
+        const PriceGrid grid = ComputeGrid(a.b.account, r, today);
+        ASSERT_GE(grid.Rows.size(), 3u);
+        EXPECT_EQ(grid.Rows[0].Date, today);
+        for (const GridRow& row : grid.Rows)
+            for (std::size_t k = 0; k < row.Cells.size(); ++k) {
+                SCOPED_TRACE(FormatDate(row.Date));
+                const MainFigures shown = StatusAt(a.b.account, grant, row.Date, row.Prices[k]);
+                EXPECT_EQ(FormatAmount(row.Cells[k].NetReturn), shown.NetReturn);
+                EXPECT_EQ(FormatAmount(row.Cells[k].GrossReturn), shown.GrossReturn);
+                EXPECT_EQ(std::to_string(row.Exercisable), shown.NumExercisable);
+            }
+    }
+}
+
+// Rows: today, then each coming vesting date of the grants chosen, in order.
+TEST(ComputeGrid, RowsAreTodayAndTheComingVestingDates) {
+    GridAccount a;
+    GridRequest r;
+    r.Prices = {Money(20)};
+    const PriceGrid grid = ComputeGrid(a.b.account, r, Date(2, 1, 2022));
+    std::vector<DateSerial> dates;
+    for (const GridRow& row : grid.Rows) dates.push_back(row.Date);
+    EXPECT_EQ(dates, (std::vector<DateSerial>{Date(2, 1, 2022), Date(1, 15, 2023), Date(1, 15, 2024)}));
+    r.Grant = 2;  // fully vested on 03/01/2021
+    EXPECT_EQ(ComputeGrid(a.b.account, r, Date(2, 1, 2022)).Rows.size(), 1u);
+}
+
+// With no price given the columns step around the price projected to each
+// row's date with the growth rate, as the main window projects it.
+TEST(ComputeGrid, StepColumnsFollowTheGrowthProjection) {
+    GridAccount a;
+    Account& account = a.b.account;
+    account.BasePrice = Money(20);
+    account.BasePriceDate = Date(1, 1, 2021);
+    account.GrowthRate = 0.1f;
+    GridRequest r;
+    r.Dates = {Date(1, 1, 2021), Date(1, 1, 2022)};
+    r.StepPercent = 5;
+    r.Steps = 1;
+    const PriceGrid grid = ComputeGrid(account, r, Date(1, 1, 2021));
+    EXPECT_EQ(grid.ColumnTitles, (std::vector<std::string>{"Price -5%", "Price", "Price +5%"}));
+    ASSERT_EQ(grid.Rows.size(), 2u);
+    EXPECT_EQ(grid.Rows[0].BasePrice, Money(20));
+    EXPECT_EQ(grid.Rows[1].BasePrice, ProjectedPrice(account, Date(1, 1, 2022)));
+    EXPECT_EQ(grid.Rows[1].BasePrice, Money(22));
+    EXPECT_EQ(grid.Rows[1].Prices, (std::vector<Currency>{Money(20.9), Money(22), Money(23.1)}));
+}
+
+TEST(ComputeGrid, LeavesTheAccountsRatesAsTheyWere) {
+    GridAccount a;
+    SelectRatesAt(a.b.account, Date(1, 1, 2019));
+    const RatesRecord before = a.b.account.CurrentRates;
+    GridRequest r;
+    r.Prices = {Money(20)};
+    ComputeGrid(a.b.account, r, Date(6, 1, 2021));
+    EXPECT_EQ(a.b.account.CurrentRates, before);
+    EXPECT_EQ(a.b.account.CurTaxTrans, 0);
+}
+
+TEST(GridCsv, OneTitleLineThenTheNetReturnsOfEachRow) {
+    GridAccount a;
+    GridRequest r;
+    r.Grant = 1;
+    r.Dates = {Date(1, 14, 2021), Date(1, 15, 2021)};
+    r.Prices = {Money(20), Money(25.5)};
+    const std::string text = GridCsv(ComputeGrid(a.b.account, r, Date(1, 1, 2021)));
+    const testing::CsvRead read = testing::ReadCsv(text);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.rows, (std::vector<std::vector<std::string>>{
+                             {"Date", "Options exercisable", "20.00", "25.50"},
+                             {"01/14/2021", "0", "0", "0"},
+                             {"01/15/2021", "250", "1750", "2712.5"}}));
+}
+
+}  // namespace
+}  // namespace vestora
