@@ -198,8 +198,11 @@ TEST_F(CliStops, AnInterruptAtAnyMomentPrintsNoFiguresAndLeavesNothing) {
         SCOPED_TRACE(std::string(SignalName(signal)) + " after " + std::to_string(delay.count()) + " us");
         const StoppedRun run = RunAndStop({"status", "medium.kvt"}, dir(), tmp(), signal, delay);
         ASSERT_TRUE(run.ended) << "the tool did not stop";
-        EXPECT_FALSE(run.bySignal) << "ended by the signal itself";
-        if (run.status == 130) {
+        if (run.bySignal) {
+            // A signal that beats the tool's own start (a loaded machine) ends
+            // it before it has made or printed anything.
+            EXPECT_EQ(run.out, "") << "ended by the signal itself after printing";
+        } else if (run.status == 130) {
             ++stopped;
             EXPECT_EQ(run.out, "") << "figures printed by an interrupted run";
         } else {

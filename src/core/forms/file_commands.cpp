@@ -59,6 +59,13 @@ bool SameFile(const std::string& a, const std::string& b) {
     return absA == absB;
 }
 
+bool IsOpenAccountFile(const Session& session, const std::string& full) {
+    const FileState& f = session.file;
+    if (!session.startup.AccountOpen || f.SavedName.empty()) return false;
+    const std::string own = f.SavedPath + f.SavedName;
+    return SameFile(full, own) || SameFile(full, BackupPathFor(own));
+}
+
 bool ReadWhole(Session& session, const std::string& path, std::vector<unsigned char>& bytes) {
     FileSystem& fs = session.files();
     ScopedFile file(fs);
@@ -162,6 +169,30 @@ bool AskFileName(Session& session, FileDialog& dialog, FileOp op) {
         }
         request.selection = *accepted;
     }
+}
+
+bool PrintReportToFile(Session& session, FileDialog& dialog,
+                       const std::function<bool(const std::string& full)>& write) {
+    FileState& f = session.file;
+    // The report's name is not the account's: everything is put back.
+    struct Restore {
+        FileState& f;
+        FileState kept;
+        ~Restore() {
+            f.FileOp = kept.FileOp;
+            f.FileName = kept.FileName;
+            f.FilePath = kept.FilePath;
+        }
+    } restore{f, f};
+
+    f.FileOp = FileOp::Print;
+    if (!AskFileName(session, dialog, FileOp::Print)) return false;
+    const std::string full = f.FilePath + f.FileName;
+    if (CheckFileName(session, f.FileName, f.FilePath, FileOp::Print) != 1) return false;
+    if (IsOpenAccountFile(session, full) &&
+        ShowMessage(session, kMsgFileExists, Style::Information + Style::OkCancel, full) != Answer::Ok)
+        return false;
+    return write(full);
 }
 
 // ---- The window title -----------------------------------------------------------------------
@@ -391,32 +422,15 @@ bool FileCommands::SaveAccountAs() {
 }
 
 bool FileCommands::PrintToFile() {
-    FileState& f = session_.file;
     if (!WorkFileUsable(session_)) return false;
-    // The export's name is not the account's: everything is put back.
-    struct Restore {
-        FileState& f;
-        FileState kept;
-        ~Restore() {
-            f.FileOp = kept.FileOp;
-            f.FileName = kept.FileName;
-            f.FilePath = kept.FilePath;
+    return PrintReportToFile(session_, dialog_, [&](const std::string& full) {
+        try {
+            return WriteExport(session_, session_.files(), full);
+        } catch (const CalcError& error) {
+            FormErrorMessage(session_, error);
+            return false;
         }
-    } restore{f, f};
-
-    f.FileOp = FileOp::Print;
-    if (!AskFileName(session_, dialog_, FileOp::Print)) return false;
-    const std::string full = f.FilePath + f.FileName;
-    if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::Print) != 1) return false;
-    if (IsOpenAccountFile(full) &&
-        ShowMessage(session_, kMsgFileExists, Style::Information + Style::OkCancel, full) != Answer::Ok)
-        return false;
-    try {
-        return WriteExport(session_, session_.files(), full);
-    } catch (const CalcError& error) {
-        FormErrorMessage(session_, error);
-        return false;
-    }
+    });
 }
 
 bool FileCommands::ConfirmExit() {
@@ -487,13 +501,6 @@ void FileCommands::Note(const std::string& accountPath) {
 void FileCommands::ShowOpenedAccount() {
     session_.view().EnableAccountCommands();
     session_.view().ShowStatus(2);
-}
-
-bool FileCommands::IsOpenAccountFile(const std::string& full) const {
-    const FileState& f = session_.file;
-    if (!session_.startup.AccountOpen || f.SavedName.empty()) return false;
-    const std::string own = f.SavedPath + f.SavedName;
-    return SameFile(full, own) || SameFile(full, BackupPathFor(own));
 }
 
 // ---- Recovery -------------------------------------------------------------------------------

@@ -69,6 +69,14 @@ std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::stri
 // DialogCancelled is set and false is returned.
 bool AskFileName(Session& session, FileDialog& dialog, FileOp op);
 
+// Print to File of a report: asks for a name in "File Print" mode, checks it
+// (CheckFileName), asks message 19 before writing over the open account's own
+// file or its backup, then calls write with the full name. FileOp, FileName
+// and FilePath are put back on every path, so a report never renames the
+// account. True when write returned true.
+bool PrintReportToFile(Session& session, FileDialog& dialog,
+                       const std::function<bool(const std::string& full)>& write);
+
 // ---- The window title -----------------------------------------------------------------------
 
 // Sets the main window's title: "Vestora" followed by suffix.
@@ -217,7 +225,6 @@ private:
     bool SaveForYes();
     bool OpenChosen();
     bool RecoverWorkFile(const LeftWorkFile& left);
-    bool IsOpenAccountFile(const std::string& full) const;
     void ShowOpenedAccount();
     void MarkChanged();
     void Note(const std::string& accountPath);

@@ -97,7 +97,13 @@ private:
         }
 
         const int firstYear = YMDFromDateSerial(d_.GraphFirstDate).year;
-        Text(marginX, axisY_, std::to_string(firstYear));
+        // A first year that starts just before January 1 would print its
+        // label over the next year's: the next label then stands alone.
+        std::string firstLabel = std::to_string(firstYear);
+        const DateSerial nextJan1 = firstYear < 9999 ? DateSerialFromYMD(firstYear + 1, 1, 1) : 0;
+        const bool crowded = firstYear < 9999 && nextJan1 <= d_.GraphLastDate &&
+                             marginX + TextWidth(firstLabel) > d_.XOf(nextJan1);
+        if (!crowded) Text(marginX, axisY_, std::move(firstLabel));
         for (int year = firstYear + 1; year <= 9999; ++year) {
             const DateSerial jan1 = DateSerialFromYMD(year, 1, 1);
             if (jan1 > d_.GraphLastDate) break;
@@ -364,6 +370,27 @@ std::optional<std::size_t> FindClickedPoint(const GraphData& data, double x, dou
         }
     }
     return candidate ? candidate : grantCandidate;
+}
+
+bool OpenClickedTransaction(Session& session, const GraphData& data, double x, double y,
+                            const BrowseFromRecord& browse) {
+    const std::optional<std::size_t> clicked = FindClickedPoint(data, x, y);
+    if (!clicked || !browse) return false;
+    struct Restore {
+        Session& s;
+        std::int32_t record = s.work.CurRecordNo;
+        std::int16_t current = s.account.CurrentTrans;
+        int mode = s.forms.FormMode;
+        ~Restore() {
+            s.work.CurRecordNo = record;
+            s.account.CurrentTrans = current;
+            s.forms.FormMode = mode;
+        }
+    } restore{session};
+    session.forms.FormMode = ModeView;
+    session.forms.BrowseExited = false;
+    browse(data.points[*clicked].PointRecord);
+    return true;
 }
 
 GraphFramePlace InitialFramePlace(const GraphData& data, double w, double h) {

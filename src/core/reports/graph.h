@@ -168,7 +168,8 @@ inline constexpr double kExerciseRadiusPx = 3;
 // The axes with their ticks and labels, then the points from the latest to
 // the earliest, each joined by a black line to the one before it and drawn
 // with its mark, then the splits. Exercises of one day stack upward, and a
-// label that would pass the right margin is moved left of it. Throws CalcError
+// label that would pass the right margin is moved left of it. The first
+// year's label is left out when it would run into the next year's. Throws CalcError
 // for a canvas without width or height.
 GraphDrawing LayoutGraph(const GraphData& data, const GraphCanvas& canvas);
 
@@ -181,6 +182,16 @@ GraphDrawing LayoutGraph(const GraphData& data, const GraphCanvas& canvas);
 // latest grant whose height is within HitTolerance of y. The window then
 // browses read-only from that point's PointRecord.
 std::optional<std::size_t> FindClickedPoint(const GraphData& data, double x, double y);
+
+// A click on the drawing: the point FindClickedPoint gives is browsed
+// read-only from its work-file record (FormMode ModeView, BrowseExited
+// cleared) through browse, which shows its window with Next, Prev and Exit.
+// The current work-file record and CurrentTrans are put back afterwards, and
+// FormMode as well, since the graph is itself a viewer. False when the click
+// opens nothing.
+using BrowseFromRecord = std::function<void(std::int32_t record)>;
+bool OpenClickedTransaction(Session& session, const GraphData& data, double x, double y,
+                            const BrowseFromRecord& browse);
 
 struct GraphFramePlace {
     double left = 0;

@@ -3,6 +3,7 @@
 #include "reports/report_support.h"
 #include "calc/calc_support.h"
 #include "model/messages.h"
+#include "session.h"
 #include "calc/returns.h"
 #include "calc/vesting.h"
 
@@ -13,6 +14,8 @@ namespace vestora {
 namespace {
 
 using calc::SlotRecord;
+
+constexpr int kMsgNotValidFile = 22;
 
 // The year of a listed item, or 0 for a text that is not a year of 100 to 9999.
 int ListedYear(std::string_view text) {
@@ -294,6 +297,14 @@ std::string SummaryFileText(const SummaryState& state) {
 bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
                       const SummaryState& state) {
     return WriteReportFile(session, fs, path, SummaryFileText(state));
+}
+
+bool SummaryPrintToFile(Session& session, FileDialog& dialog, const SummaryState& state) {
+    return PrintReportToFile(session, dialog, [&](const std::string& full) {
+        if (WriteSummaryFile(session, session.files(), full, state)) return true;
+        ShowMessage(session, kMsgNotValidFile, Style::Exclamation, session.startup.NewLine + session.file.FileName);
+        return false;
+    });
 }
 
 }  // namespace vestora

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "storage/file_layer.h"
+#include "forms/file_commands.h"
 #include "model/account.h"
 #include "model/values.h"
 
@@ -146,5 +147,11 @@ std::string SummaryFileText(const SummaryState& state);
 // message 22 and stays open).
 bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
                       const SummaryState& state);
+
+// "Print to &File": a name asked in "File Print" mode (PrintReportToFile),
+// then the file written. A file that cannot be written, once its failure has
+// been shown, gives message 22 naming the file; the window stays. FileName
+// and FilePath are put back on every path. True when written.
+bool SummaryPrintToFile(Session& session, FileDialog& dialog, const SummaryState& state);
 
 }  // namespace vestora

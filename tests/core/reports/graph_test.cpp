@@ -307,6 +307,44 @@ TEST(LayoutGraph, AxesTicksAndYears) {
     EXPECT_EQ(axisTexts, 11) << "eleven price labels";
 }
 
+// A first record late in December: its year's label would run into the
+// next year's, which then stands alone; a first record early in the year
+// keeps its label.
+TEST(LayoutGraph, TheFirstYearsLabelNeverRunsIntoTheNext) {
+    struct Case {
+        const char* name;
+        DateSerial first;
+        bool firstLabelled;
+    };
+    const Case cases[] = {
+        {"five days before January 1", DateSerialFromYMD(1992, 12, 27), false},
+        {"early in the year", DateSerialFromYMD(1992, 2, 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphData d;
+        d.GraphFirstDate = c.first;
+        d.GraphLastDate = DateSerialFromYMD(1994, 6, 1);
+        d.Days = static_cast<std::int32_t>(d.GraphLastDate - d.GraphFirstDate);
+        d.MarginX = 0.04f * d.Days;
+        d.GraphMaxPrice = Currency::FromWhole(1);
+        d.MarginY = 0.06f;
+        d.PlotHeight = 1.12f;
+        d.PlotWidth = d.Days + 2 * d.MarginX;
+        d.HitTolerance = 1;
+        // 1000 pixels for about 600 days: a four-digit label is 24 pixels.
+        const GraphDrawing g = LayoutGraph(d, Canvas());
+        auto labelled = [&](const char* text) {
+            return std::any_of(g.shapes.begin(), g.shapes.end(), [&](const GraphShape& s) {
+                return s.kind == GraphShapeKind::Text && s.text == text;
+            });
+        };
+        EXPECT_EQ(labelled("1992"), c.firstLabelled);
+        EXPECT_TRUE(labelled("1993"));
+        EXPECT_TRUE(labelled("1994"));
+    }
+}
+
 TEST(LayoutGraph, PointsFromTheLatestJoinedByBlackLines) {
     History h;
     const GraphData d = BuildGraphData(h.chain, 500);

@@ -1,0 +1,98 @@
+// The drawing of the transaction graph: paints with QPainter, on the widget
+// itself, the shapes the core lays out (reports/graph.h) for its size and
+// font, so text keeps its point size and lines stay sharp at any scale. The
+// drawing is kept as an image at the screen's own resolution until the size,
+// the font or the data change: covering and uncovering only copy it back. An
+// image that cannot be allocated is reported through onFailure as lack of
+// memory.
+#pragma once
+
+#include "reports/graph.h"
+
+#include <QColor>
+#include <QLineF>
+#include <QPointF>
+#include <QImage>
+#include <QStaticText>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+namespace vestora::widgets {
+
+// A palette value 0x00BBGGRR as a colour.
+QColor GraphColour(std::uint32_t bgr);
+
+class GraphView : public QWidget {
+public:
+    explicit GraphView(QWidget* parent = nullptr);
+
+    void SetData(GraphData data);
+    void ClearData();
+    const GraphData* data() const { return data_ ? &*data_ : nullptr; }
+
+    // The layout for the widget's present size and font, made when needed.
+    const GraphDrawing& drawing();
+
+    // Paints the graph laid out for size (in the painter's device pixels),
+    // measuring text on the painter's device: for pictures and printing.
+    void Render(QPainter& painter, const QSizeF& size) const;
+
+    // Drawing units of a point in the widget, and back.
+    QPointF ToUnits(const QPointF& px);
+    QPointF ToPixels(double x, double y);
+
+    // A press of any mouse button on the drawing, in drawing units.
+    std::function<void(double x, double y)> onClick;
+    // The widget changed size (the layout follows on the next use).
+    std::function<void()> onResized;
+    // Laying out for the screen failed (the drawing is then left empty).
+    std::function<void(const std::exception& error)> onFailure;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The shapes in pixels, consecutive lines of one pen batched.
+    struct Prepared {
+        enum class Kind { Lines, Disc, Text };
+        Kind kind = Kind::Lines;
+        QColor colour;
+        bool dashDot = false;
+        QVector<QLineF> lines;
+        QPointF at;
+        double radius = 0;
+        QString text;
+    };
+    static std::vector<Prepared> Prepare(const GraphDrawing& drawing, double ascent);
+    // Vector shapes for pictures and printers.
+    static void PaintPrepared(QPainter& painter, const std::vector<Prepared>& shapes);
+    // The same on the screen's image: discs and texts from caches.
+    void PaintOnScreenImage(QPainter& painter);
+    const QImage& DiscSprite(const QColor& colour, double radius, qreal ratio);
+    static GraphCanvas CanvasFor(const QSizeF& size, const QFont& font, QPaintDevice* device);
+    bool EnsureImage();
+
+    void Invalidate();
+
+    std::optional<GraphData> data_;
+    std::optional<GraphDrawing> drawing_;
+    std::vector<Prepared> prepared_;
+    QImage image_;
+    double ascent_ = 0;
+    std::unordered_map<QString, QStaticText> texts_;
+    std::unordered_map<quint64, QImage> discs_;
+};
+
+}  // namespace vestora::widgets

@@ -1,0 +1,89 @@
+// A click on the graph: which record is browsed, in which mode, and what is
+// put back when the browsing ends.
+#include "reports/graph.h"
+
+#include "forms/transaction_window.h"
+#include "session.h"
+#include "support/scripted_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace vestora {
+namespace {
+
+using testing::ScriptedPrompt;
+
+// A grant at 5.00 on day 1000 (record 2), an exercise at 10.00 on day 1020
+// (record 7), drawn over 100 days.
+GraphData TwoPoints() {
+    GraphData d;
+    d.GraphFirstDate = 1000;
+    d.GraphLastDate = 1100;
+    d.MarginX = 10;
+    d.MarginY = 1;
+    d.PlotHeight = 22;
+    d.PlotWidth = 120;
+    d.HitTolerance = 1;
+    d.GraphMaxPrice = Currency::FromWhole(20);
+    GraphPoint grant;
+    grant.PointDate = 1000;
+    grant.PointPrice = Currency::FromWhole(5);
+    grant.PointKind = TransKind::Grant;
+    grant.PointRecord = 2;
+    GraphPoint exercise;
+    exercise.PointDate = 1020;
+    exercise.PointPrice = Currency::FromWhole(10);
+    exercise.PointKind = TransKind::Exercise;
+    exercise.PointRecord = 7;
+    d.points = {grant, exercise};
+    return d;
+}
+
+TEST(OpenClickedTransaction, BrowsesTheClickedRecordReadOnlyAndPutsTheStateBack) {
+    struct Case {
+        const char* name;
+        double x, y;
+        std::optional<std::int32_t> browsed;
+    };
+    const Case cases[] = {
+        {"on the exercise", 30, 11, 7},
+        {"at the grant's height far from every point", 100, 16.2, 2},
+        {"far from everything", 60, 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        Session session(prompt);
+        session.work.CurRecordNo = 4;
+        session.account.CurrentTrans = 3;
+        session.forms.FormMode = ModeSelect;
+        session.forms.BrowseExited = true;
+        std::vector<std::int32_t> records;
+        const bool opened = OpenClickedTransaction(session, TwoPoints(), c.x, c.y, [&](std::int32_t record) {
+            records.push_back(record);
+            EXPECT_EQ(session.forms.FormMode, ModeView);
+            EXPECT_FALSE(session.forms.BrowseExited);
+            // The browsing moves along the chain.
+            session.work.CurRecordNo = 9;
+            session.account.CurrentTrans = 5;
+            session.forms.BrowseExited = true;
+        });
+        EXPECT_EQ(opened, c.browsed.has_value());
+        EXPECT_EQ(records, c.browsed ? std::vector<std::int32_t>{*c.browsed} : std::vector<std::int32_t>{});
+        EXPECT_EQ(session.work.CurRecordNo, 4);
+        EXPECT_EQ(session.account.CurrentTrans, 3);
+        EXPECT_EQ(session.forms.FormMode, ModeSelect);
+    }
+}
+
+TEST(OpenClickedTransaction, NoBrowserOpensNothing) {
+    ScriptedPrompt prompt;
+    Session session(prompt);
+    EXPECT_FALSE(OpenClickedTransaction(session, TwoPoints(), 30, 11, nullptr));
+}
+
+}  // namespace
+}  // namespace vestora

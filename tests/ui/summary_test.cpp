@@ -1,0 +1,418 @@
+// The Summary window offscreen: what it shows for each choice (always the
+// core's summary), how it closes, and its two ways of printing.
+#include "windows/summary.h"
+
+// Before Qt, whose "slots" keyword the fixture uses as a name.
+#include "support/work_file_fixture.h"
+
+#include "app/run_modal.h"
+#include "forms/transaction_window.h"
+#include "model/messages.h"
+#include "reports/summary.h"
+#include "session.h"
+#include "storage/file_layer.h"
+#include "support/account_builder.h"
+#include "support/file_dialog_runner.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+#include "support/window_runner.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vestora {
+namespace {
+
+using testing::AccountBuilder;
+using testing::Date;
+using testing::ScriptedPrompt;
+using testing::TaxRates;
+using testing::TempDir;
+
+// Two grants (the second's name longer than 15 characters and holding "&"),
+// rates, a split and exercises in three years.
+Account TwoGrantAccount() {
+    AccountBuilder b;
+    const auto g1 = b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1992),
+                             .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
+    const auto g2 = b.Grant({.Description = "R&D Bonus Options Plan", .GrantDate = Date(1, 15, 1993),
+                             .FinalExerciseDate = Date(1, 15, 2003), .OptionPrice = 20});
+    b.Tax(Date(1, 1, 1992), TaxRates{.FedWithheld = 25, .StateWithheld = 12.5f, .FedEstimated = 50,
+                                     .StateEstimated = 25});
+    b.Broker(Date(1, 1, 1992), 5, 0.5f);
+    b.Exercise(g1, Date(3, 1, 1993), 100, 20, 30, 30);
+    b.Split(Date(1, 1, 1994), 1, 2);
+    b.Exercise(g2, Date(6, 1, 1994), 100, 0, 40, 45);
+    b.Tax(Date(1, 1, 1995), TaxRates{.FedWithheld = 25});
+    b.Exercise(g1, Date(3, 1, 1995), 100, 100, 30, 30);
+    return b.account;
+}
+
+const char* const kFigureNames[] = {
+    "OptExer",    "OptKept",      "OptSold",     "GrossRet",     "FedTaxWith",   "FedEst",
+    "StateTaxWith", "StateTaxEst", "CityTaxWith", "CityTaxEst",  "OtherTaxWith", "OtherTaxEst",
+    "TotalTaxWith", "TotalTaxEst", "BrokerFees",  "NetRet"};
+
+std::vector<std::string> CoreFigures(const SummaryFigures& f) {
+    return {f.OptExer,      f.OptKept,      f.OptSold,     f.GrossRet,   f.FedTaxWith,
+            f.FedEst,       f.StateTaxWith, f.StateTaxEst, f.CityTaxWith, f.CityTaxEst,
+            f.OtherTaxWith, f.OtherTaxEst,  f.TotalTaxWith, f.TotalTaxEst, f.BrokerFees,
+            f.NetRet};
+}
+
+template <class T>
+T* Find(QWidget& window, const char* name) {
+    T* w = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+std::vector<std::string> ShownFigures(QWidget& window) {
+    std::vector<std::string> shown;
+    for (const char* name : kFigureNames) shown.push_back(Find<QLabel>(window, name)->text().toStdString());
+    return shown;
+}
+
+std::string Heading(QWidget& window) {
+    return (Find<QLabel>(window, "GrantLabel")->text() + " " + Find<QLabel>(window, "ForLabel")->text() +
+            " " + Find<QLabel>(window, "YearLabel")->text())
+        .toStdString();
+}
+
+// On the option's circle: a click beside its caption would miss it.
+void ClickOption(QRadioButton* option) {
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
+
+void DoubleClick(QListWidget* list, int row) {
+    ASSERT_LT(row, list->count());
+    const QRect rect = list->visualItemRect(list->item(row));
+    // As a person double-clicks: a press that selects, then the double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs ShowSummary with its modal windows scripted.
+class SummaryWindowTest : public ::testing::Test {
+protected:
+    SummaryWindowTest() : faulty(disk), session(prompt), runner(QStringLiteral("Summary")) {
+        session.SetFileSystem(faulty);
+        session.account = TwoGrantAccount();
+        session.startup.StartDir = dir.path().string();
+    }
+    ~SummaryWindowTest() override {
+        EXPECT_TRUE(prompt.ScriptDone()) << "the prompt's script was not used up";
+    }
+
+    void Open(std::function<void(QDialog&)> script) {
+        runner.Script(std::move(script));
+        windows::ShowSummary(session, nullptr, [this](int topic) { helpTopics.push_back(topic); });
+        EXPECT_TRUE(runner.Ran()) << "the summary was not shown";
+    }
+
+    TempDir dir;
+    ScriptedPrompt prompt;
+    PosixFileSystem disk;
+    FaultyFileSystem faulty;
+    Session session;
+    testing::WindowRunner runner;
+    std::deque<std::function<void(QFileDialog&)>>& fileSteps = runner.fileSteps;
+    std::deque<std::function<int(QPrintDialog&)>>& printSteps = runner.printSteps;
+    std::vector<int> helpTopics;
+};
+
+TEST_F(SummaryWindowTest, OpensWithAllGrantsForAllYears) {
+    SummaryState core;
+    OpenSummary(session.account, core);
+    Open([&](QDialog& w) {
+        EXPECT_EQ(w.windowTitle(), "Summary of Exercised Options");
+        EXPECT_EQ(Heading(w), "All grants for all years");
+        EXPECT_EQ(ShownFigures(w), CoreFigures(core.Figures));
+        EXPECT_TRUE(Find<QRadioButton>(w, "Grants0")->isChecked());
+        EXPECT_TRUE(Find<QRadioButton>(w, "Years0")->isChecked());
+        EXPECT_FALSE(Find<QListWidget>(w, "GrantList")->isEnabled());
+        EXPECT_FALSE(Find<QListWidget>(w, "YearList")->isEnabled());
+        QListWidget* years = Find<QListWidget>(w, "YearList");
+        ASSERT_EQ(years->count(), 4);
+        EXPECT_EQ(years->item(0)->text(), "1992");
+        EXPECT_EQ(years->item(3)->text(), "1995");
+        EXPECT_EQ(Find<QListWidget>(w, "GrantList")->item(1)->text(), "R&D Bonus Options Plan");
+
+        // ModeSelect: Exit (the default) in Add's place, Help, and the two
+        // printing buttons; the rest of the set is hidden.
+        struct Shown {
+            const char* name;
+            const char* caption;
+            bool visible;
+            int topic;
+        };
+        const Shown buttons[] = {
+            {"Button0", nullptr, false, 1260}, {"Button1", nullptr, false, 1261},
+            {"Button7", "E&xit", true, 1267},  {"Button2", "&Help", true, 1262},
+            {"Button9", "&Print Form", true, 1269}, {"Button10", "Print to &File", true, 1279},
+        };
+        for (const Shown& b : buttons) {
+            QPushButton* button = Find<QPushButton>(w, b.name);
+            EXPECT_EQ(button->isVisible(), b.visible) << b.name;
+            if (b.caption) EXPECT_EQ(button->text(), b.caption) << b.name;
+            EXPECT_EQ(button->property("helpTopic").toInt(), b.topic) << b.name;
+        }
+        EXPECT_TRUE(Find<QPushButton>(w, "Button7")->isDefault());
+        for (const char* name : {"Grants0", "Grants1", "GrantList"})
+            EXPECT_EQ(Find<QWidget>(w, name)->property("helpTopic").toInt(), 1245) << name;
+        for (const char* name : {"Years0", "Years1", "YearList"})
+            EXPECT_EQ(Find<QWidget>(w, name)->property("helpTopic").toInt(), 1246) << name;
+        EXPECT_EQ(Find<QLabel>(w, "FedEst")->accessibleName(), "Federal: Est. Add'l.");
+    });
+    EXPECT_EQ(session.forms.FormMode, ModeSelect);
+}
+
+TEST_F(SummaryWindowTest, EveryChoiceShowsTheCoresSummary) {
+    // Each step clicks or double-clicks in the window and does the same to a
+    // state of the core's own; the window must then show exactly that state.
+    struct Step {
+        const char* name;
+        std::function<void(QDialog&)> click;
+        std::function<void(SummaryState&)> core;
+    };
+    const Account& a = session.account;
+    auto radio = [](const char* name) {
+        return [name](QDialog& w) { ClickOption(Find<QRadioButton>(w, name)); };
+    };
+    auto pick = [](const char* list, int row) {
+        return [list, row](QDialog& w) { DoubleClick(Find<QListWidget>(w, list), row); };
+    };
+    std::vector<Step> steps = {
+        {"select grant", radio("Grants1"), [](SummaryState& s) { SummarySelectGrantClicked(s); }},
+        {"first grant", pick("GrantList", 0), [&](SummaryState& s) { SummaryGrantChosen(a, s, 0); }},
+        {"second grant", pick("GrantList", 1), [&](SummaryState& s) { SummaryGrantChosen(a, s, 1); }},
+        {"select year", radio("Years1"), [](SummaryState& s) { SummarySelectYearClicked(s); }},
+    };
+    for (int row = 0; row < 4; ++row) {
+        const std::string year = std::to_string(1992 + row);
+        steps.push_back({"a year of the second grant", pick("YearList", row),
+                         [&a, year](SummaryState& s) { SummaryYearChosen(a, s, year); }});
+    }
+    steps.push_back({"all grants in one year", radio("Grants0"),
+                     [&](SummaryState& s) { SummaryAllGrantsClicked(a, s); }});
+    for (int row = 0; row < 4; ++row) {
+        const std::string year = std::to_string(1992 + row);
+        steps.push_back({"a year of all grants", pick("YearList", row),
+                         [&a, year](SummaryState& s) { SummaryYearChosen(a, s, year); }});
+    }
+    steps.push_back({"all years again", radio("Years0"), [&](SummaryState& s) { SummaryAllYearsClicked(a, s); }});
+
+    SummaryState core;
+    OpenSummary(a, core);
+    Open([&](QDialog& w) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.click(w);
+            step.core(core);
+            EXPECT_EQ(ShownFigures(w), CoreFigures(core.Figures));
+            EXPECT_EQ(Heading(w), core.GrantName + " " + core.ForLabel + " " + core.YearLabel);
+            EXPECT_EQ(Find<QListWidget>(w, "GrantList")->isEnabled(), core.GrantListEnabled);
+            EXPECT_EQ(Find<QListWidget>(w, "YearList")->isEnabled(), core.YearListEnabled);
+        }
+    });
+}
+
+TEST_F(SummaryWindowTest, TheHeadingShowsFifteenCharactersOfTheNameAsTyped) {
+    Open([&](QDialog& w) {
+        ClickOption(Find<QRadioButton>(w, "Grants1"));
+        DoubleClick(Find<QListWidget>(w, "GrantList"), 1);
+        EXPECT_EQ(Find<QLabel>(w, "GrantLabel")->text(), "R&D Bonus Optio");
+        EXPECT_EQ(Heading(w), "R&D Bonus Optio for all years");
+    });
+}
+
+TEST_F(SummaryWindowTest, OnlyADoubleClickChooses) {
+    SummaryState core;
+    OpenSummary(session.account, core);
+    Open([&](QDialog& w) {
+        ClickOption(Find<QRadioButton>(w, "Grants1"));
+        QListWidget* list = Find<QListWidget>(w, "GrantList");
+        const QRect rect = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_EQ(Heading(w), "All grants for all years") << "a single click chooses nothing";
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(Heading(w), "All grants for all years") << "Enter chooses nothing";
+        EXPECT_TRUE(w.isVisible()) << "Enter in the list does not close the window";
+        EXPECT_EQ(ShownFigures(w), CoreFigures(core.Figures));
+    });
+}
+
+TEST_F(SummaryWindowTest, WithNoGrantChosenTheOtherChoicesDoNotFail) {
+    SummaryState core;
+    OpenSummary(session.account, core);
+    Open([&](QDialog& w) {
+        ClickOption(Find<QRadioButton>(w, "Grants1"));
+        EXPECT_EQ(ShownFigures(w), CoreFigures(core.Figures)) << "the last figures stay";
+        ClickOption(Find<QRadioButton>(w, "Years1"));
+        DoubleClick(Find<QListWidget>(w, "YearList"), 1);
+        ClickOption(Find<QRadioButton>(w, "Years0"));
+        EXPECT_EQ(Heading(w), "All grants for all years") << "nothing is computed without a grant";
+        EXPECT_EQ(ShownFigures(w), CoreFigures(core.Figures));
+        DoubleClick(Find<QListWidget>(w, "GrantList"), 0);
+        EXPECT_EQ(Heading(w), "Options A for all years");
+    });
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(SummaryWindowTest, ExitEscapeAndTheCloseBoxChangeNothing) {
+    session.account.SelectedGrant = 2;
+    session.account.CurrentTrans = 3;
+    const Account before = session.account;
+    const std::function<void(QDialog&)> closings[] = {
+        [](QDialog& w) { QTest::mouseClick(Find<QPushButton>(w, "Button7"), Qt::LeftButton); },
+        [](QDialog& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+        [](QDialog& w) { w.close(); },
+        [](QDialog& w) {
+            Find<QRadioButton>(w, "Years0")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+    };
+    for (const auto& close : closings) {
+        Open([&](QDialog& w) {
+            ClickOption(Find<QRadioButton>(w, "Grants1"));
+            DoubleClick(Find<QListWidget>(w, "GrantList"), 1);
+            close(w);
+            EXPECT_FALSE(w.isVisible());
+        });
+        EXPECT_TRUE(testing::SameAccount(session.account, before));
+    }
+}
+
+TEST_F(SummaryWindowTest, HelpOpensTopic609) {
+    Open([&](QDialog& w) { QTest::mouseClick(Find<QPushButton>(w, "Button2"), Qt::LeftButton); });
+    EXPECT_EQ(helpTopics, std::vector<int>{609});
+}
+
+// The controls "&Print Form" leaves out of the image.
+const char* const kPrintHidden[] = {"Button7", "Button2", "Button9", "Button10", "GrantsFrame", "YearFrame"};
+
+TEST_F(SummaryWindowTest, PrintFormLeavesOutTheControlsAndShowsThemAgain) {
+    const std::string pdf = dir / "summary.pdf";
+    struct Case {
+        const char* name;
+        std::string output;  // "" cancels the dialog
+        bool printed;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"cancelled", "", false, false},
+        {"to a PDF file", pdf, true, false},
+        {"a printer that refuses", dir / "missing/summary.pdf", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.failed) prompt.Answering(Answer::Ok);
+        printSteps.push_back([&](QPrintDialog& d) {
+            QWidget* summary = d.parentWidget();
+            EXPECT_NE(summary, nullptr);
+            if (summary) {
+                for (const char* name : kPrintHidden)
+                    EXPECT_FALSE(Find<QWidget>(*summary, name)->isVisible()) << name;
+                EXPECT_TRUE(Find<QLabel>(*summary, "NetRet")->isVisible());
+            }
+            if (c.output.empty()) return int(QDialog::Rejected);
+            d.printer()->setOutputFormat(QPrinter::PdfFormat);
+            d.printer()->setOutputFileName(QString::fromStdString(c.output));
+            return int(QDialog::Accepted);
+        });
+        Open([&](QDialog& w) {
+            QTest::mouseClick(Find<QPushButton>(w, "Button9"), Qt::LeftButton);
+            for (const char* name : kPrintHidden)
+                EXPECT_TRUE(Find<QWidget>(w, name)->isVisible()) << name;
+        });
+        EXPECT_EQ(std::filesystem::exists(pdf), c.printed);
+        if (c.failed) {
+            ASSERT_EQ(prompt.shown.size(), 1u);
+            EXPECT_EQ(prompt.shown[0].text.rfind("Unable to print.", 0), 0u);
+        }
+        prompt.shown.clear();
+        std::filesystem::remove(pdf);
+    }
+}
+
+using testing::WindowRunner;
+
+TEST_F(SummaryWindowTest, PrintToFileWritesTheFiguresShown) {
+    session.file.FileName = "plan.kvt";
+    session.file.FilePath = "/accounts/";
+    SummaryState core;
+    OpenSummary(session.account, core);
+    SummarySelectGrantClicked(core);
+    SummaryGrantChosen(session.account, core, 1);
+    std::string title;
+    fileSteps.push_back([&](QFileDialog& d) {
+        title = d.windowTitle().toStdString();
+        WindowRunner::TypeName(d, dir / "summary");
+    });
+    Open([&](QDialog& w) {
+        ClickOption(Find<QRadioButton>(w, "Grants1"));
+        DoubleClick(Find<QListWidget>(w, "GrantList"), 1);
+        QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+    });
+    EXPECT_EQ(title, "File Print");
+    EXPECT_EQ(ReadText(dir / "summary.csv"), SummaryFileText(core));
+    EXPECT_EQ(ReadText(dir / "summary.csv").substr(0, 31), "\"R&D Bonus Optio for all years\"");
+    EXPECT_EQ(session.file.FileName, "plan.kvt");
+    EXPECT_EQ(session.file.FilePath, "/accounts/");
+}
+
+TEST_F(SummaryWindowTest, PrintToFileCancelledOrRefusedWritesNothing) {
+    session.file.FileName = "plan.kvt";
+    session.file.FilePath = "/accounts/";
+    { std::ofstream(dir / "old.csv") << "old"; }
+    // Cancelled.
+    fileSteps.push_back([](QFileDialog& d) { d.reject(); });
+    // A file that cannot be made: the disk error, then message 22 naming it.
+    fileSteps.push_back([&](QFileDialog& d) { WindowRunner::TypeName(d, dir / "old.csv"); });
+    prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    Open([&](QDialog& w) {
+        QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
+        faulty.FailCall(IoOp::Open, faulty.Calls(IoOp::Open) + 1, EACCES, 1000);
+        QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible()) << "the window stays";
+    });
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown[0].title, "Disk Errors");
+    EXPECT_EQ(prompt.shown[1].text, MessageText(22) + "\r\nold.csv");
+    EXPECT_EQ(prompt.shown[1].style, 48);
+    EXPECT_EQ(ReadText(dir / "old.csv"), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
+    EXPECT_EQ(session.file.FileName, "plan.kvt");
+    EXPECT_EQ(session.file.FilePath, "/accounts/");
+}
+
+}  // namespace
+}  // namespace vestora
