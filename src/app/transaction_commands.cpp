@@ -71,8 +71,10 @@ void TransactionCommands::ViewGrantStatus() {
     });
 }
 
-void TransactionCommands::BrowseTransactions() {
-    Guarded([&] { vestora::BrowseTransactions(session_, HasWindow, [&](int kind) { ShowKind(kind); }); });
+void TransactionCommands::BrowseTransactions() { BrowseFrom(0); }
+
+void TransactionCommands::BrowseFrom(std::int32_t record) {
+    Guarded([&] { vestora::BrowseTransactions(session_, HasWindow, [&](int kind) { ShowKind(kind); }, record); });
 }
 
 }  // namespace vestora::app

@@ -5,6 +5,8 @@
 // transaction window. No exception leaves a command.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 
 class QWidget;
@@ -35,6 +37,8 @@ public:
     // View > Browse Transactions: the kinds that have a window so far are
     // shown, the others passed over.
     void BrowseTransactions();
+    // The browse from one record on, as a click on the graph starts it.
+    void BrowseFrom(std::int32_t record);
 
     // The DateFind dialog that Modify and Delete ask first (true: go on); by
     // default windows::ShowDateFind.

@@ -13,8 +13,10 @@
 #include "widgets/date_box.h"
 #include "windows/about.h"
 #include "windows/grants_included.h"
+#include "windows/graph.h"
 #include "windows/select_date.h"
 #include "windows/set_growth.h"
+#include "windows/summary.h"
 #include "windows/transaction_form.h"
 
 #include <QApplication>
@@ -133,6 +135,16 @@ void OptMain::ConnectCommands() {
     command(ui_->ViewGrant, [&txn] { txn.ViewGrantStatus(); });
     command(ui_->ViewBrowse, [&txn] { txn.BrowseTransactions(); });
     button(ui_->ButtonViewGrant, [&txn] { txn.ViewGrantStatus(); });
+
+    // The summary and the graph, with their Help buttons' topics.
+    auto summaryHelp = [](int) { help::ShowTopic(609); };
+    auto graphHelp = [](int) { help::ShowTopic(617); };
+    auto showGraph = [this, &txn, graphHelp] {
+        ShowGraph(session_, this, [&txn](std::int32_t record) { txn.BrowseFrom(record); }, graphHelp);
+    };
+    command(ui_->ViewSummary, [this, summaryHelp] { ShowSummary(session_, this, summaryHelp); });
+    command(ui_->ViewGraph, showGraph);
+    button(ui_->ButtonViewGraph, showGraph);
     button(ui_->ButtonRecordPrice, [&txn] { txn.RecordPriceAdd(); });
 
     button(ui_->ButtonOptIncl, [this] { ShowGrantsIncluded(session_, this); });

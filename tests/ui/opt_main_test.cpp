@@ -372,18 +372,19 @@ TEST_F(OptMainFixture, WithoutAnAccountOnlyFileOpenExitPasswordRequestAndHelp) {
     OpenInMemory(TwoGrants(false));
     for (const char* name : {"ButtonOptIncl", "ButtonSetDate", "ButtonSetGrow", "CurrPrice"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
-    for (const char* name : {"ButtonWhatIf", "ButtonViewTax", "ButtonViewGraph"}) {
+    for (const char* name : {"ButtonWhatIf", "ButtonViewTax"}) {
         EXPECT_TRUE(Find(name)->isVisible()) << name;
         EXPECT_FALSE(Find(name)->isEnabled()) << name << ": its window comes later";
     }
-    for (const char* name : {"ButtonRecordPrice", "ButtonViewGrant"}) EXPECT_TRUE(Find(name)->isEnabled()) << name;
+    for (const char* name : {"ButtonRecordPrice", "ButtonViewGrant", "ButtonViewGraph"})
+        EXPECT_TRUE(Find(name)->isEnabled()) << name;
     for (const char* name : {"TransactOptNew", "TransactPriceDelete", "ViewGrant", "ViewBrowse"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     EXPECT_FALSE(Find<QAction>("TransactExerAdd")->isEnabled()) << "its window comes later";
     for (const char* name : {"FileSave", "FileSaveAs", "FilePrint", "PasswordChange", "PasswordRemove"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     EXPECT_TRUE(Find<QAction>("FileSep1")->isVisible());
-    EXPECT_FALSE(Find<QAction>("ViewGraph")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("ViewGraph")->isEnabled());
     EXPECT_TRUE(Find<QAction>("ViewPermFace")->isEnabled());
 }
 
@@ -418,8 +419,8 @@ TEST_F(OptMainFixture, ControlsTakeTheirAccessKeysBeforeTheMenuBar) {
     EXPECT_TRUE(Price()->hasFocus());
     EXPECT_FALSE(Find<QMenu>("PasswordMenu")->isVisible());
 
-    // View Graph and View Tax Info wait for their windows: their keys go to
-    // the View and Transaction menus.
+    // A control that cannot be used leaves its key to the menu bar.
+    Find("ButtonViewGraph")->setEnabled(false);
     QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
     EXPECT_TRUE(Find<QMenu>("ViewMenu")->isVisible());
     CloseMenu("ViewMenu");

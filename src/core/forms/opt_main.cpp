@@ -16,15 +16,15 @@ constexpr std::array<std::string_view, 16> kShownWithAccount = {
     "ViewMenu",       "TransactMenu",     "PasswordChange",  "PasswordRemove",
 };
 constexpr std::array<std::string_view, 1> kShownOnlyWithAccount = {"FileSep1"};
-constexpr std::array<std::string_view, 11> kEnabledWithAccount = {
+constexpr std::array<std::string_view, 13> kEnabledWithAccount = {
     "CurrPrice",        "CurrPriceLabel",    "EnterLabel",          "ViewGrant",
-    "ViewBrowse",       "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",
+    "ViewBrowse",       "ViewSummary",       "ViewGraph",           "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",
     "TransactPriceAdd", "TransactPriceModify", "TransactPriceDelete",
 };
 
-constexpr std::array<std::string_view, 20> kNotBuilt = {
-    "ButtonWhatIf",       "ButtonViewTax",      "ButtonViewBroker",   "ButtonViewGraph",
-    "FileNew",            "ViewSummary",        "ViewGraph",          "ViewSwitch",
+constexpr std::array<std::string_view, 17> kNotBuilt = {
+    "ButtonWhatIf",       "ButtonViewTax",      "ButtonViewBroker",
+    "FileNew",            "ViewSwitch",
     "TransactExerAdd",    "TransactExerDelete", "TransactExerModify", "TransactTaxAdd",
     "TransactTaxDelete",  "TransactTaxModify",  "TransactBrkrAdd",    "TransactBrkrDelete",
     "TransactBrkrModify", "TransactSplitAdd",   "TransactSplitDelete", "TransactSplitModify",

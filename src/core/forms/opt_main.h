@@ -26,8 +26,9 @@ struct OptMainControlState {
 //   FileSaveAs, FilePrint, ViewMenu, TransactMenu, PasswordChange,
 //   PasswordRemove; FileSep1 is shown only with an account;
 // - enabled only with an account: CurrPrice, CurrPriceLabel, EnterLabel, and
-//   the commands of the windows built so far (ViewGrant, ViewBrowse, the grant
-//   and recorded-price items of the Transaction menu);
+//   the commands of the windows built so far (ViewGrant, ViewBrowse,
+//   ViewSummary, ViewGraph, the grant and recorded-price items of the
+//   Transaction menu);
 // - every other name is always shown and enabled.
 // A command whose window is not built yet is disabled whatever the state, and
 // whatever is hidden is disabled too, so that no shortcut of it fires.
@@ -39,7 +40,7 @@ OptMainControlState OptMainCommandState(std::string_view name, bool accountComma
 const std::vector<std::string_view>& OptMainRuledNames();
 
 // False for the commands whose windows come later (What-If, the exercise, tax,
-// broker and split windows, Summary, Graph, New, Switch Interfaces): they are
+// broker and split windows, New, Switch Interfaces): they are
 // present and disabled, so that
 // nothing pretends to work.
 bool OptMainCommandBuilt(std::string_view name);

@@ -140,7 +140,7 @@ bool NextOfKind(Session& session, int kind) { return StepOfKind(session, kind, t
 bool PrevOfKind(Session& session, int kind) { return StepOfKind(session, kind, false); }
 
 void BrowseTransactions(Session& session, const std::function<bool(int kind)>& hasWindow,
-                        const std::function<void(int kind)>& show) {
+                        const std::function<void(int kind)>& show, std::int32_t startRecord) {
     TransactionFormState& forms = session.forms;
     const std::int32_t savedRecord = session.work.CurRecordNo;
     const std::int16_t savedTrans = session.account.CurrentTrans;
@@ -151,7 +151,7 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
     forms.FormMode = ModeView;
     forms.BrowseExited = false;
 
-    std::int32_t r = session.work.FirstRecord;
+    std::int32_t r = EntryOf(session, startRecord) ? startRecord : session.work.FirstRecord;
     const WorkRecordEntry* e = EntryOf(session, r);
     if (e && !Browsable(session, e->Kind)) {
         session.work.CurRecordNo = r;

@@ -37,11 +37,13 @@ TEST(OptMainCommandState, AccountCommandsShowAndEnable) {
         {"PasswordUse", {true, true}, {true, true}},
         {"ViewPermFace", {true, true}, {true, true}},
         // Shown with the account but waiting for their windows.
-        {"ButtonViewGraph", {false, false}, {true, false}},
+        {"ButtonViewTax", {false, false}, {true, false}},
+        // Shown with the account, its window built.
+        {"ButtonViewGraph", {false, false}, {true, true}},
         {"ButtonWhatIf", {false, false}, {true, false}},
         // Always present, waiting for their windows.
         {"FileNew", {true, false}, {true, false}},
-        {"ViewSummary", {true, false}, {true, false}},
+        {"ViewSummary", {true, false}, {true, true}},
         // The help, with or without an account.
         {"HelpAbout", {true, true}, {true, true}},
         {"HelpContents", {true, true}, {true, true}},
