@@ -1,5 +1,7 @@
 #include "app/qt_prompt.h"
 
+#include "app/center_form.h"
+
 #include "app/run_modal.h"
 
 #include <QAbstractButton>
@@ -56,6 +58,9 @@ Answer DialogPrompt::Show(const std::string& text, int style, const std::string&
     if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons.testFlag(QMessageBox::No)) box.setEscapeButton(QMessageBox::No);
     else if (buttons == QMessageBox::Ok) box.setEscapeButton(QMessageBox::Ok);
+    // Over a window on the screen the box centres itself; before the main
+    // window shows (a start file's questions) it goes where every window goes.
+    if (!parent_ || !parent_->isVisible()) CenterForm(box);
     app::RunModal(box);
     if (QAbstractButton* pressed = box.clickedButton())
         return AnswerForButton(box.standardButton(pressed));

@@ -1143,18 +1143,27 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
     return slot;
 }
 
-// The stored record is rewritten (and moved when its date changed) first; the
-// in-memory record follows only when the work file has taken it.
-bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFields& t) {
-    Account& a = session.account;
+namespace {
+// A change to the transaction at slot needs an open work file and a slot in
+// use; otherwise the caller's fault is reported (missing names the change).
+bool ChangeableSlot(Session& session, std::int16_t slot, const char* missing) {
     if (!WorkFileUsable(session)) {
         ReportUnknownError(session, "No work file is open.");
         return false;
     }
-    if (!SlotInUse(a, slot)) {
-        ReportUnknownError(session, "There is no transaction to change.");
+    if (!SlotInUse(session.account, slot)) {
+        ReportUnknownError(session, missing);
         return false;
     }
+    return true;
+}
+}  // namespace
+
+// The stored record is rewritten (and moved when its date changed) first; the
+// in-memory record follows only when the work file has taken it.
+bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFields& t) {
+    Account& a = session.account;
+    if (!ChangeableSlot(session, slot, "There is no transaction to change.")) return false;
     ChainEdit edit(session.work);
     const std::int32_t r = RecordOfSlot(session, edit, slot);
     if (r == 0) return false;
@@ -1194,14 +1203,7 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
 // the in-memory account is touched only after all of them.
 bool DeleteTransaction(Session& session, std::int16_t slot) {
     Account& a = session.account;
-    if (!WorkFileUsable(session)) {
-        ReportUnknownError(session, "No work file is open.");
-        return false;
-    }
-    if (!SlotInUse(a, slot)) {
-        ReportUnknownError(session, "There is no transaction to delete.");
-        return false;
-    }
+    if (!ChangeableSlot(session, slot, "There is no transaction to delete.")) return false;
     ChainEdit edit(session.work);
     const std::int32_t r = RecordOfSlot(session, edit, slot);
     if (r == 0) return false;
@@ -1223,11 +1225,8 @@ bool DeleteTransaction(Session& session, std::int16_t slot) {
 
 bool DeleteGrant(Session& session, std::int16_t slot) {
     Account& a = session.account;
-    if (!WorkFileUsable(session)) {
-        ReportUnknownError(session, "No work file is open.");
-        return false;
-    }
-    if (!SlotInUse(a, slot) || a.Transactions[static_cast<std::size_t>(slot)].Kind != TransKind::Grant) {
+    if (!ChangeableSlot(session, slot, "There is no grant to delete.")) return false;
+    if (a.Transactions[static_cast<std::size_t>(slot)].Kind != TransKind::Grant) {
         ReportUnknownError(session, "There is no grant to delete.");
         return false;
     }
