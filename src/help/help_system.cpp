@@ -22,9 +22,14 @@ QString PopupText(const HelpTopic& topic) {
     return QStringLiteral("**%1**\n%2").arg(topic.Title, body);
 }
 
-HelpSystem::HelpSystem(const QString& topicFolder, QObject* parent) : QObject(parent), topics_(topicFolder) {
+HelpSystem::HelpSystem(const QString& topicFolder, QObject* parent) : QObject(parent), topicFolder_(topicFolder) {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->setProperty(kApplicationProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+const TopicLibrary& HelpSystem::Topics() const {
+    if (!topics_) topics_.emplace(topicFolder_);
+    return *topics_;
 }
 
 HelpSystem::~HelpSystem() {
@@ -41,7 +46,7 @@ HelpSystem* HelpSystem::OfApplication() {
 
 void HelpSystem::ShowTopic(int topic) {
     if (!window_) {
-        window_ = std::make_unique<HelpWindow>(topics_);
+        window_ = std::make_unique<HelpWindow>(Topics());
         window_->SetHome(home_);
     }
     window_->ShowTopic(topic);
@@ -55,7 +60,7 @@ void HelpSystem::SetContents(int topic) {
 
 void HelpSystem::ShowPopup(int topic, QWidget* control) {
     if (popup_) popup_->Dismiss();
-    const HelpTopic* found = topics_.Find(topic);
+    const HelpTopic* found = Topics().Find(topic);
     if (!found) {
         ShowTopic(topic);
         return;

@@ -4,6 +4,8 @@
 // calls of help/help.h reach. Tests make their own, so nothing leaks between them.
 #pragma once
 
+#include <optional>
+
 #include "help/help_popup.h"
 #include "help/help_window.h"
 #include "help/topic_library.h"
@@ -29,7 +31,8 @@ public:
     // The help of the running program, or nullptr when there is none.
     static HelpSystem* OfApplication();
 
-    const TopicLibrary& Topics() const { return topics_; }
+    // Read on first use, so that starting the program reads no topic.
+    const TopicLibrary& Topics() const;
 
     // Opens the topic in the help window, made once and then reused and raised.
     void ShowTopic(int topic);
@@ -45,7 +48,8 @@ public:
     HelpPopup* Popup() const { return popup_; }
 
 private:
-    TopicLibrary topics_;
+    QString topicFolder_;
+    mutable std::optional<TopicLibrary> topics_;
     std::unique_ptr<HelpWindow> window_;
     QPointer<HelpPopup> popup_;
     int home_ = 3;
