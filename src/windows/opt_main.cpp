@@ -14,6 +14,7 @@
 #include "windows/about.h"
 #include "windows/grants_included.h"
 #include "windows/graph.h"
+#include "windows/plan_explorer.h"
 #include "windows/select_date.h"
 #include "windows/set_growth.h"
 #include "windows/summary.h"
@@ -150,6 +151,7 @@ void OptMain::ConnectCommands() {
     button(ui_->ButtonOptIncl, [this] { ShowGrantsIncluded(session_, this); });
     button(ui_->ButtonSetDate, [this] { ShowSelectDate(session_, this); });
     button(ui_->ButtonSetGrow, [this] { ShowSetGrowth(session_, this); });
+    command(ui_->ViewPlanExplorer, [this] { ShowPlanExplorer(session_, this); });
 
     connect(ui_->CurrPrice, &QLineEdit::textEdited, this, [this] { priceState_.PriceTyped = true; });
     connect(ui_->CurrPrice, &widgets::PriceBox::enterPressed, this, [this] { PriceEnter(); });

@@ -286,6 +286,7 @@ TEST_F(OptMainFixture, TheMenuTreeWithAccessKeysShortcutsAndCheckMark) {
                       {"FileExitProg", "E&xit"}}},
         {"ViewMenu", {{"ViewGrant", "&Grant Status..."}, {"ViewSummary", "&Summary Info..."},
                       {"ViewBrowse", "&Browse Transactions..."}, {"ViewGraph", "G&raph"},
+                      {"ViewPlanExplorer", "&Plan Explorer..."},
                       {"ViewSep1", ""}, {"ViewSwitch", "&Switch Interfaces"},
                       {"ViewPermFace", "&Use Interface Permanently"}}},
         {"TransactMenu", {{"", "&Option Grant"}, {"", "&Exercise Option"}, {"", "&Tax Information"},
@@ -380,6 +381,7 @@ TEST_F(OptMainFixture, WithoutAnAccountOnlyFileOpenExitPasswordRequestAndHelp) {
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
     for (const char* name : {"TransactOptNew", "TransactPriceDelete", "ViewGrant", "ViewBrowse"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
+    EXPECT_TRUE(Find<QAction>("ViewPlanExplorer")->isEnabled());
     EXPECT_FALSE(Find<QAction>("TransactExerAdd")->isEnabled()) << "its window comes later";
     for (const char* name : {"FileSave", "FileSaveAs", "FilePrint", "PasswordChange", "PasswordRemove"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;

@@ -16,10 +16,11 @@ constexpr std::array<std::string_view, 16> kShownWithAccount = {
     "ViewMenu",       "TransactMenu",     "PasswordChange",  "PasswordRemove",
 };
 constexpr std::array<std::string_view, 1> kShownOnlyWithAccount = {"FileSep1"};
-constexpr std::array<std::string_view, 13> kEnabledWithAccount = {
-    "CurrPrice",        "CurrPriceLabel",    "EnterLabel",          "ViewGrant",
-    "ViewBrowse",       "ViewSummary",       "ViewGraph",           "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",
-    "TransactPriceAdd", "TransactPriceModify", "TransactPriceDelete",
+constexpr std::array<std::string_view, 14> kEnabledWithAccount = {
+    "CurrPrice",         "CurrPriceLabel",      "EnterLabel",          "ViewGrant",
+    "ViewBrowse",        "ViewSummary",         "ViewGraph",           "ViewPlanExplorer",
+    "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",   "TransactPriceAdd",
+    "TransactPriceModify", "TransactPriceDelete",
 };
 
 constexpr std::array<std::string_view, 17> kNotBuilt = {

@@ -30,6 +30,7 @@ TEST(OptMainCommandState, AccountCommandsShowAndEnable) {
         {"CurrPrice", {true, false}, {true, true}},
         {"CurrPriceLabel", {true, false}, {true, true}},
         {"EnterLabel", {true, false}, {true, true}},
+        {"ViewPlanExplorer", {true, false}, {true, true}},
         // Never hidden.
         {"FileOpen", {true, true}, {true, true}},
         {"FileExitProg", {true, true}, {true, true}},

@@ -1,0 +1,548 @@
+// The core's headers come before Qt's, whose keywords they would meet.
+#include "calc/date_list_index.h"
+#include "forms/exercise_entries.h"
+#include "planning/exercise_methods.h"
+#include "planning/goal_seek.h"
+#include "planning/price_grid.h"
+#include "planning/vesting_calendar.h"
+
+#include "windows/plan_explorer.h"
+
+#include "ui_plan_explorer.h"
+
+#include "app/center_form.h"
+#include "app/file_dialog.h"
+#include "app/run_modal.h"
+#include "forms/file_commands.h"
+#include "help/help.h"
+#include "model/messages.h"
+#include "reports/report_support.h"
+#include "session.h"
+#include "widgets/date_box.h"
+#include "windows/transaction_form.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace vestora::windows {
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Count(std::int32_t n) { return QString::number(n); }
+QString Amount(Currency value) { return Text(FormatAmount(value)); }
+
+// A figure of a table: read-only and right-aligned, as figures are read.
+QTableWidgetItem* FigureItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem* CaptionItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+void SetHeaders(QTableWidget* table, const QStringList& columns) {
+    table->clear();
+    table->setColumnCount(static_cast<int>(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
+    table->setRowCount(0);
+}
+
+// A message of the core as a sentence.
+QString Sentence(const std::string& message) {
+    QString text = Text(message);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text;
+}
+
+QString MethodName(ExerciseMethod method) {
+    switch (method) {
+        case ExerciseMethod::SameDaySale: return PlanExplorer::tr("Same-day sale");
+        case ExerciseMethod::SellToCover: return PlanExplorer::tr("Sell to cover");
+        case ExerciseMethod::SellToCoverWithTax: return PlanExplorer::tr("Sell to cover with tax");
+        case ExerciseMethod::ExerciseAndHold: break;
+    }
+    return PlanExplorer::tr("Exercise and hold");
+}
+
+// The file dialog for an iCalendar file: the program's own dialog, asked
+// for "*.ics" names; a name typed without an extension takes ".ics", so
+// that Print's ".csv" is not appended.
+class IcsDialog : public FileDialog {
+public:
+    explicit IcsDialog(FileDialog& dialog) : dialog_(dialog) {}
+    std::optional<std::string> Ask(const FileDialogRequest& request) override {
+        FileDialogRequest ics = request;
+        ics.filter = "*.ics";
+        std::optional<std::string> name = dialog_.Ask(ics);
+        if (name && name->substr(name->rfind('/') + 1).find('.') == std::string::npos) *name += ".ics";
+        return name;
+    }
+
+private:
+    FileDialog& dialog_;
+};
+
+// The shading of a grid cell: from the window's base colour at the lowest
+// net return to a clear green at the highest, dark enough to tell apart and
+// light enough that the figure written in it stays readable.
+QColor Shade(const QColor& base, double share) {
+    const QColor high(64, 170, 90);
+    const double s = 0.75 * std::clamp(share, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(base.redF() + (high.redF() - base.redF()) * s),
+                            static_cast<float>(base.greenF() + (high.greenF() - base.greenF()) * s),
+                            static_cast<float>(base.blueF() + (high.blueF() - base.blueF()) * s));
+}
+
+}  // namespace
+
+struct PlanExplorer::Shown {
+    PriceGrid grid;
+    std::vector<CalendarEvent> calendar;
+};
+
+PlanExplorer::PlanExplorer(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui_(std::make_unique<Ui::PlanExplorer>()),
+      shown_(std::make_unique<Shown>()) {
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetUpBoxes();
+    SetUpTables();
+    FillDefaults();
+    Connect();
+    SetUpHelp();
+    Guarded([this] { ShowCalendar(); });
+    app::CenterForm(*this);
+    help::InstallF1(this);
+}
+
+PlanExplorer::~PlanExplorer() = default;
+
+const PriceGrid& PlanExplorer::Grid() const { return shown_->grid; }
+const std::vector<CalendarEvent>& PlanExplorer::Calendar() const { return shown_->calendar; }
+
+void PlanExplorer::SetUpBoxes() {
+    for (QLineEdit* date : {ui_->MethodsDate, ui_->GoalDate, ui_->GridDate}) widgets::SetDateRule(date);
+    for (QLineEdit* number : {ui_->MethodsExercise, ui_->MethodsPrice, ui_->MethodsFmv, ui_->GoalTarget,
+                              ui_->GoalPrice, ui_->GoalFmv, ui_->GridPrice})
+        number->setValidator(new NumberBoxValidator(number));
+    const QFontMetrics metrics(font());
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+
+    const std::vector<std::string> grants = ExerciseGrantItems(session_.account);
+    ui_->GridGrant->addItem(tr("All grants"));
+    for (std::size_t i = 0; i < grants.size(); ++i) {
+        const QString name = QStringLiteral("%1. %2").arg(i + 1).arg(Text(grants[i]));
+        ui_->MethodsGrant->addItem(name);
+        ui_->GridGrant->addItem(name);
+        auto* item = new QListWidgetItem(name, ui_->GoalGrants);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Checked);
+    }
+    ui_->GoalGrants->setMaximumHeight(metrics.height() * 5 + 2 * ui_->GoalGrants->frameWidth());
+    for (QListWidget* list : {ui_->GridDates, ui_->GridPrices})
+        list->setMaximumHeight(metrics.height() * 4 + 2 * list->frameWidth());
+
+    for (ExerciseMethod m : {ExerciseMethod::SameDaySale, ExerciseMethod::SellToCover,
+                             ExerciseMethod::SellToCoverWithTax})
+        ui_->GoalMethod->addItem(MethodName(m), static_cast<int>(m));
+    ui_->GoalOrder->addItem(tr("Oldest grant first"), static_cast<int>(GrantOrder::OldestFirst));
+    ui_->GoalOrder->addItem(tr("Lowest option price first"), static_cast<int>(GrantOrder::LowestPriceFirst));
+    ui_->GoalOrder->addItem(tr("Nearest expiry first"), static_cast<int>(GrantOrder::NearestExpiryFirst));
+
+    // Each price at most 1 % off every 3 steps, so that every step stays
+    // above 0: 30 % times 3 steps.
+    ui_->GridStep->setRange(1, 30);
+    ui_->GridStep->setValue(static_cast<int>(GridRequest{}.StepPercent));
+    ui_->GridStep->setSuffix(QStringLiteral(" %"));
+    ui_->GridSteps->setRange(1, 3);
+    ui_->GridSteps->setValue(GridRequest{}.Steps);
+    ui_->CalendarRemind->setRange(0, 366);
+    ui_->CalendarRemind->setValue(7);
+
+    const bool grantsThere = !grants.empty();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->MethodsCompare, ui_->GoalSeek, ui_->GridShow})
+        w->setEnabled(grantsThere);
+    if (!grantsThere) ui_->MethodsFacts->setText(tr("The account holds no grants."));
+}
+
+void PlanExplorer::SetUpTables() {
+    for (QTableWidget* table : {ui_->MethodsTable, ui_->GoalTable, ui_->GridTable}) {
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        table->setTabKeyNavigation(false);
+    }
+    // A screen reader names each table and list by what it holds.
+    ui_->MethodsTable->setAccessibleName(tr("Methods side by side"));
+    ui_->GoalTable->setAccessibleName(tr("Options to exercise for the goal"));
+    ui_->GridTable->setAccessibleName(tr("Net returns by date and price"));
+    ui_->CalendarList->setAccessibleName(tr("Vesting calendar"));
+    ui_->GoalGrants->setAccessibleName(tr("Grants to exercise from"));
+    ui_->GridDates->setAccessibleName(tr("Dates of the grid's rows"));
+    ui_->GridPrices->setAccessibleName(tr("Prices of the grid's columns"));
+    ui_->GoalTable->verticalHeader()->hide();
+    ui_->GridTable->verticalHeader()->hide();
+    ui_->CalendarList->setRootIsDecorated(false);
+    ui_->CalendarList->setHeaderLabels({tr("Date"), tr("Event"), tr("Grant"), tr("Options vesting"),
+                                        tr("Exercisable after / expiring"), tr("When")});
+    ui_->CalendarList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    const QFontMetrics metrics(font());
+    // Room for the methods side by side and a grid of seven prices.
+    setMinimumWidth(metrics.averageCharWidth() * 140);
+    for (QWidget* list : std::initializer_list<QWidget*>{ui_->MethodsTable, ui_->GoalTable, ui_->GridTable,
+                                                          ui_->CalendarList})
+        list->setMinimumHeight(metrics.height() * 12);
+}
+
+void PlanExplorer::FillDefaults() {
+    const Account& a = session_.account;
+    const QString date = Text(FormatDate(a.SelectedDate));
+    for (QLineEdit* box : {ui_->MethodsDate, ui_->GoalDate}) box->setText(date);
+    if (a.CurPrice > Currency()) {
+        const QString price = Text(FormatPrice(a.CurPrice));
+        for (QLineEdit* box : {ui_->MethodsPrice, ui_->GoalPrice}) box->setText(price);
+    }
+}
+
+void PlanExplorer::Connect() {
+    const auto on = [this](QPushButton* button, void (PlanExplorer::*slot)()) {
+        connect(button, &QPushButton::clicked, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+    };
+    on(ui_->MethodsCompare, &PlanExplorer::Compare);
+    on(ui_->GoalSeek, &PlanExplorer::Seek);
+    on(ui_->GridShow, &PlanExplorer::ShowGrid);
+    on(ui_->GridExport, &PlanExplorer::ExportGrid);
+    on(ui_->GridAddDate, &PlanExplorer::AddGridDate);
+    on(ui_->GridAddPrice, &PlanExplorer::AddGridPrice);
+    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCalendar(false); }); });
+    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCalendar(true); }); });
+    connect(ui_->GridRemoveDate, &QPushButton::clicked, this, [this] { delete ui_->GridDates->currentItem(); });
+    connect(ui_->GridRemovePrice, &QPushButton::clicked, this, [this] { delete ui_->GridPrices->currentItem(); });
+    connect(ui_->CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter in a box works out its tab, as the tab's button does.
+    const std::pair<QLineEdit*, QPushButton*> enters[] = {
+        {ui_->MethodsDate, ui_->MethodsCompare}, {ui_->MethodsExercise, ui_->MethodsCompare},
+        {ui_->MethodsPrice, ui_->MethodsCompare}, {ui_->MethodsFmv, ui_->MethodsCompare},
+        {ui_->GoalTarget, ui_->GoalSeek},         {ui_->GoalDate, ui_->GoalSeek},
+        {ui_->GoalPrice, ui_->GoalSeek},          {ui_->GoalFmv, ui_->GoalSeek},
+        {ui_->GridDate, ui_->GridAddDate},        {ui_->GridPrice, ui_->GridAddPrice}};
+    for (const auto& [box, button] : enters)
+        connect(box, &QLineEdit::returnPressed, button, [button] { if (button->isEnabled()) button->click(); });
+}
+
+void PlanExplorer::SetUpHelp() {
+    help::SetTopic(this, 620, help::Opens::Window);
+    help::SetTopic(ui_->MethodsPage, 621, help::Opens::Window);
+    help::SetTopic(ui_->GoalPage, 622, help::Opens::Window);
+    help::SetTopic(ui_->GridPage, 623, help::Opens::Window);
+    help::SetTopic(ui_->CalendarPage, 624, help::Opens::Window);
+    help::SetTopic(ui_->Tabs->tabBar(), 620, help::Opens::Window);
+    help::SetTopic(ui_->MethodsGrant, 1284);
+    help::SetTopic(ui_->GridGrant, 1284);
+    help::SetTopic(ui_->MethodsDate, 1208);
+    help::SetTopic(ui_->GoalDate, 1208);
+    help::SetTopic(ui_->MethodsExercise, 1239);
+    help::SetTopic(ui_->MethodsPrice, 1235);
+    help::SetTopic(ui_->GoalPrice, 1235);
+    help::SetTopic(ui_->MethodsFmv, 1236);
+    help::SetTopic(ui_->GoalFmv, 1236);
+    help::SetTopic(ui_->MethodsCompare, 1285);
+    help::SetTopic(ui_->MethodsTable, 1286);
+    help::SetTopic(ui_->GoalTarget, 1287);
+    help::SetTopic(ui_->GoalMethod, 1288);
+    help::SetTopic(ui_->GoalOrder, 1289);
+    help::SetTopic(ui_->GoalGrants, 1290);
+    help::SetTopic(ui_->GoalSeek, 1291);
+    help::SetTopic(ui_->GoalTable, 1292);
+    help::SetTopic(ui_->GridDatesFrame, 1293);
+    help::SetTopic(ui_->GridPricesFrame, 1294);
+    help::SetTopic(ui_->GridStep, 1295);
+    help::SetTopic(ui_->GridSteps, 1295);
+    help::SetTopic(ui_->GridShow, 1285);
+    help::SetTopic(ui_->GridTable, 1296);
+    help::SetTopic(ui_->GridExport, 1297);
+    help::SetTopic(ui_->CalendarExportCsv, 1297);
+    help::SetTopic(ui_->CalendarExportIcs, 1297);
+    help::SetTopic(ui_->CalendarList, 1298);
+    help::SetTopic(ui_->CalendarRemind, 1299);
+    help::SetTopic(ui_->CloseButton, 1267);
+}
+
+void PlanExplorer::Guarded(const std::function<void()>& work) {
+    // No exception leaves a slot: a failure is reported and the window goes on.
+    try {
+        work();
+    } catch (const CalcError& error) {
+        FormErrorMessage(session_, error);
+    } catch (const std::exception& error) {
+        FormErrorMessage(session_, error);
+    }
+}
+
+void PlanExplorer::Refuse(const std::string& message, QLineEdit* box) {
+    session_.prompt().Show(Sentence(message).toStdString(), Style::Exclamation, kProgramTitle);
+    widgets::SelectField(box);
+}
+
+// ---- Methods side by side -----------------------------------------------------------
+
+void PlanExplorer::Compare() {
+    Account& a = session_.account;
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->MethodsDate);
+    if (!date) return;
+    PlannedExercise plan;
+    plan.Grant = ui_->MethodsGrant->currentIndex() + 1;
+    plan.Date = *date;
+    plan.Exercise = CountFromText(ui_->MethodsExercise->text().toStdString());
+    plan.SalePrice = MoneyFromText(ui_->MethodsPrice->text().toStdString());
+    plan.FairMarketValue = MoneyFromText(ui_->MethodsFmv->text().toStdString());
+
+    const PlanFacts facts = PlanFactsAt(a, calc::IndexForFigures(a), plan.Grant, plan.Date);
+    ui_->MethodsFacts->setText(tr("Options exercisable: %1    Grant price: %2")
+                                   .arg(Count(facts.Exercisable), Text(FormatPrice(facts.GrantPrice))));
+    if (const std::string refusal = PlanRefusal(plan, facts); !refusal.empty()) {
+        Refuse(refusal, plan.SalePrice > Currency() ? ui_->MethodsExercise : ui_->MethodsPrice);
+        return;
+    }
+    const std::array<MethodFigures, 4> methods = CompareMethods(plan, facts);
+
+    QStringList columns;
+    for (const MethodFigures& f : methods) columns << MethodName(f.Method);
+    SetHeaders(ui_->MethodsTable, columns);
+    struct Line {
+        QString caption;
+        std::function<QString(const MethodFigures&)> figure;
+    };
+    const Line lines[] = {
+        {tr("Shares sold"), [](const MethodFigures& f) { return Count(f.Sold); }},
+        {tr("Shares kept"), [](const MethodFigures& f) { return Count(f.Kept); }},
+        {tr("Gross return"), [](const MethodFigures& f) { return Amount(f.Plan.Gross); }},
+        {tr("Withholding"), [](const MethodFigures& f) { return Amount(f.Plan.Withheld); }},
+        {tr("Estimated additional tax"), [](const MethodFigures& f) { return Amount(f.Plan.AddTax); }},
+        {tr("Net return"), [](const MethodFigures& f) { return Amount(f.Plan.Net); }},
+        {tr("Broker fees"), [](const MethodFigures& f) { return Amount(f.BrokerFees); }},
+        {tr("Cash paid out"), [](const MethodFigures& f) { return Amount(f.CashPaid); }},
+        {tr("Cash received after fees"), [](const MethodFigures& f) { return Amount(f.CashReceived); }},
+        {tr("Value of shares kept"), [](const MethodFigures& f) { return Amount(f.KeptValue); }},
+        {tr("Short of covering"), [](const MethodFigures& f) { return f.Covered ? QString() : Amount(f.Shortfall); }},
+    };
+    QTableWidget* table = ui_->MethodsTable;
+    table->setRowCount(static_cast<int>(std::size(lines)));
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        rows << lines[r].caption;
+        for (int c = 0; c < static_cast<int>(methods.size()); ++c) {
+            QTableWidgetItem* item = FigureItem(lines[r].figure(methods[static_cast<std::size_t>(c)]));
+            item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2: %3").arg(columns[c], rows.back(), item->text()));
+            table->setItem(r, c, item);
+        }
+    }
+    table->setVerticalHeaderLabels(rows);
+
+    QStringList notes;
+    for (const MethodFigures& f : methods)
+        if (!f.Covered)
+            notes << tr("%1: even selling all %2 shares cannot cover; it falls %3 short.")
+                         .arg(MethodName(f.Method), Count(f.Sold), Amount(f.Shortfall));
+    ui_->MethodsNote->setText(notes.join(QLatin1Char('\n')));
+}
+
+// ---- Goal seek ----------------------------------------------------------------------------
+
+void PlanExplorer::Seek() {
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GoalDate);
+    if (!date) return;
+    GoalRequest r;
+    r.Date = *date;
+    r.Target = MoneyFromText(ui_->GoalTarget->text().toStdString());
+    r.SalePrice = MoneyFromText(ui_->GoalPrice->text().toStdString());
+    r.FairMarketValue = MoneyFromText(ui_->GoalFmv->text().toStdString());
+    if (r.SalePrice <= Currency()) {
+        Refuse(PlanRefusal(PlannedExercise{}, PlanFacts{}), ui_->GoalPrice);
+        return;
+    }
+    r.Method = static_cast<ExerciseMethod>(ui_->GoalMethod->currentData().toInt());
+    r.Order = static_cast<GrantOrder>(ui_->GoalOrder->currentData().toInt());
+    for (int i = 0; i < ui_->GoalGrants->count(); ++i)
+        if (ui_->GoalGrants->item(i)->checkState() == Qt::Checked) r.Grants.push_back(i + 1);
+    if (r.Grants.empty()) {
+        ui_->GoalResult->setText(tr("Tick the grants to exercise from."));
+        ui_->GoalGrants->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    const GoalResult goal = SeekGoal(session_.account, r);
+    if (goal.Reached)
+        ui_->GoalResult->setText(tr("Reached: exercise %1 options; the plan leaves %2.")
+                                     .arg(Count(goal.Exercise), Amount(goal.Outcome)));
+    else
+        ui_->GoalResult->setText(tr("Not reachable with the %1 options that can be used: at most %2, exercising %3.")
+                                     .arg(Count(goal.Exercisable), Amount(goal.Outcome), Count(goal.Exercise)));
+
+    // What each part leaves comes first: it is what the goal is about.
+    const QStringList columns = {tr("Grant"), tr("Exercise"), tr("Leaves"), tr("Sold"), tr("Kept"),
+                                 tr("Gross return"), tr("Withholding"), tr("Est. additional tax"),
+                                 tr("Net return"), tr("Broker fees"), tr("Cash received"), tr("Value kept")};
+    QTableWidget* table = ui_->GoalTable;
+    SetHeaders(table, columns);
+    table->setRowCount(static_cast<int>(goal.Parts.size()));
+    for (int r2 = 0; r2 < table->rowCount(); ++r2) {
+        const GoalPart& p = goal.Parts[static_cast<std::size_t>(r2)];
+        const MethodFigures& f = p.Figures;
+        const QString cells[] = {QString::number(p.Grant), Count(p.Exercise), Amount(f.Outcome()),
+                                 Count(f.Sold), Count(f.Kept), Amount(f.Plan.Gross), Amount(f.Plan.Withheld),
+                                 Amount(f.Plan.AddTax), Amount(f.Plan.Net), Amount(f.BrokerFees),
+                                 Amount(f.CashReceived), Amount(f.KeptValue)};
+        for (int c = 0; c < static_cast<int>(std::size(cells)); ++c) {
+            QTableWidgetItem* item = FigureItem(cells[c]);
+            item->setData(Qt::AccessibleTextRole,
+                          tr("Grant %1, %2: %3").arg(QString::number(p.Grant), columns[c], cells[c]));
+            table->setItem(r2, c, item);
+        }
+    }
+}
+
+// ---- The grid --------------------------------------------------------------------------------
+
+void PlanExplorer::AddGridDate() {
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GridDate);
+    if (!date) return;
+    auto* item = new QListWidgetItem(Text(FormatDate(*date)), ui_->GridDates);
+    item->setData(Qt::UserRole, static_cast<qlonglong>(*date));
+    ui_->GridDate->clear();
+}
+
+void PlanExplorer::AddGridPrice() {
+    const Currency price = MoneyFromText(ui_->GridPrice->text().toStdString());
+    if (price <= Currency()) {
+        // The plans' own refusal of a price of 0.
+        Refuse(PlanRefusal(PlannedExercise{}, PlanFacts{}), ui_->GridPrice);
+        return;
+    }
+    auto* item = new QListWidgetItem(Text(FormatPrice(price)), ui_->GridPrices);
+    item->setData(Qt::UserRole, static_cast<qlonglong>(price.raw()));
+    ui_->GridPrice->clear();
+}
+
+void PlanExplorer::ShowGrid() {
+    GridRequest r;
+    r.Grant = ui_->GridGrant->currentIndex() <= 0 ? -1 : ui_->GridGrant->currentIndex();
+    for (int i = 0; i < ui_->GridDates->count(); ++i)
+        r.Dates.push_back(static_cast<DateSerial>(ui_->GridDates->item(i)->data(Qt::UserRole).toLongLong()));
+    for (int i = 0; i < ui_->GridPrices->count(); ++i)
+        r.Prices.push_back(Currency::FromRaw(ui_->GridPrices->item(i)->data(Qt::UserRole).toLongLong()));
+    r.StepPercent = ui_->GridStep->value();
+    r.Steps = ui_->GridSteps->value();
+    shown_->grid = ComputeGrid(session_.account, r, session_.startup.Today);
+
+    QStringList columns = {tr("Date"), tr("Exercisable")};
+    if (Grid().StepColumns) columns << tr("Projected price");
+    for (const std::string& title : Grid().ColumnTitles) columns << Text(title);
+    QTableWidget* table = ui_->GridTable;
+    SetHeaders(table, columns);
+    table->setRowCount(static_cast<int>(Grid().Rows.size()));
+
+    std::int64_t low = 0, high = 0;
+    bool any = false;
+    for (const GridRow& row : Grid().Rows)
+        for (const Returns& cell : row.Cells) {
+            const std::int64_t net = cell.NetReturn.raw();
+            low = any ? std::min(low, net) : net;
+            high = any ? std::max(high, net) : net;
+            any = true;
+        }
+    const QColor base = palette().color(QPalette::Base);
+    const int first = Grid().StepColumns ? 3 : 2;
+    for (int r2 = 0; r2 < table->rowCount(); ++r2) {
+        const GridRow& row = Grid().Rows[static_cast<std::size_t>(r2)];
+        const QString date = Text(FormatDate(row.Date));
+        table->setItem(r2, 0, CaptionItem(date));
+        table->setItem(r2, 1, FigureItem(Count(row.Exercisable)));
+        if (Grid().StepColumns) table->setItem(r2, 2, FigureItem(Text(FormatPrice(row.BasePrice))));
+        for (std::size_t k = 0; k < row.Cells.size(); ++k) {
+            const Returns& cell = row.Cells[k];
+            const double share =
+                high == low ? 0.5 : static_cast<double>(cell.NetReturn.raw() - low) / static_cast<double>(high - low);
+            QTableWidgetItem* item = FigureItem(Amount(cell.NetReturn));
+            item->setData(kShadeRole, share);
+            item->setBackground(Shade(base, share));
+            item->setForeground(palette().color(QPalette::Text));
+            const QString price = Text(FormatPrice(row.Prices[k]));
+            item->setData(Qt::AccessibleTextRole,
+                          tr("%1 at %2: net return %3").arg(date, price, item->text()));
+            item->setToolTip(tr("%1 at %2\nGross return %3\nWithholding %4\nEstimated additional tax %5\nNet return %6")
+                                 .arg(date, price, Amount(cell.GrossReturn), Amount(cell.TotalWithholding),
+                                      Amount(cell.AdditionalTax), item->text()));
+            table->setItem(r2, first + static_cast<int>(k), item);
+        }
+    }
+    ui_->GridLegend->setText(any ? tr("Shaded from the lowest net return (%1, unshaded) to the highest (%2, darkest).")
+                                       .arg(Amount(Currency::FromRaw(low)), Amount(Currency::FromRaw(high)))
+                                 : QString());
+}
+
+void PlanExplorer::ExportGrid() {
+    if (Grid().Rows.empty()) ShowGrid();
+    Export(GridCsv(Grid()), false);
+}
+
+// ---- The calendar ---------------------------------------------------------------------------
+
+void PlanExplorer::ShowCalendar() {
+    shown_->calendar = VestingCalendar(session_.account, {}, session_.startup.Today);
+    QTreeWidget* list = ui_->CalendarList;
+    list->clear();
+    for (const CalendarEvent& e : Calendar()) {
+        const bool vesting = e.Kind == CalendarEventKind::Vesting;
+        const QString grant = QStringLiteral("%1. %2").arg(e.Grant).arg(Text(e.GrantName));
+        auto* item = new QTreeWidgetItem(
+            list, QStringList{Text(FormatDate(e.Date)), vesting ? tr("Vesting") : tr("Final exercise date"), grant,
+                              vesting ? Count(e.Vesting) : QString(), Count(e.Exercisable),
+                              e.Next ? tr("Next") : e.Past ? tr("Past") : tr("Later")});
+        for (int c : {3, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        if (e.Next) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            for (int c = 0; c < list->columnCount(); ++c) item->setFont(c, bold);
+        }
+    }
+    if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+}
+
+void PlanExplorer::ExportCalendar(bool ics) {
+    Export(ics ? CalendarIcs(Calendar(), ui_->CalendarRemind->value(), session_.startup.Today)
+               : CalendarCsv(Calendar()),
+           ics);
+}
+
+void PlanExplorer::Export(const std::string& text, bool ics) {
+    app::QtFileDialog files(this);
+    files.showHelp = [](int) { help::ShowTopic(602); };
+    IcsDialog icsFiles(files);
+    // Asked and checked as Print to File asks, its names put back after.
+    PrintReportToFile(session_, ics ? static_cast<FileDialog&>(icsFiles) : files, [&](const std::string& path) {
+        return WriteReportFile(session_, session_.files(), path, text);
+    });
+}
+
+void ShowPlanExplorer(Session& session, QWidget* parent, PlanTab tab) {
+    PlanExplorer window(session, parent);
+    window.findChild<QTabWidget*>(QStringLiteral("Tabs"))->setCurrentIndex(static_cast<int>(tab));
+    app::RunModal(window);
+}
+
+}  // namespace vestora::windows
