@@ -40,7 +40,11 @@ QString Plain(const QString& caption) {
 // The menu items written "-" in the form are its named separators.
 void MakeSeparators(QMainWindow& window) {
     for (QAction* action : window.findChildren<QAction*>())
-        if (action->text() == QStringLiteral("-")) action->setSeparator(true);
+        if (action->text() == QStringLiteral("-")) {
+            action->setSeparator(true);
+            // A separator with a text is drawn as a titled section.
+            action->setText(QString());
+        }
 }
 
 // Space kept for a control that hides, so that the window keeps its size.
