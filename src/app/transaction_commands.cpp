@@ -6,6 +6,7 @@
 #include "session.h"
 #include "windows/date_find.h"
 #include "windows/opt_conditions.h"
+#include "windows/opt_exercise.h"
 #include "windows/rec_price.h"
 
 #include <exception>
@@ -55,8 +56,8 @@ void TransactionCommands::ModifyOrDelete(int kind, int mode) {
 }
 
 void TransactionCommands::GrantNew() { Add(TransKind::Grant); }
-// The re-check of later exercises after a grant's Modify comes with the
-// exercise window; until then the figures are refreshed only.
+// The window alone; the main window's command adds the re-check of later
+// exercises (ExerciseCommands::GrantModify).
 void TransactionCommands::GrantModify() { ModifyOrDelete(TransKind::Grant, ModeModify); }
 void TransactionCommands::GrantDelete() { ModifyOrDelete(TransKind::Grant, ModeDelete); }
 void TransactionCommands::RecordPriceAdd() { Add(TransKind::Price); }
@@ -74,7 +75,15 @@ void TransactionCommands::ViewGrantStatus() {
 void TransactionCommands::BrowseTransactions() { BrowseFrom(0); }
 
 void TransactionCommands::BrowseFrom(std::int32_t record) {
-    Guarded([&] { vestora::BrowseTransactions(session_, HasWindow, [&](int kind) { ShowKind(kind); }, record); });
+    Guarded([&] {
+        vestora::BrowseTransactions(
+            session_, [](int kind) { return HasWindow(kind) || kind == TransKind::Exercise; },
+            [&](int kind) {
+                if (kind == TransKind::Exercise) windows::ShowOptExercise(session_, window_);
+                else ShowKind(kind);
+            },
+            record);
+    });
 }
 
 }  // namespace vestora::app

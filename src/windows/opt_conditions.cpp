@@ -191,7 +191,7 @@ void OptConditions::ButtonPressed(int index) {
             }
             break;
         case FormButton::Accept:
-            // The re-check of later exercises comes with the exercise window.
+            // The caller runs the re-check of later exercises afterwards.
             if (GrantAccept(s, s.account.CurrentTrans, Texts(), check)) {
                 Finish();
             } else if (!check.ok) {

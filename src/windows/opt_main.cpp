@@ -4,6 +4,7 @@
 
 #include "app/file_commands.h"
 #include "app/transaction_commands.h"
+#include "app/exercise_commands.h"
 #include "help/help.h"
 #include "forms/file_commands.h"
 #include "forms/opt_main.h"
@@ -86,6 +87,7 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
     fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
     fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
     transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
+    exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectCommands();
     SetUpHelp();
     SetUpAccessibility();
@@ -132,8 +134,13 @@ void OptMain::ConnectCommands() {
 
     app::TransactionCommands& txn = *transactionCommands_;
     command(ui_->TransactOptNew, [&txn] { txn.GrantNew(); });
-    command(ui_->TransactOptModify, [&txn] { txn.GrantModify(); });
+    app::ExerciseCommands& exer = *exerciseCommands_;
+    command(ui_->TransactOptModify, [&exer] { exer.GrantModify(); });
     command(ui_->TransactOptDelete, [&txn] { txn.GrantDelete(); });
+    command(ui_->TransactExerAdd, [&exer] { exer.ExerAdd(); });
+    command(ui_->TransactExerModify, [&exer] { exer.ExerModify(); });
+    command(ui_->TransactExerDelete, [&exer] { exer.ExerDelete(); });
+    button(ui_->ButtonWhatIf, [&exer] { exer.WhatIf(); });
     command(ui_->TransactPriceAdd, [&txn] { txn.RecordPriceAdd(); });
     command(ui_->TransactPriceModify, [&txn] { txn.RecordPriceModify(); });
     command(ui_->TransactPriceDelete, [&txn] { txn.RecordPriceDelete(); });
@@ -191,6 +198,7 @@ void OptMain::SetUpHelp() {
     SetHelpOpener([](int topic, QWidget*) {
         switch (topic) {
             case 604: help::ShowTopic(604); break;
+            case 605: help::ShowTopic(605); break;
             case 616: help::ShowTopic(616); break;
             default: help::ShowTopic(3); break;
         }

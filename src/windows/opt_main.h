@@ -28,6 +28,7 @@ class SettingsStore;
 namespace vestora::app {
 class FileCommands;
 class TransactionCommands;
+class ExerciseCommands;
 }
 
 namespace vestora::windows {
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<Ui::OptMain> ui_;
     std::unique_ptr<app::FileCommands> fileCommands_;
     std::unique_ptr<app::TransactionCommands> transactionCommands_;
+    std::unique_ptr<app::ExerciseCommands> exerciseCommands_;
     MainFigures figures_;
     PriceBoxState priceState_;
     bool applyingPrice_ = false;

@@ -330,8 +330,9 @@ TEST_F(OptMainFixture, TheMenuTreeWithAccessKeysShortcutsAndCheckMark) {
     for (const auto& sub : submenus) {
         const QList<QAction*> actions = Find<QMenu>(sub[0])->actions();
         ASSERT_EQ(actions.size(), 3) << sub[0];
-        // The grant and recorded-price windows are built; the others come later.
-        const bool built = std::string_view(sub[0]) == "TransactOpt" || std::string_view(sub[0]) == "TransactRecordPrice";
+        // The grant, exercise and recorded-price windows are built; the others come later.
+        const bool built = std::string_view(sub[0]) == "TransactOpt" || std::string_view(sub[0]) == "TransactRecordPrice" ||
+                           std::string_view(sub[0]) == "TransactExer";
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(actions[i]->objectName(), sub[i + 1]);
             EXPECT_EQ(actions[i]->isEnabled(), built) << sub[i + 1];
@@ -373,16 +374,16 @@ TEST_F(OptMainFixture, WithoutAnAccountOnlyFileOpenExitPasswordRequestAndHelp) {
     OpenInMemory(TwoGrants(false));
     for (const char* name : {"ButtonOptIncl", "ButtonSetDate", "ButtonSetGrow", "CurrPrice"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
-    for (const char* name : {"ButtonWhatIf", "ButtonViewTax"}) {
+    for (const char* name : {"ButtonViewTax"}) {
         EXPECT_TRUE(Find(name)->isVisible()) << name;
         EXPECT_FALSE(Find(name)->isEnabled()) << name << ": its window comes later";
     }
-    for (const char* name : {"ButtonRecordPrice", "ButtonViewGrant", "ButtonViewGraph"})
+    for (const char* name : {"ButtonRecordPrice", "ButtonViewGrant", "ButtonViewGraph", "ButtonWhatIf"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
-    for (const char* name : {"TransactOptNew", "TransactPriceDelete", "ViewGrant", "ViewBrowse"})
+    for (const char* name : {"TransactOptNew", "TransactPriceDelete", "ViewGrant", "ViewBrowse", "TransactExerAdd",
+                             "TransactExerDelete", "TransactExerModify"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     EXPECT_TRUE(Find<QAction>("ViewPlanExplorer")->isEnabled());
-    EXPECT_FALSE(Find<QAction>("TransactExerAdd")->isEnabled()) << "its window comes later";
     for (const char* name : {"FileSave", "FileSaveAs", "FilePrint", "PasswordChange", "PasswordRemove"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     EXPECT_TRUE(Find<QAction>("FileSep1")->isVisible());

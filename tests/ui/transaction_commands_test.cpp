@@ -43,14 +43,20 @@ struct Commands : WorkFileFixture {
 // One of every kind, and records that share a date.
 struct EveryKind : Commands {
     EveryKind() {
-        Grant(Date(1, 1, 2020));
+        Vesting(Grant(Date(1, 1, 2020)));
         Tax(Date(1, 1, 2020));
         Price(Date(1, 1, 2020), 9);
         Add(TransKind::Broker, Date(2, 1, 2020));
         Add(TransKind::Split, Date(3, 1, 2020));
         Exercise(1, Date(4, 1, 2020));
         Price(Date(5, 1, 2020), 11);
-        Grant(Date(5, 1, 2020));
+        Vesting(Grant(Date(5, 1, 2020)));
+    }
+    // A vesting period, so that the exercise window can show its figures.
+    void Vesting(std::int16_t grant) {
+        TransactionFields fields = T(grant);
+        fields.VestingPeriod = 12;
+        ASSERT_TRUE(ModifyTransaction(session, grant, fields));
     }
 };
 
@@ -58,8 +64,9 @@ TEST(BrowseTransactionsCommand, FromFirstToLastAndBackShowingTheWindowsThatExist
     EveryKind f;
     std::vector<std::int32_t> windowed;
     for (const StoredTransaction& s : f.Chain())
-        if (s.Kind == TransKind::Grant || s.Kind == TransKind::Price) windowed.push_back(s.RecordNo);
-    ASSERT_EQ(windowed.size(), 4u);
+        if (s.Kind == TransKind::Grant || s.Kind == TransKind::Price || s.Kind == TransKind::Exercise)
+            windowed.push_back(s.RecordNo);
+    ASSERT_EQ(windowed.size(), 5u);
     ASSERT_EQ(f.ChainKinds().size(), 8u);
     f.account().CurrentTrans = f.DateList().back();
     const std::int16_t currentBefore = f.account().CurrentTrans;
@@ -82,25 +89,26 @@ TEST(BrowseTransactionsCommand, FromFirstToLastAndBackShowingTheWindowsThatExist
         };
     };
     modals.Then(step(FormButton::Next)).Then(step(FormButton::Next)).Then(step(FormButton::Next));
+    modals.Then(step(FormButton::Next));
     modals.Then(step(FormButton::Next, true));  // the last: "No next", then Prev
-    modals.Then(step(FormButton::Prev)).Then(step(FormButton::Prev));
+    modals.Then(step(FormButton::Prev)).Then(step(FormButton::Prev)).Then(step(FormButton::Prev));
     modals.Then(step(FormButton::Prev, true));  // the first: "No previous", then Exit
     f.commands.BrowseTransactions();
     EXPECT_TRUE(modals.Done());
 
-    const std::vector<std::int32_t> expected = {windowed[0], windowed[1], windowed[2], windowed[3],
-                                                windowed[2], windowed[1], windowed[0]};
+    const std::vector<std::int32_t> expected = {windowed[0], windowed[1], windowed[2], windowed[3], windowed[4],
+                                                windowed[3], windowed[2], windowed[1], windowed[0]};
     EXPECT_EQ(shown, expected);
-    const std::vector<std::string> expectedTitles = {"Record Price", "Option Conditions", "Record Price",
-                                                     "Option Conditions", "Record Price", "Option Conditions",
-                                                     "Record Price"};
+    const std::vector<std::string> expectedTitles = {"Record Price",      "Option Conditions", "Exercise Options",
+                                                     "Record Price",      "Option Conditions", "Record Price",
+                                                     "Exercise Options",  "Option Conditions", "Record Price"};
     EXPECT_EQ(titles, expectedTitles);
     ASSERT_EQ(f.prompt.shown.size(), 2u);
     EXPECT_EQ(f.prompt.shown[0].text, "No next transaction of this type.");
     EXPECT_EQ(f.prompt.shown[1].text, "No previous transaction of this type.");
     EXPECT_EQ(f.account().CurrentTrans, currentBefore);
     EXPECT_EQ(f.work().CurRecordNo, recordBefore);
-    EXPECT_EQ(f.view.statuses.size(), 7u);  // the main window after every window
+    EXPECT_EQ(f.view.statuses.size(), 9u);  // the main window after every window
 }
 
 TEST(BrowseTransactionsCommand, TheWindowsShowTheRecordSteppedTo) {
@@ -116,7 +124,7 @@ TEST(BrowseTransactionsCommand, TheWindowsShowTheRecordSteppedTo) {
     modals.Then([&](QDialog& d) { look(d); testing::Press(d, FormButton::Next); });
     modals.Then([&](QDialog& d) { look(d); testing::Press(d, FormButton::Exit); });
     f.commands.BrowseTransactions();
-    EXPECT_EQ(dates, (std::vector<QString>{"01/01/2020", "01/01/2020", "05/01/2020"}));
+    EXPECT_EQ(dates, (std::vector<QString>{"01/01/2020", "01/01/2020", "04/01/2020"}));
     EXPECT_TRUE(f.session.forms.BrowseExited);
 }
 

@@ -6,6 +6,10 @@
 #include "model/messages.h"
 #include "calc/returns.h"
 #include "session.h"
+#include "calc/vesting.h"
+#include "forms/transaction_window.h"
+
+#include <algorithm>
 
 namespace vestora {
 
@@ -16,6 +20,8 @@ constexpr int kBeforeGrantDate = 16;
 constexpr int kMoreThanPossible = 15;
 constexpr int kSellMoreThanExercise = 23;
 constexpr int kAppropriateEntries = 14;
+constexpr int kVerifyValues = 18;
+constexpr int kAutomod = 31;
 
 bool Has(const ExerciseWindowState& state, int flag) {
     return (state.Entries.EntryFlags & flag) != 0;
@@ -214,6 +220,17 @@ EntryOutcome AcceptNumToExer(Session& session, ExerciseWindowState& state, std::
         return outcome;
     }
     Set(state, EntryFlag::EnteredNumExercise);
+    // A number to sell accepted before cannot stand above the new number to
+    // exercise: it is asked for again, so that no plan sells more than it takes.
+    if (Has(state, EntryFlag::EnteredNumSell) && value < CountFromText(state.Entries.NumToSell)) {
+        state.Entries.NumToSell.clear();
+        Clear(state, EntryFlag::EnteredNumSell);
+        if (const int g = state.Entries.PlanGrant; g > 0 && g < static_cast<int>(state.Figures.ExercisePlans.size())) {
+            ExercisePlan& plan = state.Figures.ExercisePlans[static_cast<std::size_t>(g)];
+            plan.PlanSell = 0;
+            plan.PlanKeep = value;
+        }
+    }
     if (byEnter) outcome.Focus = ExerciseBox::NumToSell;
     try {
         SumExercise(session.account, state.Entries, state.Figures);
@@ -261,13 +278,37 @@ EntryOutcome AcceptNumToSell(Session& session, ExerciseWindowState& state, std::
     return outcome;
 }
 
+namespace {
+
+// A planned grant that sells more than it exercises, or 0.
+int OversoldGrant(const Session& session, const ExerciseWindowState& state) {
+    const auto& plans = state.Figures.ExercisePlans;
+    for (int g = 1; g <= session.account.GrantCount() && g < static_cast<int>(plans.size()); ++g) {
+        const ExercisePlan& plan = plans[static_cast<std::size_t>(g)];
+        if (plan.PlanDate && plan.PlanSell > plan.PlanExercise) return g;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string AddAllFailedText(const std::string& grantDescription) {
+    return "The exercise of the grant \"" + grantDescription +
+           "\" could not be recorded, so none of the planned exercises was recorded.";
+}
+
 bool ExerciseAddAll(Session& session, ExerciseWindowState& state) {
     if (state.WhatIf) return false;
     if (state.Entries.EntryFlags != EntryFlag::AllEntered) {
         ShowMessage(session, kAppropriateEntries, Style::Information);
         return false;
     }
+    if (OversoldGrant(session, state) != 0) {
+        ShowMessage(session, kSellMoreThanExercise, Style::Information);
+        return false;
+    }
     const int n = session.account.GrantCount();
+    std::vector<std::int16_t> added;
     for (int g = 1; g <= n && g < static_cast<int>(state.Figures.ExercisePlans.size()); ++g) {
         const ExercisePlan plan = state.Figures.ExercisePlans[static_cast<std::size_t>(g)];
         if (!plan.PlanDate) continue;
@@ -279,9 +320,134 @@ bool ExerciseAddAll(Session& session, ExerciseWindowState& state) {
         t.FairMarketValue = plan.PlanFMV;
         t.NumExercised = plan.PlanExercise;
         t.NumKept = plan.PlanKeep;
-        if (AddTransaction(session, t) == 0) return false;
+        const std::int16_t slot = AddTransaction(session, t);
+        if (slot != 0) {
+            added.push_back(slot);
+            continue;
+        }
+        for (auto it = added.rbegin(); it != added.rend(); ++it) DeleteTransaction(session, *it);
+        const Transaction* grant = calc::GrantRecord(session.account, g);
+        session.prompt().Show(AddAllFailedText(grant ? TrimRight(grant->Description.Shown()) : std::to_string(g)),
+                              Style::Information, kProgramTitle);
+        return false;
     }
     return true;
+}
+
+ExerciseWindowState OpenExerciseRecorded(Session& session, int mode) {
+    Account& account = session.account;
+    ExerciseWindowState state;
+    state.Figures = NewExercisePlanFigures(account);
+    const Transaction* t = calc::SlotRecord(account, account.CurrentTrans);
+    if (!t || t->Kind != TransKind::Exercise) return state;
+    PlanEntries& e = state.Entries;
+    e.ExerciseDate = t->TransDate;
+    e.PlanGrant = t->GrantNo;
+    e.SalePrice = FormatPrice(t->MarketPrice);
+    e.FMV = FormatAmount(t->FairMarketValue);
+    e.NumToExer = std::to_string(t->NumExercised);
+    e.NumToSell = std::to_string(static_cast<std::int64_t>(t->NumExercised) - t->NumKept);
+    e.ViewMode = mode == ModeView;
+    e.Modifying = mode == ModeModify || mode == ModeDelete;
+    e.EntryFlags = mode == ModeAdjust ? EntryFlag::EnteredGrant | EntryFlag::AdjustingBit : EntryFlag::AllEntered;
+    state.ExerDateText = FormatDate(t->TransDate);
+    // A fair market value shown apart from the sale price is one the person gave.
+    state.FmvChanged = t->FairMarketValue != t->MarketPrice;
+    try {
+        SelectRatesAt(account, t->TransDate);
+        // While adjusting, the figures of the recorded exercise are shown in
+        // full, though each box must still be confirmed before Accept.
+        PlanEntries shown = e;
+        shown.EntryFlags |= EntryFlag::AllEntered;
+        Recalculate(account, shown, state.Figures, 2);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+    }
+    return state;
+}
+
+std::string ExerciseInfoText(int mode) { return mode == ModeAdjust ? "You must verify these entries." : ""; }
+
+std::string WhatIfCaption(bool checked) {
+    return checked ? "What-If Analysis (F10 to calculate)" : "What-If Analysis";
+}
+
+EntryOutcome ExerciseAccept(Session& session, ExerciseWindowState& state) {
+    using namespace EntryFlag;
+    const int flags = state.Entries.EntryFlags;
+    const bool complete = flags == AllEntered || flags == (AllEntered | AdjustingBit) ||
+                          flags == ((AllEntered & ~EnteredFMV) | AdjustingBit);
+    if (!complete) {
+        ShowMessage(session, kVerifyValues, Style::Information);
+        const std::pair<int, ExerciseBox> order[] = {{EnteredSalePrice, ExerciseBox::SalePrice},
+                                                     {EnteredFMV, ExerciseBox::FMV},
+                                                     {EnteredNumExercise, ExerciseBox::NumToExer},
+                                                     {EnteredNumSell, ExerciseBox::NumToSell}};
+        for (const auto& [flag, box] : order)
+            if (!(flags & flag) && !(box == ExerciseBox::FMV && (flags & AdjustingBit))) return Refused(box);
+        return Refused(ExerciseBox::ExerDate);
+    }
+    const int g = state.Entries.PlanGrant;
+    if (g < 1 || g >= static_cast<int>(state.Figures.ExercisePlans.size())) return {};
+    const ExercisePlan& plan = state.Figures.ExercisePlans[static_cast<std::size_t>(g)];
+    if (plan.PlanSell > plan.PlanExercise) {
+        ShowMessage(session, kSellMoreThanExercise, Style::Information);
+        return Refused(ExerciseBox::NumToSell);
+    }
+    const Transaction* t = calc::SlotRecord(session.account, session.account.CurrentTrans);
+    if (!t || t->Kind != TransKind::Exercise) return {};
+    TransactionFields fields = *t;
+    fields.TransDate = plan.PlanDate.value_or(state.Entries.ExerciseDate);
+    fields.MarketPrice = plan.PlanSalePrice;
+    fields.FairMarketValue = plan.PlanFMV > Currency() ? plan.PlanFMV : plan.PlanSalePrice;
+    fields.NumExercised = plan.PlanExercise;
+    fields.NumKept = plan.PlanKeep;
+    if (!ModifyTransaction(session, session.account.CurrentTrans, fields)) return {};
+    return {true, ExerciseBox::None, false};
+}
+
+bool ExerciseDelete(Session& session) { return DeleteTransaction(session, session.account.CurrentTrans); }
+
+AutomodProposal ProposeAutomod(const Session& session, const ExerciseWindowState& state) {
+    const TransactionFormState& forms = session.forms;
+    const auto g = static_cast<std::size_t>(std::max<int>(0, state.Entries.PlanGrant));
+    const float qty = g < forms.QtyAdjust.size() ? forms.QtyAdjust[g] : 1.0f;
+    const float price = g < forms.PriceAdjust.size() ? forms.PriceAdjust[g] : 1.0f;
+    AutomodProposal p;
+    p.exercise = RoundToLong(LeadingNumber(state.Entries.NumToExer) * qty);
+    p.sell = RoundToLong(LeadingNumber(state.Entries.NumToSell) * qty);
+    p.salePrice = LeadingNumber(state.Entries.SalePrice) * price;
+    p.fairMarketValue = LeadingNumber(state.Entries.FMV) * price;
+    return p;
+}
+
+std::string AutomodSuffix(const AutomodProposal& p) {
+    return "\r\nNumber to exercise:\t" + std::to_string(p.exercise) + "\r\nNumber to sell:\t" +
+           std::to_string(p.sell) + "\r\nSale price:\t" + PlainNumber(p.salePrice) +
+           "\r\nFair market value:\t" + PlainNumber(p.fairMarketValue);
+}
+
+bool ExerciseAutomod(Session& session, const ExerciseWindowState& state) {
+    AutomodProposal p;
+    Currency sale, fmv;
+    try {
+        p = ProposeAutomod(session, state);
+        sale = Currency::FromDouble(p.salePrice);
+        fmv = Currency::FromDouble(p.fairMarketValue);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        return false;
+    }
+    if (ShowMessage(session, kAutomod, Style::Question | Style::YesNo, AutomodSuffix(p)) != Answer::Yes)
+        return false;
+    const Transaction* t = calc::SlotRecord(session.account, session.account.CurrentTrans);
+    if (!t || t->Kind != TransKind::Exercise) return false;
+    TransactionFields fields = *t;
+    fields.MarketPrice = sale;
+    fields.FairMarketValue = LeadingNumber(state.Entries.FMV) != 0 ? fmv : sale;
+    fields.NumExercised = p.exercise;
+    fields.NumKept = static_cast<std::int32_t>(static_cast<std::int64_t>(p.exercise) - p.sell);
+    return ModifyTransaction(session, session.account.CurrentTrans, fields);
 }
 
 }  // namespace vestora

@@ -84,10 +84,63 @@ EntryOutcome AcceptNumToSell(Session& session, ExerciseWindowState& state, std::
 // worked on (in grant order, each with its own plan's date, prices and
 // numbers) through the work file and the account's lists, and returns true;
 // the window then closes. With an entry missing it shows the five-line list
-// of what is needed and records nothing. In a what-if analysis nothing is
-// ever recorded. When a record cannot be added (the account full, the work
-// file failing: the message has been shown) the exercises recorded before it
-// stay and false is returned.
+// of what is needed and records nothing; a plan that sells more than it
+// exercises gets message 23 and nothing is recorded. In a what-if analysis
+// nothing is ever recorded. All or none: when a record cannot be added (the
+// account full, the work file failing: that message has been shown) the
+// exercises recorded before it are taken back, the failing grant is named
+// (AddAllFailedText) and false is returned.
 bool ExerciseAddAll(Session& session, ExerciseWindowState& state);
+std::string AddAllFailedText(const std::string& grantDescription);
+
+// Opening on the recorded exercise CurrentTrans in ModeModify, ModeDelete,
+// ModeView or ModeAdjust: the boxes show its date, sale price, fair market
+// value (amount format) and the numbers exercised and sold; the plan is its
+// grant; the rates in force at its date are made current and the figures
+// computed (while adjusting too, though the boxes still need confirming). EntryFlags: AllEntered in Modify
+// and Delete, EnteredGrant with AdjustingBit in Adjust. A calculation failure
+// is reported and the figures stay blank.
+ExerciseWindowState OpenExerciseRecorded(Session& session, int mode);
+
+// The texts the window shows for the info label: blank, or "You must verify
+// these entries." while adjusting.
+std::string ExerciseInfoText(int mode);
+
+// The what-if box's caption: "What-If Analysis", with " (F10 to calculate)"
+// while it is checked.
+std::string WhatIfCaption(bool checked);
+
+// Accept in ModeModify and ModeAdjust: stores the chosen grant's plan into
+// the exercise CurrentTrans when every box was accepted (in adjust mode all
+// but the fair market value again) and returns Accepted. Otherwise shows
+// message 18 and gives the first unconfirmed of SalePrice, FMV, NumToExer and
+// NumToSell the focus with its text selected; a plan selling more than it
+// exercises gets message 23 with NumToSell selected. Nothing changes then, nor
+// when the work file fails (its message shown).
+EntryOutcome ExerciseAccept(Session& session, ExerciseWindowState& state);
+
+// Delete in ModeDelete: the exercise CurrentTrans leaves the account and the
+// work file. False, with nothing changed, when the work file failed.
+bool ExerciseDelete(Session& session);
+
+// What Automod proposes for the exercise being adjusted: the numbers to
+// exercise and sell times QtyAdjust of its grant (rounded), the sale price
+// and the fair market value times PriceAdjust.
+struct AutomodProposal {
+    std::int32_t exercise = 0;
+    std::int32_t sell = 0;
+    double salePrice = 0;
+    double fairMarketValue = 0;
+    friend bool operator==(const AutomodProposal&, const AutomodProposal&) = default;
+};
+AutomodProposal ProposeAutomod(const Session& session, const ExerciseWindowState& state);
+// Message 31's lines: CR LF, then "Number to exercise:", "Number to sell:",
+// "Sale price:" and "Fair market value:", each with a tab and its value as a
+// plain number, separated by CR LF.
+std::string AutomodSuffix(const AutomodProposal& proposal);
+// Asks message 31 (a question, Yes/No); Yes stores the proposal in the
+// exercise CurrentTrans (a fair market value of 0 takes the adjusted sale
+// price) and returns true. No, or a failing work file, changes nothing.
+bool ExerciseAutomod(Session& session, const ExerciseWindowState& state);
 
 }  // namespace vestora

@@ -26,10 +26,10 @@ int PlannedGrant(const Account& account, const PlanEntries& entries,
     return g >= 1 && g < plans && g <= GrantCount(account) ? g : 0;
 }
 
-// The exercise being adjusted is itself counted as exercised; its options
-// are given back so that it can be re-entered.
+// The exercise being adjusted or modified is itself counted as exercised; its
+// options are given back so that it can be re-entered.
 std::int32_t AdjustedExercise(const Account& account, const PlanEntries& entries) {
-    if (!Has(entries, EntryFlag::AdjustingBit)) return 0;
+    if (!Has(entries, EntryFlag::AdjustingBit) && !entries.Modifying) return 0;
     const Transaction* t = calc::SlotRecord(account, account.CurrentTrans);
     return t && t->Kind == TransKind::Exercise ? t->NumExercised : 0;
 }

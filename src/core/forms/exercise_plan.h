@@ -56,6 +56,9 @@ struct PlanEntries {
     std::string NumToSell;
     int EntryFlags = 0;
     bool ViewMode = false;  // the window shows a recorded exercise read-only
+    // The window changes the recorded exercise CurrentTrans (Modify, Delete):
+    // its own options count as exercisable, so that it can keep its number.
+    bool Modifying = false;
 };
 
 // The texts of the result labels; an empty text is a blank label.

@@ -16,17 +16,17 @@ constexpr std::array<std::string_view, 16> kShownWithAccount = {
     "ViewMenu",       "TransactMenu",     "PasswordChange",  "PasswordRemove",
 };
 constexpr std::array<std::string_view, 1> kShownOnlyWithAccount = {"FileSep1"};
-constexpr std::array<std::string_view, 14> kEnabledWithAccount = {
+constexpr std::array<std::string_view, 17> kEnabledWithAccount = {
     "CurrPrice",         "CurrPriceLabel",      "EnterLabel",          "ViewGrant",
     "ViewBrowse",        "ViewSummary",         "ViewGraph",           "ViewPlanExplorer",
     "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",   "TransactPriceAdd",
-    "TransactPriceModify", "TransactPriceDelete",
+    "TransactPriceModify", "TransactPriceDelete", "TransactExerAdd",   "TransactExerDelete",
+    "TransactExerModify",
 };
 
-constexpr std::array<std::string_view, 17> kNotBuilt = {
-    "ButtonWhatIf",       "ButtonViewTax",      "ButtonViewBroker",
-    "FileNew",            "ViewSwitch",
-    "TransactExerAdd",    "TransactExerDelete", "TransactExerModify", "TransactTaxAdd",
+constexpr std::array<std::string_view, 13> kNotBuilt = {
+    "ButtonViewTax",      "ButtonViewBroker",   "FileNew",            "ViewSwitch",
+    "TransactTaxAdd",
     "TransactTaxDelete",  "TransactTaxModify",  "TransactBrkrAdd",    "TransactBrkrDelete",
     "TransactBrkrModify", "TransactSplitAdd",   "TransactSplitDelete", "TransactSplitModify",
 };

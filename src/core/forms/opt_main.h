@@ -27,8 +27,8 @@ struct OptMainControlState {
 //   PasswordRemove; FileSep1 is shown only with an account;
 // - enabled only with an account: CurrPrice, CurrPriceLabel, EnterLabel, and
 //   the commands of the windows built so far (ViewGrant, ViewBrowse,
-//   ViewSummary, ViewGraph, the grant and recorded-price items of the
-//   Transaction menu);
+//   ViewSummary, ViewGraph, the grant, exercise and recorded-price items of
+//   the Transaction menu);
 // - every other name is always shown and enabled.
 // A command whose window is not built yet is disabled whatever the state, and
 // whatever is hidden is disabled too, so that no shortcut of it fires.

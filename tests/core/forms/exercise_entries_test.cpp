@@ -2,6 +2,7 @@
 
 #include "storage/account_file.h"
 #include "calc/vesting.h"
+#include "forms/transaction_window.h"
 #include "session.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vestora {
@@ -377,6 +379,215 @@ TEST(ExerciseAddAll, MissingEntriesOrAWhatIfRecordNothing) {
     EXPECT_FALSE(ExerciseAddAll(w.session, window));
     EXPECT_EQ(w.prompt.shown.size(), 1u);
     EXPECT_TRUE(Exercises(w.session).empty());
+}
+
+// A plan whose number to exercise falls below the number to sell accepted
+// before asks for the number to sell again.
+TEST(ExerciseEntries, ALowerNumberToExerciseClearsTheNumberToSell) {
+    Fixture f;
+    f.Plan(0, "6/1/1995", "20", "", "100", "100");
+    ASSERT_TRUE(AcceptNumToExer(f.session, f.window, "50", true).Accepted);
+    EXPECT_EQ(f.window.Entries.NumToSell, "");
+    EXPECT_EQ(f.window.Entries.EntryFlags & EntryFlag::EnteredNumSell, 0);
+    EXPECT_EQ(f.window.Figures.ExercisePlans[1].PlanSell, 0);
+    // One at or above it keeps it.
+    ASSERT_TRUE(AcceptNumToSell(f.session, f.window, "40", true).Accepted);
+    ASSERT_TRUE(AcceptNumToExer(f.session, f.window, "40", true).Accepted);
+    EXPECT_EQ(f.window.Entries.NumToSell, "40");
+    EXPECT_TRUE(f.prompt.shown.empty());
+}
+
+// A plan that holds more to sell than to exercise (the boxes no longer let
+// one arise, but a plan kept for another grant is not shown) is refused.
+TEST(ExerciseAddAll, APlanSellingMoreThanItExercisesIsRefused) {
+    WorkFixture w;
+    ExerciseWindowState window = OpenExerciseNew(w.session, false);
+    for (int grant : {0, 1}) {
+        ASSERT_TRUE(ExerciseGrantChosen(w.session, window, grant).Accepted);
+        ASSERT_TRUE(AcceptExerDate(w.session, window, "6/1/1995", true).Accepted);
+        ASSERT_TRUE(AcceptSalePrice(w.session, window, "20", true).Accepted);
+        ASSERT_TRUE(AcceptNumToExer(w.session, window, "100", true).Accepted);
+        ASSERT_TRUE(AcceptNumToSell(w.session, window, "100", true).Accepted);
+    }
+    window.Figures.ExercisePlans[1].PlanSell = 150;
+    ASSERT_EQ(window.Entries.EntryFlags, EntryFlag::AllEntered);
+    w.prompt.Answering(Answer::Ok);
+    EXPECT_FALSE(ExerciseAddAll(w.session, window));
+    ASSERT_EQ(w.prompt.shown.size(), 1u);
+    EXPECT_EQ(w.prompt.shown[0].text, "You are trying to sell more than you are exercising.");
+    EXPECT_EQ(w.prompt.shown[0].style, 64);
+    EXPECT_TRUE(Exercises(w.session).empty());
+}
+
+// When the second exercise cannot be recorded the first is taken back and
+// the message names the grant that failed.
+TEST(ExerciseAddAll, RecordsAllPlannedGrantsOrNone) {
+    WorkFixture w;
+    ExerciseWindowState window = OpenExerciseNew(w.session, false);
+    for (int grant : {0, 1}) {
+        ASSERT_TRUE(ExerciseGrantChosen(w.session, window, grant).Accepted);
+        ASSERT_TRUE(AcceptExerDate(w.session, window, "6/1/1995", true).Accepted);
+        ASSERT_TRUE(AcceptSalePrice(w.session, window, "20", true).Accepted);
+        ASSERT_TRUE(AcceptNumToExer(w.session, window, "10", true).Accepted);
+        ASSERT_TRUE(AcceptNumToSell(w.session, window, "5", true).Accepted);
+    }
+    // A date the record cannot hold makes the second record fail.
+    window.Figures.ExercisePlans[2].PlanDate = Date(6, 1, 1995) + 0.5;
+    const std::int32_t countBefore = w.session.account.TransCount;
+    std::vector<StoredTransaction> before;
+    ASSERT_TRUE(ReadStoredChain(w.session, before));
+    w.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
+    EXPECT_FALSE(ExerciseAddAll(w.session, window));
+    ASSERT_EQ(w.prompt.shown.size(), 2u);
+    EXPECT_EQ(w.prompt.shown[1].text, AddAllFailedText("Beta"));
+    EXPECT_EQ(AddAllFailedText("Beta"),
+              "The exercise of the grant \"Beta\" could not be recorded, so none of the planned "
+              "exercises was recorded.");
+    EXPECT_TRUE(Exercises(w.session).empty());
+    EXPECT_EQ(w.session.account.TransCount, countBefore);
+    EXPECT_EQ(ExercisedShares(w.session.account, 1, 2, Date(7, 1, 1995)), 0);
+    EXPECT_TRUE(WorkFileMatchesIndex(w.session));
+}
+
+// ---- Recorded exercises ----------------------------------------------------------------
+
+struct RecordedFixture : WorkFixture {
+    std::int16_t slot = 0;
+    RecordedFixture() {
+        Transaction t;
+        t.Kind = TransKind::Exercise;
+        t.GrantNo = 1;
+        t.TransDate = Date(6, 1, 1995);
+        t.MarketPrice = Money(20);
+        t.FairMarketValue = Money(21.5);
+        t.NumExercised = 1000;
+        t.NumKept = 400;
+        slot = AddTransaction(session, t);
+        EXPECT_GT(slot, 0);
+        session.account.CurrentTrans = slot;
+    }
+    const Transaction& T() const { return session.account.Transactions[static_cast<std::size_t>(slot)]; }
+};
+
+TEST(OpenExerciseRecorded, FillsTheBoxesFromTheExerciseInEachMode) {
+    struct Case { const char* name; int mode; int flags; };
+    const Case cases[] = {
+        {"modify", ModeModify, EntryFlag::AllEntered},
+        {"delete", ModeDelete, EntryFlag::AllEntered},
+        {"view", ModeView, EntryFlag::AllEntered},
+        {"adjust", ModeAdjust, EntryFlag::EnteredGrant | EntryFlag::AdjustingBit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedFixture r;
+        const ExerciseWindowState w = OpenExerciseRecorded(r.session, c.mode);
+        EXPECT_EQ(w.ExerDateText, "06/01/1995");
+        EXPECT_EQ(w.Entries.SalePrice, "20.00");
+        EXPECT_EQ(w.Entries.FMV, "21.50");
+        EXPECT_EQ(w.Entries.NumToExer, "1000");
+        EXPECT_EQ(w.Entries.NumToSell, "600");
+        EXPECT_EQ(w.Entries.PlanGrant, 1);
+        EXPECT_EQ(w.Entries.EntryFlags, c.flags);
+        EXPECT_TRUE(w.FmvChanged);
+        // Its own 1,000 options count as exercisable, as when it was made.
+        EXPECT_EQ(w.Figures.Labels.NumVested, c.mode == ModeView ? "0" : "1000");
+        EXPECT_EQ(w.Figures.Labels.NumToKeep, "400");
+        EXPECT_EQ(w.Figures.Labels.GrossRet, "2000.00");
+        EXPECT_EQ(ExerciseInfoText(c.mode), c.mode == ModeAdjust ? "You must verify these entries." : "");
+        EXPECT_TRUE(r.prompt.shown.empty());
+    }
+}
+
+TEST(ExerciseAccept, StoresTheChangedPlanInTheExercise) {
+    RecordedFixture r;
+    ExerciseWindowState w = OpenExerciseRecorded(r.session, ModeModify);
+    ASSERT_TRUE(AcceptExerDate(r.session, w, "7/1/1995", true).Accepted);
+    ASSERT_TRUE(AcceptNumToExer(r.session, w, "1000", true).Accepted);
+    ASSERT_TRUE(AcceptNumToSell(r.session, w, "700", true).Accepted);
+    EXPECT_TRUE(ExerciseAccept(r.session, w).Accepted);
+    EXPECT_EQ(r.T().TransDate, Date(7, 1, 1995));
+    EXPECT_EQ(r.T().NumExercised, 1000);
+    EXPECT_EQ(r.T().NumKept, 300);
+    EXPECT_EQ(r.T().MarketPrice, Money(20));
+    EXPECT_EQ(r.T().FairMarketValue, Money(21.5));
+    EXPECT_TRUE(r.prompt.shown.empty());
+    EXPECT_TRUE(WorkFileMatchesIndex(r.session));
+}
+
+// Adjusting: every box but the fair market value must be confirmed again; the
+// first unconfirmed one takes the focus.
+TEST(ExerciseAccept, AdjustingWantsEachBoxConfirmedAgain) {
+    RecordedFixture r;
+    ExerciseWindowState w = OpenExerciseRecorded(r.session, ModeAdjust);
+    const Transaction before = r.T();
+    struct Step { const char* name; std::function<void()> confirm; ExerciseBox focus; };
+    const Step steps[] = {
+        {"nothing confirmed", [] {}, ExerciseBox::SalePrice},
+        {"sale price", [&] { AcceptSalePrice(r.session, w, "20.00", false); }, ExerciseBox::NumToExer},
+        {"number to exercise", [&] { AcceptNumToExer(r.session, w, "1000", false); }, ExerciseBox::NumToSell},
+        {"number to sell", [&] { AcceptNumToSell(r.session, w, "600", false); }, ExerciseBox::ExerDate},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.confirm();
+        r.prompt.shown.clear();
+        r.prompt.Answering(Answer::Ok);
+        const EntryOutcome o = ExerciseAccept(r.session, w);
+        EXPECT_FALSE(o.Accepted);
+        EXPECT_EQ(o.Focus, s.focus);
+        EXPECT_TRUE(o.SelectText);
+        ASSERT_EQ(r.prompt.shown.size(), 1u);
+        EXPECT_EQ(r.prompt.shown[0].text,
+                  "Please verify these values.\rEither enter new values or move to each field and press Enter.");
+        EXPECT_EQ(r.prompt.shown[0].style, 64);
+        EXPECT_EQ(r.T(), before);
+    }
+    r.prompt.shown.clear();
+    ASSERT_TRUE(AcceptExerDate(r.session, w, "06/01/1995", false).Accepted);
+    EXPECT_TRUE(ExerciseAccept(r.session, w).Accepted);
+    EXPECT_TRUE(r.prompt.shown.empty());
+    EXPECT_EQ(r.T().NumExercised, 1000);
+    EXPECT_EQ(r.T().NumKept, 400);
+}
+
+TEST(ExerciseDelete, TakesTheExerciseOut) {
+    RecordedFixture r;
+    const std::int32_t countBefore = r.session.account.TransCount;
+    EXPECT_TRUE(ExerciseDelete(r.session));
+    EXPECT_TRUE(Exercises(r.session).empty());
+    EXPECT_EQ(r.session.account.TransCount, countBefore - 1);
+    EXPECT_TRUE(WorkFileMatchesIndex(r.session));
+}
+
+// After a 2-for-1 split the 1,000 at 20.00 (600 sold) become 2,000 at 10.00.
+TEST(ExerciseAutomod, ProposesTheSplitAdjustedValues) {
+    RecordedFixture r;
+    ExerciseWindowState w = OpenExerciseRecorded(r.session, ModeAdjust);
+    r.session.forms.QtyAdjust = {1, 2, 1};
+    r.session.forms.PriceAdjust = {1, 0.5f, 1};
+    EXPECT_EQ(ProposeAutomod(r.session, w), (AutomodProposal{2000, 1200, 10, 10.75}));
+    const std::string question =
+        "Do you want this transaction automatically modified to the following values?\r\n"
+        "Number to exercise:\t2000\r\nNumber to sell:\t1200\r\nSale price:\t10\r\nFair market value:\t10.75";
+    const Transaction before = r.T();
+    r.prompt.Answering(Answer::No);
+    EXPECT_FALSE(ExerciseAutomod(r.session, w));
+    EXPECT_EQ(r.T(), before);
+    r.prompt.Answering(Answer::Yes);
+    EXPECT_TRUE(ExerciseAutomod(r.session, w));
+    ASSERT_EQ(r.prompt.shown.size(), 2u);
+    EXPECT_EQ(r.prompt.shown[1].text, question);
+    EXPECT_EQ(r.prompt.shown[1].style, Style::Question | Style::YesNo);
+    EXPECT_EQ(r.T().NumExercised, 2000);
+    EXPECT_EQ(r.T().NumKept, 800);
+    EXPECT_EQ(r.T().MarketPrice, Money(10));
+    EXPECT_EQ(r.T().FairMarketValue, Money(10.75));
+    EXPECT_TRUE(WorkFileMatchesIndex(r.session));
+}
+
+TEST(ExerciseEntries, TheWhatIfCaptionTellsHowToCalculate) {
+    EXPECT_EQ(WhatIfCaption(true), "What-If Analysis (F10 to calculate)");
+    EXPECT_EQ(WhatIfCaption(false), "What-If Analysis");
 }
 
 }  // namespace

@@ -39,16 +39,17 @@ TEST(OptMainCommandState, AccountCommandsShowAndEnable) {
         {"ViewPermFace", {true, true}, {true, true}},
         // Shown with the account but waiting for their windows.
         {"ButtonViewTax", {false, false}, {true, false}},
-        // Shown with the account, its window built.
+        // Shown with the account, their windows built.
         {"ButtonViewGraph", {false, false}, {true, true}},
-        {"ButtonWhatIf", {false, false}, {true, false}},
+        {"ButtonWhatIf", {false, false}, {true, true}},
         // Always present, waiting for their windows.
         {"FileNew", {true, false}, {true, false}},
         {"ViewSummary", {true, false}, {true, true}},
         // The help, with or without an account.
         {"HelpAbout", {true, true}, {true, true}},
         {"HelpContents", {true, true}, {true, true}},
-        {"TransactExerAdd", {true, false}, {true, false}},
+        {"TransactExerAdd", {true, false}, {true, true}},
+        {"TransactExerModify", {true, false}, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
