@@ -4,9 +4,28 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <utility>
 
 namespace vestora {
+
+FiguresIndexCache::FiguresIndexCache() = default;
+FiguresIndexCache::~FiguresIndexCache() = default;
+// A copy or a moved-to account builds its own index.
+FiguresIndexCache::FiguresIndexCache(const FiguresIndexCache&) noexcept {}
+FiguresIndexCache::FiguresIndexCache(FiguresIndexCache&&) noexcept {}
+
+const calc::DateListIndex& FiguresIndexCache::Rebuild(const Account& account) {
+    if (index_) {
+        *index_ = calc::DateListIndex::Build(account);
+    } else {
+        index_ = std::make_unique<calc::DateListIndex>(calc::DateListIndex::Build(account));
+    }
+    stale_ = false;
+    return *index_;
+}
+
+namespace calc {
 
 namespace {
 
@@ -15,9 +34,8 @@ bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
 
 }  // namespace
 
-std::shared_ptr<const Account::CalcIndex> Account::CalcIndex::Build(const Account& a) {
-    auto index = std::make_shared<CalcIndex>();
-    CalcIndex& ix = *index;
+DateListIndex DateListIndex::Build(const Account& a) {
+    DateListIndex ix;
     ix.stamp_ = StampOf(a);
     const std::size_t size = a.Transactions.size();
     ix.splitsThrough_.assign(size, -1);
@@ -69,43 +87,57 @@ std::shared_ptr<const Account::CalcIndex> Account::CalcIndex::Build(const Accoun
     if (sound && a.LastTrans != prev) sound = false;
     if (!sound) {
         // Describes no list: the calculations walk it.
-        auto none = std::make_shared<CalcIndex>();
-        none->stamp_ = ix.stamp_;
+        DateListIndex none;
+        none.stamp_ = ix.stamp_;
         return none;
     }
     ix.sound_ = true;
-    ix.products_ = calc::SplitRunProducts(std::move(before), std::move(after));
-    return index;
+    ix.products_ = SplitRunProducts(std::move(before), std::move(after));
+    return ix;
 }
 
-bool Account::CalcIndex::SplitsUnchanged(const Account& a) const {
+bool DateListIndex::SameSplit(const Transaction& t, int k) const {
+    return t.Kind == TransKind::Split && SameBits(t.TransDate, splitDate_[static_cast<std::size_t>(k)]) &&
+           SameBits(t.SplitBefore, products_.Before(k)) && SameBits(t.SplitAfter, products_.After(k));
+}
+
+bool DateListIndex::SplitsUnchanged(const Account& a) const {
     for (std::size_t k = 0; k < splitSlot_.size(); ++k) {
-        const Transaction* t = calc::SlotRecord(a, splitSlot_[k]);
-        if (!t || t->Kind != TransKind::Split || !SameBits(t->TransDate, splitDate_[k]) ||
-            !SameBits(t->SplitBefore, products_.Before(static_cast<int>(k))) ||
-            !SameBits(t->SplitAfter, products_.After(static_cast<int>(k))))
-            return false;
+        const Transaction* t = SlotRecord(a, splitSlot_[k]);
+        if (!t || !SameSplit(*t, static_cast<int>(k))) return false;
     }
     return true;
 }
 
-std::int16_t Account::CalcIndex::TaxInForce(DateSerial date) const {
-    const int n = calc::FirstFalse(taxHint_, static_cast<int>(taxDate_.size()),
-                                   [&](int k) { return taxDate_[static_cast<std::size_t>(k)] <= date; });
+bool DateListIndex::StillDescribes(const Account& a) {
+    Stamp now = StampOf(a);
+    Stamp mine = stamp_;
+    mine.writes = now.writes;
+    if (!(mine == now) || !SplitsUnchanged(a)) return false;
+    stamp_ = now;
+    return true;
+}
+
+std::int16_t DateListIndex::TaxInForce(DateSerial date) const {
+    const int n = FirstFalse(taxHint_, static_cast<int>(taxDate_.size()),
+                             [&](int k) { return taxDate_[static_cast<std::size_t>(k)] <= date; });
     return n > 0 ? taxSlot_[static_cast<std::size_t>(n - 1)] : 0;
 }
 
-std::int16_t Account::CalcIndex::BrokerInForce(DateSerial date) const {
-    const int n = calc::FirstFalse(brokerHint_, static_cast<int>(brokerDate_.size()),
-                                   [&](int k) { return brokerDate_[static_cast<std::size_t>(k)] <= date; });
+std::int16_t DateListIndex::BrokerInForce(DateSerial date) const {
+    const int n = FirstFalse(brokerHint_, static_cast<int>(brokerDate_.size()),
+                             [&](int k) { return brokerDate_[static_cast<std::size_t>(k)] <= date; });
     return n > 0 ? brokerSlot_[static_cast<std::size_t>(n - 1)] : 0;
 }
 
-namespace calc {
-
 const DateListIndex& RebuildIndex(const Account& account) {
-    account.CalcCache = DateListIndex::Build(account);
-    return *account.CalcCache;
+    return account.FiguresIndex.Rebuild(account);
+}
+
+const DateListIndex& RefreshIndex(const Account& account) {
+    DateListIndex* cached = account.FiguresIndex.Current();
+    if (cached && cached->StillDescribes(account)) return *cached;
+    return RebuildIndex(account);
 }
 
 const DateListIndex& IndexForFigures(const Account& account) {

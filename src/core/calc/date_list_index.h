@@ -11,12 +11,15 @@
 // A list that is not whole, not doubly linked or not in date order gets no
 // index (Sound() is false) and the calculations walk it as it is.
 //
-// The index is kept with the account (Account::CalcCache) and built again when
-// the account's lists have changed (Account::ListRevision and the list heads).
-// It holds the splits' numbers as they were when it was built; the range
-// figures (IndexForFigures) check them again, so a split whose numbers were
-// changed in place is seen there. Not for use by more than one thread at a
-// time: products and the last answers are kept as they are asked for.
+// Each account owns its index (Account::FiguresIndex): the account's own
+// operations mark it stale and it is built again on the next use, as it is
+// when a list head or the slot count no longer match it. It holds the
+// splits' numbers as they were when it was built: they are checked again
+// when the records have been reached for writing since (a split's numbers
+// changed in place, as ModifyTransaction does), and always by the range
+// figures (IndexForFigures), which also see a write through a reference
+// taken before. Not for use by more than one thread at a time: products and
+// the last answers are kept as they are asked for.
 #pragma once
 
 #include "model/account.h"
@@ -25,27 +28,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-namespace vestora {
+namespace vestora::calc {
 
-struct Account::CalcIndex {
-    // The account state the index describes.
+class DateListIndex {
+public:
+    // The list heads and the slot array the index describes, and the count of
+    // writes to the records it has seen.
     struct Stamp {
-        std::uint64_t revision = 0;
         std::int16_t first = 0;
         std::int16_t last = 0;
         std::int16_t slots = 0;
         std::size_t size = 0;
+        std::uint64_t writes = 0;
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
     static Stamp StampOf(const Account& a) {
-        return Stamp{a.ListRevision, a.FirstTrans, a.LastTrans, a.SlotsAllocated,
-                     a.Transactions.size()};
+        return Stamp{a.FirstTrans, a.LastTrans, a.SlotsAllocated, a.Transactions.size(),
+                     a.Transactions.Writes()};
     }
 
-    static std::shared_ptr<const CalcIndex> Build(const Account& account);
+    // The index of the account's lists as they stand.
+    static DateListIndex Build(const Account& account);
 
     // The list is whole, doubly linked and in date order; otherwise nothing
     // below may be used.
@@ -53,6 +58,9 @@ struct Account::CalcIndex {
     const Stamp& stamp() const { return stamp_; }
     // The splits' kinds, dates and numbers still stand in their slots.
     bool SplitsUnchanged(const Account& account) const;
+    // For an index whose stamp differs from the account's in the writes only:
+    // true, taking the account's stamp, when the splits still stand.
+    bool StillDescribes(const Account& account);
 
     // ---- Splits, numbered 0 to SplitCount() - 1 in date-list order ----
     // Each look-up names the split at which a walk starts or ends.
@@ -91,16 +99,16 @@ struct Account::CalcIndex {
     // Splits lo..hi-1 in date order, factor × SplitAfter / SplitBefore each
     // (share counts); 1 when hi <= lo. Throws the CalcError the walk would.
     float ShareFactor(int lo, int hi) const {
-        return products_.Forward(calc::SplitRunProducts::Step::AfterOverBefore, lo, hi);
+        return products_.Forward(SplitRunProducts::Step::AfterOverBefore, lo, hi);
     }
     // The same with factor × SplitBefore / SplitAfter (prices, forward).
     float PriceFactorForward(int lo, int hi) const {
-        return products_.Forward(calc::SplitRunProducts::Step::BeforeOverAfter, lo, hi);
+        return products_.Forward(SplitRunProducts::Step::BeforeOverAfter, lo, hi);
     }
     // Splits hi-1 down to lo, factor × SplitAfter / SplitBefore each (prices
     // projected backward).
     float PriceFactorBackward(int lo, int hi) const {
-        return products_.Backward(calc::SplitRunProducts::Step::AfterOverBefore, lo, hi);
+        return products_.Backward(SplitRunProducts::Step::AfterOverBefore, lo, hi);
     }
 
     // ---- Records in force ----
@@ -112,8 +120,10 @@ struct Account::CalcIndex {
 private:
     template <typename Pred>
     int Find(int& hint, Pred pred) const {
-        return calc::FirstFalse(hint, SplitCount(), pred);
+        return FirstFalse(hint, SplitCount(), pred);
     }
+    // The record is split k of the table, with its date and numbers.
+    bool SameSplit(const Transaction& t, int k) const;
 
     Stamp stamp_;
     bool sound_ = false;
@@ -122,7 +132,7 @@ private:
     std::vector<std::int16_t> splitsThrough_;
     std::vector<DateSerial> splitDate_;
     std::vector<std::int16_t> splitSlot_;
-    calc::SplitRunProducts products_;
+    SplitRunProducts products_;
     std::vector<DateSerial> taxDate_;
     std::vector<std::int16_t> taxSlot_;
     std::vector<DateSerial> brokerDate_;
@@ -132,26 +142,23 @@ private:
     mutable int taxHint_ = 0, brokerHint_ = 0;
 };
 
-namespace calc {
-
-using DateListIndex = Account::CalcIndex;
-
 // Builds the account's index anew and keeps it with the account.
 const DateListIndex& RebuildIndex(const Account& account);
+// The account's index checked again after writes to its records, or rebuilt.
+const DateListIndex& RefreshIndex(const Account& account);
 
 // The index of the account's current lists, built when they have changed.
-// The reference is good until the account's lists next change.
+// The reference is good while the account lives; after the account's lists
+// change it describes them once IndexFor has been asked again.
 inline const DateListIndex& IndexFor(const Account& account) {
-    const DateListIndex* cached = account.CalcCache.get();
+    const DateListIndex* cached = account.FiguresIndex.Current();
     if (cached && cached->stamp() == DateListIndex::StampOf(account)) [[likely]]
         return *cached;
-    return RebuildIndex(account);
+    return RefreshIndex(account);
 }
 
 // The same, also checking the splits' numbers: for the figures over a range
 // of grants, which cost many look-ups each.
 const DateListIndex& IndexForFigures(const Account& account);
 
-}  // namespace calc
-
-}  // namespace vestora
+}  // namespace vestora::calc

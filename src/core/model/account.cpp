@@ -237,7 +237,7 @@ std::int16_t AllocTrans(Account& a) {
         a.FreeTrans = Link(a, t.NextByDate);
         t = Transaction{};
         t.Slot = slot;
-        ++a.ListRevision;
+        a.FiguresIndex.MarkStale();
         return slot;
     }
     if (a.SlotsAllocated >= kMaxSlots) return 0;
@@ -249,13 +249,13 @@ std::int16_t AllocTrans(Account& a) {
     t = Transaction{};
     t.Slot = slot;
     a.SlotsAllocated = slot;
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     return slot;
 }
 
 void ReleaseTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     Transaction& t = At(a, slot);
     std::int16_t next = Link(a, t.NextByDate);
     std::int16_t prev = Link(a, t.PrevByDate);
@@ -273,7 +273,7 @@ void ReleaseTrans(Account& a, std::int16_t slot) {
 
 void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
     if (!a.IsSlot(slot)) return;
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     Transaction& n = At(a, slot);
     const int g = n.GrantNo;
     n.PrevInGrant = 0;
@@ -289,14 +289,14 @@ void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
 
 void UnlinkTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     UnlinkByDate(a, slot);
     if (OnGrantList(At(a, slot).Kind)) UnlinkFromGrant(a, slot);
 }
 
 bool MoveTrans(Account& a, std::int16_t slot, DateSerial newDate, const RewriteRecordFn& rewrite) {
     if (!InUse(a, slot)) return false;
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     Transaction& t = At(a, slot);
     t.TransDate = newDate;
     if (t.Kind == TransKind::Grant) {
@@ -335,7 +335,7 @@ std::int16_t AddGrantNumber(Account& a) {
         while (a.GrantIndex.Rows() < newCount) a.GrantIndex.AddRow();
     }
     a.Header().GrantNo = static_cast<std::int16_t>(newCount);
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     return static_cast<std::int16_t>(newCount);
 }
 
@@ -343,7 +343,7 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
     const int count = a.GrantCount();
     if (g < 1 || g > count) return;
     const int remaining = count - 1;
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     a.Header().GrantNo = static_cast<std::int16_t>(remaining);
     if (remaining == 0) {
         a.SelectedGrant = 0;
@@ -361,13 +361,13 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
 }
 
 void ResetGrants(Account& a) {
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     a.CurrentGrant = 0;
     a.GrantIndex.Clear();
 }
 
 void ResetTransactions(Account& a) {
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     a.Transactions = std::vector<Transaction>(1);
     a.SlotsAllocated = 0;
     a.FreeTrans = 0;
@@ -444,7 +444,7 @@ bool AppendLoadedTrans(Account& a, std::int16_t slot) {
             return false;
     }
 
-    ++a.ListRevision;
+    a.FiguresIndex.MarkStale();
     std::int16_t last = Link(a, a.LastTrans);
     n.PrevByDate = last;
     n.NextByDate = 0;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vestora {
@@ -204,12 +205,112 @@ private:
     std::vector<std::array<std::int16_t, 2>> rows_;
 };
 
+// ---- The slot array ---------------------------------------------------------------------
+
+// The account's records by slot, element 0 the header: a vector whose every
+// access for writing (through a non-const account) is counted, so that the
+// figures' index learns that a record may have changed in place. Reading
+// through a const account counts nothing. A reference taken for writing is
+// counted when it is taken: take it after asking for figures, not before.
+class TransactionSlots {
+public:
+    using value_type = Transaction;
+    using size_type = std::size_t;
+    using iterator = Transaction*;
+    using const_iterator = const Transaction*;
+
+    TransactionSlots() = default;
+    // Implicit, so that Transactions = std::vector<Transaction>(1) reads naturally.
+    TransactionSlots(std::vector<Transaction> records) : records_(std::move(records)) {}
+
+    std::size_t size() const { return records_.size(); }
+    const Transaction& operator[](std::size_t slot) const { return records_[slot]; }
+    Transaction& operator[](std::size_t slot) {
+        ++writes_;
+        return records_[slot];
+    }
+    const Transaction& at(std::size_t slot) const { return records_.at(slot); }
+    Transaction& at(std::size_t slot) {
+        ++writes_;
+        return records_.at(slot);
+    }
+    const Transaction* data() const { return records_.data(); }
+    Transaction* data() {
+        ++writes_;
+        return records_.data();
+    }
+    const Transaction* begin() const { return records_.data(); }
+    const Transaction* end() const { return records_.data() + records_.size(); }
+    Transaction* begin() { return data(); }
+    Transaction* end() { return records_.data() + records_.size(); }
+    void resize(std::size_t n) {
+        ++writes_;
+        records_.resize(n);
+    }
+
+    // How many times the records were reached for writing.
+    std::uint64_t Writes() const { return writes_; }
+
+    friend bool operator==(const TransactionSlots& a, const TransactionSlots& b) {
+        return a.records_ == b.records_;
+    }
+
+private:
+    std::vector<Transaction> records_;
+    std::uint64_t writes_ = 0;
+};
+
+// ---- The figures' index ----------------------------------------------------------------
+
+struct Account;
+namespace calc {
+class DateListIndex;
+}
+
+// Holds the calculations' index of an account's date list (calc/date_list_index.h),
+// built on first use. Every operation below that changes the date list, a
+// grant list, the slot array or the grant table marks it stale, and it is
+// built again on the next use; so is a list head or the slot count set
+// directly. After records were reached for writing (a split's numbers changed
+// in place) the splits are checked again before the index is used. A record
+// whose date or kind changes is re-linked (UnlinkTrans and InsertTrans, or
+// MoveTrans), as the windows do; its other fields may change in place.
+// A copy never shares the index: a copied, moved or assigned account starts
+// with a stale one and builds its own. The index object stays while the
+// account lives and is rebuilt in place, so a reference to it never dangles.
+class FiguresIndexCache {
+public:
+    FiguresIndexCache();
+    ~FiguresIndexCache();
+    FiguresIndexCache(const FiguresIndexCache&) noexcept;
+    FiguresIndexCache(FiguresIndexCache&&) noexcept;
+    FiguresIndexCache& operator=(const FiguresIndexCache&) noexcept {
+        MarkStale();
+        return *this;
+    }
+    FiguresIndexCache& operator=(FiguresIndexCache&&) noexcept {
+        MarkStale();
+        return *this;
+    }
+
+    void MarkStale() noexcept { stale_ = true; }
+    // The index as last built, or null when it is stale or was never built.
+    const calc::DateListIndex* Current() const { return stale_ ? nullptr : index_.get(); }
+    calc::DateListIndex* Current() { return stale_ ? nullptr : index_.get(); }
+    // Builds the index of account anew, in place, and holds it as current.
+    const calc::DateListIndex& Rebuild(const Account& account);
+
+private:
+    std::unique_ptr<calc::DateListIndex> index_;
+    bool stale_ = true;
+};
+
 // ---- The account ------------------------------------------------------------------------
 
 // The open account and the state that goes with it. Element 0 of Transactions
 // is the account header and always exists.
 struct Account {
-    std::vector<Transaction> Transactions = std::vector<Transaction>(1);
+    TransactionSlots Transactions = std::vector<Transaction>(1);
     GrantIndexTable GrantIndex;
 
     std::int16_t SlotsAllocated = 0;  // highest slot in use or free
@@ -247,17 +348,9 @@ struct Account {
     // True for 1..SlotsAllocated (a slot in use or free).
     bool IsSlot(int slot) const;
 
-    // Raised by every operation below that changes the date list, a grant
-    // list, the slot array or the grant table. The calculations keep an index
-    // of the date list (model/date_list_index.h) and build it again when this
-    // or a list head moves. A record whose date, kind or split numbers change
-    // is therefore re-linked (UnlinkTrans and InsertTrans, or MoveTrans), as
-    // the windows do; its other fields may change in place.
-    std::uint64_t ListRevision = 0;
-    struct CalcIndex;
-    // Built on demand by the calculations; a copy of the account shares it
-    // until one of the two changes.
-    mutable std::shared_ptr<const CalcIndex> CalcCache;
+    // The calculations' index of the date list, owned by this account alone
+    // (see FiguresIndexCache). Mutable: the figures of a const account build it.
+    mutable FiguresIndexCache FiguresIndex;
 };
 
 // Sets SelectedDate and SelectedDateText together.

@@ -1189,9 +1189,6 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
 
     Transaction& m = a.Transactions[static_cast<std::size_t>(slot)];
     LoadStoredFields(m, s);
-    // The figures' index keeps split ratios and rates: changed fields must
-    // invalidate it even when the record keeps its place.
-    ++a.ListRevision;
     if (moved) MoveTrans(a, slot, s.TransDate, {});
     a.CurrentTrans = slot;
     a.AccountChanged = true;
@@ -1267,7 +1264,6 @@ bool DeleteGrant(Session& session, std::int16_t slot) {
     ReleaseTrans(a, slot);
     RemoveGrantNumber(a, g);
     for (std::int16_t s : renumbered) --a.Transactions[static_cast<std::size_t>(s)].GrantNo;
-    ++a.ListRevision;
     a.AccountChanged = true;
     --a.TransCount;
     return true;

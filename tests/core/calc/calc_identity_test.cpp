@@ -1,4 +1,4 @@
-// The figures read the date list through an index (model/date_list_index.h)
+// The figures read the date list through an index (calc/date_list_index.h)
 // instead of walking it. The walks as they are defined (core/reference/
 // figure_walks.h) and the figures are compared bit for bit on seeded random
 // accounts that are changed between the comparisons in every way the windows
@@ -578,7 +578,7 @@ TEST(CalcIdentity, DamagedListsAreWalkedAsTheyStand) {
         Account& a = r.account();
         ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 3));  // the index is built
         d.apply(a);
-        ++a.ListRevision;  // the index notices a changed list, however it was changed
+        a.FiguresIndex.MarkStale();  // damage done behind the operations' back
         EXPECT_FALSE(calc::IndexFor(a).Sound());
         for (int q = 0; q < 4; ++q) ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 4));
     }
@@ -600,7 +600,7 @@ TEST(CalcIdentity, SplitNumbersChangedInPlaceAreSeenByTheRangeFigures) {
     }
 }
 
-// A copy of an account shares its index until either is changed.
+// A copy of an account builds its own index; either may change afterwards.
 TEST(CalcIdentity, ACopyAndItsOriginalKeepTheirOwnFigures) {
     RandomAccount r({.name = "copies", .seed = 13, .grants = 4, .exercises = 40, .splits = 6});
     Account& original = r.account();
@@ -647,6 +647,147 @@ TEST(CalcIdentity, TheMediumGeneratedAccount) {
     for (int i = 0; i < 3; ++i)
         dates.push_back(a.Transactions[static_cast<std::size_t>(1 + rng.Below(a.SlotsAllocated))].TransDate);
     for (DateSerial at : dates) ExpectSameFigures(a, at, rng, dates);
+}
+
+
+// ---- The index its account keeps current --------------------------------------------------
+
+// The figures that take the index as it stands, checking no split again:
+// asked first after a change, they show whether the change reached it.
+void ExpectSameUncheckedFigures(const Account& a, const std::vector<DateSerial>& dates) {
+    for (DateSerial from : dates) {
+        for (DateSerial to : dates) {
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+            EXPECT_EQ(Figure([&] { return ShareSplitFactor(a, from, to); }),
+                      Figure([&] { return reference::ShareSplitFactor(a, from, to); }));
+            EXPECT_EQ(Figure([&] { return PriceFactor(a, to, from); }),
+                      Figure([&] { return reference::PriceFactor(a, to, from); }));
+        }
+        for (int g = 1; g <= a.GrantCount(); ++g) {
+            SCOPED_TRACE("grant " + std::to_string(g) + " at " + std::to_string(from));
+            EXPECT_EQ(Figure([&] { return PriceSplitFactor(a, from, g); }),
+                      Figure([&] { return reference::PriceSplitFactor(a, from, g); }));
+            EXPECT_EQ(Figure([&] { return AdjustedOptionPrice(a, from, g); }),
+                      Figure([&] { return reference::AdjustedOptionPrice(a, from, g); }));
+        }
+    }
+}
+
+std::int16_t SomeSplit(RandomAccount& r) { return r.rng().Pick(r.SlotsOfKind(TransKind::Split)); }
+
+// New numbers for a split, loaded into its record where it stands, as
+// ModifyTransaction loads a changed record that keeps its date.
+void LoadNewSplitNumbers(Account& a, std::int16_t s, float before, float after) {
+    StoredTransaction stored = ToStored(a.Transactions[static_cast<std::size_t>(s)]);
+    stored.SplitBefore = before;
+    stored.SplitAfter = after;
+    LoadStoredFields(a.Transactions[static_cast<std::size_t>(s)], stored);
+}
+
+struct Operation {
+    const char* name;
+    std::function<void(RandomAccount&)> apply;
+};
+
+// Each public operation that changes what the index describes, with no word
+// to the index from the caller.
+const Operation kOperations[] = {
+    {"a split added (AllocTrans, InsertTrans)", [](RandomAccount& r) { r.AddSplit(); }},
+    {"a split deleted (UnlinkTrans, ReleaseTrans)",
+     [](RandomAccount& r) {
+         const std::int16_t s = SomeSplit(r);
+         UnlinkTrans(r.account(), s);
+         ReleaseTrans(r.account(), s);
+     }},
+    {"a split moved (MoveTrans)",
+     [](RandomAccount& r) { MoveTrans(r.account(), SomeSplit(r), r.SomeDate(), {}); }},
+    {"a tax record moved (MoveTrans)",
+     [](RandomAccount& r) {
+         MoveTrans(r.account(), r.rng().Pick(r.SlotsOfKind(TransKind::Tax)), r.SomeDate(), {});
+     }},
+    {"a split's numbers loaded in place (LoadStoredFields)",
+     [](RandomAccount& r) { LoadNewSplitNumbers(r.account(), SomeSplit(r), 3, 7); }},
+    {"a split's numbers written in place",
+     [](RandomAccount& r) {
+         r.account().Transactions[static_cast<std::size_t>(SomeSplit(r))].SplitBefore = 5;
+     }},
+    {"a split appended by the loader (AllocTrans, AppendLoadedTrans)",
+     [](RandomAccount& r) {
+         Account& a = r.account();
+         const DateSerial last = a.Transactions[static_cast<std::size_t>(a.LastTrans)].TransDate;
+         const std::int16_t s = AllocTrans(a);
+         Transaction& t = a.Transactions[static_cast<std::size_t>(s)];
+         t.Kind = TransKind::Split;
+         t.TransDate = last + 1;
+         t.SplitBefore = 1;
+         t.SplitAfter = 4;
+         ASSERT_TRUE(AppendLoadedTrans(a, s));
+     }},
+    {"a grant deleted and the later ones renumbered (RemoveGrantNumber)",
+     [](RandomAccount& r) { r.Change(8); }},
+    {"everything emptied (ResetTransactions, ResetGrants)",
+     [](RandomAccount& r) {
+         ResetTransactions(r.account());
+         ResetGrants(r.account());
+     }},
+};
+
+TEST(FiguresIndex, EveryOperationKeepsItCurrentWithoutTheCaller) {
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        RandomAccount r({.name = op.name, .seed = 140, .grants = 4, .exercises = 40, .splits = 8});
+        Account& a = r.account();
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<DateSerial> dates = QuestionDates(r, 4);
+            ExpectSameUncheckedFigures(a, dates);  // the index is built
+            op.apply(r);
+            ExpectSameUncheckedFigures(a, dates);
+            ExpectSameFigures(a, r.SomeDate(), r.rng(), dates);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(FiguresIndex, ACopyNeverSharesItsOriginalsIndex) {
+    RandomAccount r({.name = "copied", .seed = 141, .grants = 4, .exercises = 40, .splits = 8});
+    Account& original = r.account();
+    const std::vector<DateSerial> dates = QuestionDates(r, 4);
+    ExpectSameUncheckedFigures(original, dates);
+    Account copy = original;
+    EXPECT_NE(&calc::IndexFor(copy), &calc::IndexFor(original));
+
+    // The original changes in place and in its lists; the copy keeps its figures.
+    const std::vector<std::int16_t> splits = r.SlotsOfKind(TransKind::Split);
+    for (std::int16_t s : splits) LoadNewSplitNumbers(original, s, 2, 9);
+    r.AddSplit();
+    ExpectSameUncheckedFigures(copy, dates);
+    ExpectSameUncheckedFigures(original, dates);
+
+    // And the other way round.
+    LoadNewSplitNumbers(copy, splits.front(), 4, 1);
+    ExpectSameUncheckedFigures(copy, dates);
+    ExpectSameUncheckedFigures(original, dates);
+
+    // An assigned account and a moved one take their figures from their new lists.
+    copy = original;
+    ExpectSameUncheckedFigures(copy, dates);
+    Account moved = std::move(copy);
+    ExpectSameUncheckedFigures(moved, dates);
+    EXPECT_NE(&calc::IndexFor(moved), &calc::IndexFor(original));
+}
+
+// The index object stays while its account lives, so a reference to it
+// never dangles; asked again, it describes the lists as they now stand.
+TEST(FiguresIndex, IsRebuiltInPlace) {
+    RandomAccount r({.name = "in place", .seed = 142, .grants = 3, .exercises = 20, .splits = 5});
+    Account& a = r.account();
+    const calc::DateListIndex* first = &calc::IndexFor(a);
+    const int splits = first->SplitCount();
+    r.AddSplit();
+    EXPECT_EQ(&calc::IndexFor(a), first);
+    EXPECT_EQ(first->SplitCount(), splits + 1);
+    LoadNewSplitNumbers(a, SomeSplit(r), 1, 6);
+    EXPECT_EQ(&calc::IndexForFigures(a), first);
 }
 
 }  // namespace

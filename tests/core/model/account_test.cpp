@@ -1,9 +1,12 @@
 #include "model/account.h"
 
+#include "calc/date_list_index.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -630,6 +633,100 @@ TEST(AccountTexts, StoredTextsAreWindows1252AndShownInUtf8) {
 
     EXPECT_FALSE(FixedText::FromShown("\u6f22").has_value());   // no Windows-1252 byte for it
     EXPECT_FALSE(FixedText::FromShown("Caf\xe9").has_value());  // not UTF-8
+}
+
+// ---- The slot array and the figures' index --------------------------------------------
+
+TEST(TransactionSlots, CountsWritesButNotReads) {
+    Account a;
+    const std::int16_t s = AddRecord(a, TransKind::Split, kDay);
+    const std::uint64_t before = a.Transactions.Writes();
+    const Account& view = a;
+    EXPECT_EQ(view.Transactions[static_cast<std::size_t>(s)].Kind, TransKind::Split);
+    EXPECT_EQ(view.Transactions.at(static_cast<std::size_t>(s)).TransDate, kDay);
+    for (const Transaction& t : view.Transactions) EXPECT_GE(t.Slot, 0);
+    EXPECT_EQ(view.Transactions.size(), 2u);
+    EXPECT_EQ(a.Transactions.Writes(), before);
+
+    a.Transactions[static_cast<std::size_t>(s)].SplitAfter = 2;
+    EXPECT_GT(a.Transactions.Writes(), before);
+}
+
+struct IndexChange {
+    const char* name;
+    std::function<void(Account&, std::int16_t split, std::int16_t grant)> apply;
+};
+
+// Every operation that changes a list, the slot array or the grant table.
+const IndexChange kIndexChanges[] = {
+    {"AllocTrans", [](Account& a, std::int16_t, std::int16_t) { AllocTrans(a); }},
+    {"UnlinkTrans", [](Account& a, std::int16_t s, std::int16_t) { UnlinkTrans(a, s); }},
+    {"UnlinkTrans, InsertTrans",
+     [](Account& a, std::int16_t s, std::int16_t) {
+         UnlinkTrans(a, s);
+         const Account& view = a;
+         EXPECT_EQ(view.FiguresIndex.Current(), nullptr);
+         static_cast<void>(calc::IndexFor(a));
+         InsertTrans(a, s, 0);
+     }},
+    {"UnlinkTrans, ReleaseTrans",
+     [](Account& a, std::int16_t s, std::int16_t) {
+         UnlinkTrans(a, s);
+         static_cast<void>(calc::IndexFor(a));
+         ReleaseTrans(a, s);
+     }},
+    {"MoveTrans", [](Account& a, std::int16_t s, std::int16_t) { MoveTrans(a, s, kDay + 9, {}); }},
+    {"AddGrantNumber", [](Account& a, std::int16_t, std::int16_t) { AddGrantNumber(a); }},
+    {"RemoveGrantNumber", [](Account& a, std::int16_t, std::int16_t g) { RemoveGrantNumber(a, g); }},
+    {"ResetGrants", [](Account& a, std::int16_t, std::int16_t) { ResetGrants(a); }},
+    {"ResetTransactions", [](Account& a, std::int16_t, std::int16_t) { ResetTransactions(a); }},
+    {"AppendLoadedTrans",
+     [](Account& a, std::int16_t, std::int16_t) {
+         const std::int16_t slot = AllocTrans(a);
+         a.Transactions[static_cast<std::size_t>(slot)].Kind = TransKind::Tax;
+         a.Transactions[static_cast<std::size_t>(slot)].TransDate = kDay + 20;
+         static_cast<void>(calc::IndexFor(a));
+         ASSERT_TRUE(AppendLoadedTrans(a, slot));
+     }},
+};
+
+TEST(FiguresIndexCache, EveryListOperationMarksItStale) {
+    for (const IndexChange& change : kIndexChanges) {
+        SCOPED_TRACE(change.name);
+        Account a;
+        const std::int16_t grantSlot = AddGrant(a, kDay);
+        const std::int16_t split = AddRecord(a, TransKind::Split, kDay + 5);
+        AddRecord(a, TransKind::Tax, kDay + 6);
+        const calc::DateListIndex* index = &calc::IndexFor(a);
+        EXPECT_EQ(a.FiguresIndex.Current(), index);
+        change.apply(a, split, a.Transactions[static_cast<std::size_t>(grantSlot)].GrantNo);
+        EXPECT_EQ(a.FiguresIndex.Current(), nullptr);
+        EXPECT_EQ(&calc::IndexFor(a), index);  // rebuilt where it stood
+    }
+}
+
+TEST(FiguresIndexCache, ACopiedOrMovedAccountStartsWithoutOne) {
+    Account a;
+    AddRecord(a, TransKind::Split, kDay);
+    static_cast<void>(calc::IndexFor(a));
+    ASSERT_NE(a.FiguresIndex.Current(), nullptr);
+
+    Account copy = a;
+    EXPECT_EQ(copy.FiguresIndex.Current(), nullptr);
+    static_cast<void>(calc::IndexFor(copy));
+    EXPECT_NE(copy.FiguresIndex.Current(), a.FiguresIndex.Current());
+
+    copy = a;
+    EXPECT_EQ(copy.FiguresIndex.Current(), nullptr);
+    Account moved = std::move(a);
+    EXPECT_EQ(moved.FiguresIndex.Current(), nullptr);
+    EXPECT_EQ(calc::IndexFor(moved).SplitCount(), 1);
+
+    // The account read from a file is assigned whole: what it held goes stale.
+    static_cast<void>(calc::IndexFor(copy));
+    copy = Account{};
+    EXPECT_EQ(copy.FiguresIndex.Current(), nullptr);
+    EXPECT_EQ(calc::IndexFor(copy).SplitCount(), 0);
 }
 
 }  // namespace
