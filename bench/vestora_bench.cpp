@@ -31,6 +31,7 @@
 #include "storage/account_io.h"
 #include "reports/export.h"
 #include "storage/file_layer.h"
+#include "../tests/support/faulty_file_system.h"
 #include "reports/graph.h"
 #include "reports/report_support.h"
 #include "reports/summary.h"

@@ -375,29 +375,21 @@ int RunCheck(Context& c) {
     if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return 1;
 
     // Read as the reader reads it: the whole file at once, no larger than the
-    // largest account file.
-    FileSystem& fs = s.files();
-    ScopedFile file(fs);
-    if (!OpenDataFile(s, c.path, OpenMode::Read, file.out())) {
-        ShowMessage(s, 22, Style::Exclamation, "\r" + g.FileName);
-        return 1;
-    }
-    std::uint64_t size = 0;
+    // largest account file; a failure is said as the reason.
     std::string reason;
     std::vector<unsigned char> image;
-    if (int err = fs.FileSize(file.get(), size)) {
-        reason = "the file's size cannot be read: " + std::error_code(err, std::generic_category()).message();
-    } else if (size > kMaxAccountFileBytes) {
-        reason = "the file is larger than any account file can be (" + std::to_string(size) +
-                 " bytes, at most " + std::to_string(kMaxAccountFileBytes) + ")";
-    } else {
-        image.resize(static_cast<std::size_t>(size));
-        std::size_t got = 0;
-        if (int err = fs.ReadAt(file.get(), 0, image, got))
-            reason = "the file cannot be read: " + std::error_code(err, std::generic_category()).message();
-        image.resize(got);
+    const WholeFileRead read = ReadWholeAccountFile(s, c.path, image, false);
+    const auto platform = [&read] { return std::error_code(read.Err, std::generic_category()).message(); };
+    switch (read.Outcome) {
+        case WholeFileRead::Read: break;
+        case WholeFileRead::CannotOpen: ShowMessage(s, 22, Style::Exclamation, "\r" + g.FileName); return 1;
+        case WholeFileRead::SizeFailed: reason = "the file's size cannot be read: " + platform(); break;
+        case WholeFileRead::TooLarge:
+            reason = "the file is larger than any account file can be (" + std::to_string(read.Size) +
+                     " bytes, at most " + std::to_string(kMaxAccountFileBytes) + ")";
+            break;
+        case WholeFileRead::ReadFailed: reason = "the file cannot be read: " + platform(); break;
     }
-    (void)file.Close();
     AccountImageCheck check;
     if (reason.empty()) {
         check = ValidateAccountImage(image);

@@ -8,6 +8,8 @@
 #include "model/account.h"
 #include "storage/record_codec.h"
 #include "session.h"
+#include "support/faulty_file_system.h"
+#include "support/work_file_check.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 

@@ -36,10 +36,8 @@ inline const Transaction* SlotRecord(const Account& account, int slot) {
                : nullptr;
 }
 
-// A list walk visits at most every slot once, so a damaged link cannot hang it.
-inline int WalkLimit(const Account& account) {
-    return static_cast<int>(account.Transactions.size());
-}
+// The account's own walk limit (model/account.h).
+using vestora::WalkLimit;
 
 // The grant record of grant g, or null when g has no row or no record.
 inline const Transaction* GrantRecord(const Account& account, int g) {

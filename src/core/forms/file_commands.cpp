@@ -45,8 +45,6 @@ std::string FolderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
-bool IsTransactionKind(std::int16_t kind) { return kind >= TransKind::Tax && kind <= TransKind::Grant; }
-
 // Two names of the same file: the same file on the disk, or the same name
 // once made absolute (for a file that does not exist yet).
 bool SameFile(const std::string& a, const std::string& b) {
@@ -277,7 +275,7 @@ std::optional<std::vector<unsigned char>> SavedImageFromWorkImage(const std::vec
     std::vector<StoredTransaction> records(count + 1);
     for (std::size_t r = 1; r <= count; ++r) records[r] = decode(r);
     auto inChain = [&](std::int64_t r) {
-        return r >= 2 && r <= static_cast<std::int64_t>(count) && IsTransactionKind(records[static_cast<std::size_t>(r)].Kind);
+        return r >= 2 && r <= static_cast<std::int64_t>(count) && IsChainKind(records[static_cast<std::size_t>(r)].Kind);
     };
 
     // Each record is walked once: a later head that runs into an earlier

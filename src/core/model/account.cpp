@@ -92,9 +92,6 @@ namespace {
 // Damaged links end a walk: a link that names no slot counts as 0.
 std::int16_t Link(const Account& a, std::int16_t slot) { return a.IsSlot(slot) ? slot : 0; }
 
-// Every walk stops after this many steps, enough to visit every slot once.
-int WalkLimit(const Account& a) { return a.SlotsAllocated; }
-
 Transaction& At(Account& a, std::int16_t slot) { return a.Transactions[static_cast<std::size_t>(slot)]; }
 const Transaction& At(const Account& a, std::int16_t slot) {
     return a.Transactions[static_cast<std::size_t>(slot)];

@@ -353,6 +353,10 @@ struct Account {
     mutable FiguresIndexCache FiguresIndex;
 };
 
+// Every walk of a list stops after this many steps, enough to visit every
+// slot once, so that a damaged link cannot hang it.
+inline int WalkLimit(const Account& account) { return static_cast<int>(account.Transactions.size()); }
+
 // Sets SelectedDate and SelectedDateText together.
 void SetSelectedDate(Account& account, DateSerial date);
 

@@ -133,14 +133,14 @@ Answer ShowText(Session& session, const std::string& text, int style) {
     return a;
 }
 
+}  // namespace
+
 Answer ReportUnknown(Session& session, std::string_view description) {
     std::string suffix = "\r\n";
     suffix += description;
     ShowMessage(session, 41, Style::Exclamation, suffix);
     return Answer::None;
 }
-
-}  // namespace
 
 const std::string& MessageText(int number) {
     static const std::string empty;

@@ -28,6 +28,9 @@ const std::string& MessageText(int number);
 // returns it.
 Answer ShowMessage(Session& session, int number, int style, std::string_view suffix = {});
 
+// Message 41 followed by CR LF and description: a failure nobody planned for.
+Answer ReportUnknown(Session& session, std::string_view description);
+
 // ---- Date entry ---------------------------------------------------------------
 
 // What validating a typed date gives: the serial, or the message to show and

@@ -25,9 +25,6 @@ constexpr int kMsgNotValid = 22;
 constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 constexpr int kInformation = Style::Information + Style::OkOnly;
 
-// Large enough that even the largest account is a handful of writes.
-constexpr std::size_t kWriteChunk = 256 * 1024;
-
 // ---- Reporting -------------------------------------------------------------------
 
 void ShowNotValid(Session& session, const std::string& suffix) {
@@ -40,20 +37,6 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // ---- Records in an image -----------------------------------------------------------
-
-std::span<const unsigned char, kRecordSize> RecordIn(std::span<const unsigned char> image,
-                                                     std::size_t recNo) {
-    return std::span<const unsigned char, kRecordSize>(image.data() + (recNo - 1) * kRecordSize,
-                                                       kRecordSize);
-}
-
-std::span<unsigned char, kRecordSize> RecordIn(std::span<unsigned char> image, std::size_t recNo) {
-    return std::span<unsigned char, kRecordSize>(image.data() + (recNo - 1) * kRecordSize, kRecordSize);
-}
-
-std::span<unsigned char, kRecordSize> RecordIn(std::vector<unsigned char>& image, std::size_t recNo) {
-    return RecordIn(std::span<unsigned char>(image), recNo);
-}
 
 StoredTransaction DecodeAt(std::span<const unsigned char> image, std::size_t recNo) {
     return DecodeRecord(RecordIn(image, recNo));
@@ -74,26 +57,6 @@ PasswordArea PasswordAreaToCheck(const FixedText& description, bool hasPassword)
 }
 
 // ---- Reading --------------------------------------------------------------------------
-
-enum class ReadOutcome { Read, CannotOpen, TooLarge, Failed };
-
-// The whole file, read at once and bounded by the largest account.
-ReadOutcome ReadWholeFile(Session& session, const std::string& path, std::vector<unsigned char>& image) {
-    FileSystem& fs = session.files();
-    ScopedFile file(fs);
-    if (!OpenDataFile(session, path, OpenMode::Read, file.out())) return ReadOutcome::CannotOpen;
-    std::uint64_t size = 0;
-    if (!RunFileStep(session, path, [&] { return fs.FileSize(file.get(), size); })) return ReadOutcome::Failed;
-    if (size > kMaxAccountFileBytes) return ReadOutcome::TooLarge;
-    image.assign(static_cast<std::size_t>(size), 0);
-    std::size_t got = 0;
-    if (!RunFileStep(session, path, [&] { return fs.ReadAt(file.get(), 0, image, got); })) return ReadOutcome::Failed;
-    // A file that shrank since its size was taken is what is left of it.
-    image.resize(got);
-    // Only read from, so a failure to close loses nothing.
-    (void)file.Close();
-    return ReadOutcome::Read;
-}
 
 // Turns the file's records, in place, into what the work file holds: each
 // record numbered, slotted and linked as in a saved file, whatever the file
@@ -118,20 +81,6 @@ void MakeWorkImage(std::span<unsigned char> work, const AccountImageCheck& check
         s.NextRecord = r == count ? 0 : static_cast<std::int32_t>(r + 1);
         EncodeRecord(s, RecordIn(work, r));
     }
-}
-
-// Writes the work image into the new work file and indexes its chain; the
-// image already says what the index will say, so nothing is rewritten.
-bool FillWorkFile(Session& session, std::span<const unsigned char> work) {
-    WorkFileState& w = session.work;
-    FileSystem& fs = WorkFiles(session);
-    for (std::size_t done = 0; done < work.size();) {
-        const std::size_t n = std::min(kWriteChunk, work.size() - done);
-        const std::span<const unsigned char> piece(work.data() + done, n);
-        if (!RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, done, piece); })) return false;
-        done += n;
-    }
-    return IndexWorkFile(session);
 }
 
 // What the loader found besides the account itself.
@@ -190,6 +139,43 @@ std::int32_t DateListCount(const Account& a) {
 }
 
 }  // namespace
+
+// ---- Reading a whole file ------------------------------------------------------------------
+
+WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, std::vector<unsigned char>& image,
+                                   bool askRetry) {
+    WholeFileRead result;
+    image.clear();
+    FileSystem& fs = session.files();
+    ScopedFile file(fs);
+    if (!OpenDataFile(session, path, OpenMode::Read, file.out())) {
+        result.Outcome = WholeFileRead::CannotOpen;
+        return result;
+    }
+    // A step that fails goes to the disk-error box, or, unasked, is kept.
+    auto step = [&](auto call) {
+        if (askRetry) return RunFileStep(session, path, call);
+        result.Err = call();
+        return result.Err == 0;
+    };
+    if (!step([&] { return fs.FileSize(file.get(), result.Size); })) {
+        result.Outcome = WholeFileRead::SizeFailed;
+        return result;
+    }
+    if (result.Size > kMaxAccountFileBytes) {
+        result.Outcome = WholeFileRead::TooLarge;
+        return result;
+    }
+    image.assign(static_cast<std::size_t>(result.Size), 0);
+    std::size_t got = 0;
+    const bool read = step([&] { return fs.ReadAt(file.get(), 0, image, got); });
+    // A file that shrank since its size was taken is what is left of it.
+    image.resize(got);
+    // Only read from, so a failure to close loses nothing.
+    (void)file.Close();
+    result.Outcome = read ? WholeFileRead::Read : WholeFileRead::ReadFailed;
+    return result;
+}
 
 // ---- Checking a file ----------------------------------------------------------------------
 
@@ -379,11 +365,12 @@ private:
 
 bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options) {
     std::vector<unsigned char> image;
-    switch (ReadWholeFile(session, path, image)) {
-        case ReadOutcome::Read: break;
-        case ReadOutcome::CannotOpen: ShowNotValid(session, "\r" + FileNameOf(path)); return false;
-        case ReadOutcome::TooLarge: ShowNotValid(session, session.startup.NewLine + path); return false;
-        case ReadOutcome::Failed: return false;
+    switch (ReadWholeAccountFile(session, path, image).Outcome) {
+        case WholeFileRead::Read: break;
+        case WholeFileRead::CannotOpen: ShowNotValid(session, "\r" + FileNameOf(path)); return false;
+        case WholeFileRead::TooLarge: ShowNotValid(session, session.startup.NewLine + path); return false;
+        case WholeFileRead::SizeFailed:
+        case WholeFileRead::ReadFailed: return false;
     }
 
     const AccountImageCheck check = ValidateAccountImage(image);
@@ -414,7 +401,7 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
         if (!CreateWorkFile(session, path)) return giveUp();
         // The backup has been written from the bytes as they were.
         MakeWorkImage(records, check);
-        if (!FillWorkFile(session, records)) return giveUp();
+        if (!WriteWorkImage(session, records)) return giveUp();
 
         Account loaded;
         LoadedPrice latest;
@@ -461,10 +448,11 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
 
 // ---- Saving ------------------------------------------------------------------------------
 
-bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
+namespace {
+
+// The chain compacted behind header, which is written as it is.
+bool CompactBehind(Session& session, const StoredTransaction& header, std::vector<unsigned char>& image) {
     image.clear();
-    StoredTransaction header;
-    if (!ReadRecord(session, 1, header)) return false;
     std::vector<StoredTransaction> chain;
     if (!ReadStoredChain(session, chain)) return false;
 
@@ -476,7 +464,7 @@ bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
         StoredTransaction s = chain[i];
         const std::int32_t ordinal = s.Kind == TransKind::Price ? ++prices : ++others;
         if (ordinal > kMaxSlots) {
-            ReportUnknownError(session, "The account holds more records than a file can.");
+            ReportUnknown(session, "The account holds more records than a file can.");
             return false;
         }
         const auto recNo = static_cast<std::int32_t>(i + 2);
@@ -490,17 +478,25 @@ bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
     return true;
 }
 
+}  // namespace
+
+bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
+    image.clear();
+    StoredTransaction header;
+    if (!ReadRecord(session, 1, header)) return false;
+    return CompactBehind(session, header, image);
+}
+
 namespace {
 
-// The part of a save after the new header is in the work file: the image is
-// compacted, checked and put in place of path. False after the failure has
-// been shown; the caller puts the old header back.
-bool CompactCheckAndReplace(Session& session, const std::string& path) {
+// The work file's chain compacted behind the new header, checked and put in
+// place of path. False after the failure has been shown.
+bool CompactCheckAndReplace(Session& session, const StoredTransaction& header, const std::string& path) {
     std::vector<unsigned char> image;
-    if (!CompactRecords(session, image)) return false;
+    if (!CompactBehind(session, header, image)) return false;
     // Never replace a good file with one the reader would refuse.
     if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok()) {
-        ReportUnknownError(session, "The account cannot be saved: " + check.Reason + ".");
+        ReportUnknown(session, "The account cannot be saved: " + check.Reason + ".");
         return false;
     }
     int errorNumber = 0;
@@ -516,7 +512,7 @@ bool CompactCheckAndReplace(Session& session, const std::string& path) {
 
 bool WriteAccount(Session& session, const std::string& path) {
     if (!WorkFileUsable(session)) {
-        ReportUnknownError(session, "No account is open.");
+        ReportUnknown(session, "No account is open.");
         return false;
     }
     Account& a = session.account;
@@ -531,23 +527,11 @@ bool WriteAccount(Session& session, const std::string& path) {
     header.InitialPercent = a.GrowthRate;
     header.Quantity = DateListCount(a);
 
-    StoredTransaction oldHeader;
-    if (!ReadRecord(session, 1, oldHeader)) return false;
-    // Every way out but a finished save puts the old header back, also an
-    // exception (memory that runs out): one that comes while the header is
-    // put back on a failed save makes the catch put it back once more.
-    try {
-        if (!WriteStoredRecord(session, ToStored(header), 1) || !CompactCheckAndReplace(session, path)) {
-            RestoreHeaderRecord(session, oldHeader);
-            return false;
-        }
-    } catch (...) {
-        try {
-            RestoreHeaderRecord(session, oldHeader);
-        } catch (...) {
-        }
-        throw;
-    }
+    // The header goes to the new file straight from memory: the work file is
+    // not touched, so a save that fails has nothing to put back.
+    StoredTransaction stored = ToStored(header);
+    stored.NextRecord = stored.PrevRecord = 0;
+    if (!CompactCheckAndReplace(session, stored, path)) return false;
 
     a.Header() = header;
     session.password = password;

@@ -25,9 +25,7 @@ class Session;
 // kFileVersion) come from record_codec.h.
 
 // A file holds at most the header, one record per slot and as many recorded
-// prices (their ordinal is a 16-bit Slot too). Anything longer is refused
-// before it is read.
-inline constexpr std::int32_t kMaxPriceRecords = 32767;
+// prices (kMaxPriceRecords). Anything longer is refused before it is read.
 inline constexpr std::int32_t kMaxFileRecords = 1 + kMaxSlots + kMaxPriceRecords;
 inline constexpr std::uint64_t kMaxAccountFileBytes =
     static_cast<std::uint64_t>(kMaxFileRecords) * kRecordSize + (kRecordSize - 1);
@@ -67,6 +65,24 @@ struct AccountImageCheck {
 // Never throws; memory bounded by a constant and the size of the image.
 AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image);
 
+// What reading a whole account file came to.
+struct WholeFileRead {
+    enum Result { Read, CannotOpen, SizeFailed, TooLarge, ReadFailed };
+    Result Outcome = Read;
+    std::uint64_t Size = 0;  // the file's size, once taken
+    int Err = 0;             // the errno of a failed step that was not asked about
+};
+
+// The account file at path read at once, as an opening reads it: opened with
+// OpenDataFile (its box shown; CannotOpen), its size taken, refused when
+// larger than kMaxAccountFileBytes (TooLarge, nothing read), then read whole
+// into image (a file that shrank meanwhile gives what is left) and closed.
+// With askRetry a failure to take the size or to read goes to the disk-error
+// box, where Retry repeats it; without, nothing is shown and Err keeps the
+// errno.
+WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, std::vector<unsigned char>& image,
+                                   bool askRetry = true);
+
 // What an opening does besides reading the file.
 struct ReadOptions {
     // Keeps a backup copy of the file as it was read (BackupPathFor). A caller
@@ -91,7 +107,8 @@ struct ReadOptions {
 //    told so, once, in an information box. A file whose own name is its
 //    backup name gets no backup, so that opening it never replaces it;
 // 5. a new work file holding the file's records, each given the record
-//    number, slot and links of a saved file, and its chain indexed;
+//    number, slot and links of a saved file, and its chain indexed from
+//    those records in memory (WriteWorkImage);
 // 6. the account built from the records; SelectedDate today, the price
 //    projected from the latest priced record (a projection that fails is
 //    reported and leaves the unprojected price), SelectedGrant -1 (0 when
@@ -105,20 +122,20 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
 
 // Saves the open account to path: the header is brought up to date (the
 // signature, the password area through PasswordAreaForSave, the growth rate
-// and the number of records on the date list) and written at record 1 of the
-// work file, then the work file's chain is compacted into a new file that
-// replaces path in one step (SafeReplaceFile). The old file is never removed
-// first.
+// and the number of records on the date list), and the work file's chain is
+// compacted behind it, straight from memory, into a new file that replaces
+// path in one step (SafeReplaceFile). The old file is never removed first,
+// and the work file is only read: RewriteWorkNote, after the save, brings
+// the saved header to it.
 //
 // A save reported as done is the new file, and clears AccountChanged. A
 // failed save leaves path byte for byte as it was (except for a failure to
 // sync the folder after the rename: path then already holds the complete new
 // file), leaves no temporary file, and leaves the in-memory account, the
-// password state and the work file as they were: the old header is written
-// back at record 1. A password set in the dialog of this save is therefore
-// asked for again at the next one. A save ended by an exception (memory that
-// runs out) leaves path, the account, the password state and the work file
-// the same way, its header put back.
+// password state and the work file as they were. A password set in the
+// dialog of this save is therefore asked for again at the next one. A save
+// ended by an exception (memory that runs out) leaves path, the account, the
+// password state and the work file the same way.
 // Every disk error goes to the disk-error box, where Retry repeats the failed
 // step; a failure the box does not know shows "This is not a valid file.", a
 // carriage return and the file's name.

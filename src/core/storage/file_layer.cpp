@@ -340,137 +340,6 @@ int PosixFileSystem::ListFolder(const std::string& dir, std::vector<std::string>
     return err;
 }
 
-// ---- FaultyFileSystem --------------------------------------------------------
-
-void FaultyFileSystem::FailCall(IoOp op, int nth, int err, int times) {
-    faults_.push_back({op, nth, nth + times - 1, err});
-}
-
-void FaultyFileSystem::FailStep(int nth, int err, int times) {
-    faults_.push_back({std::nullopt, nth, nth + times - 1, err});
-}
-
-void FaultyFileSystem::ThrowCall(IoOp op, int nth) { faults_.push_back({op, nth, nth, 0, true}); }
-
-void FaultyFileSystem::ThrowStep(int nth) { faults_.push_back({std::nullopt, nth, nth, 0, true}); }
-
-void FaultyFileSystem::Reset() {
-    faults_.clear();
-    std::fill(std::begin(calls_), std::end(calls_), 0);
-    steps_ = 0;
-    failures_ = 0;
-    firstFailed_.reset();
-}
-
-int FaultyFileSystem::Count(IoOp op) {
-    const int nthOfOp = ++calls_[Index(op)];
-    const int nthStep = ++steps_;
-    for (const Fault& fault : faults_) {
-        int n = fault.op ? (*fault.op == op ? nthOfOp : 0) : nthStep;
-        if (n >= fault.first && n <= fault.last) {
-            ++failures_;
-            if (!firstFailed_) firstFailed_ = op;
-            if (fault.throws) throw std::bad_alloc();
-            return fault.err;
-        }
-    }
-    return 0;
-}
-
-int FaultyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle& file) {
-    if (int err = Count(IoOp::Open)) return err;
-    return inner_->Open(path, mode, file);
-}
-
-int FaultyFileSystem::MakeTempFile(const std::string& dir, const std::string& prefix,
-                                   FileHandle& file, std::string& path) {
-    if (int err = Count(IoOp::Open)) return err;
-    return inner_->MakeTempFile(dir, prefix, file, path);
-}
-
-int FaultyFileSystem::ReadAt(FileHandle file, std::uint64_t offset,
-                             std::span<unsigned char> buffer, std::size_t& got) {
-    got = 0;
-    if (int err = Count(IoOp::Read)) return err;
-    return inner_->ReadAt(file, offset, buffer, got);
-}
-
-int FaultyFileSystem::WriteAt(FileHandle file, std::uint64_t offset,
-                              std::span<const unsigned char> data) {
-    if (int err = Count(IoOp::Write)) return err;
-    return inner_->WriteAt(file, offset, data);
-}
-
-int FaultyFileSystem::Write(FileHandle file, std::span<const unsigned char> data) {
-    if (int err = Count(IoOp::Write)) return err;
-    return inner_->Write(file, data);
-}
-
-int FaultyFileSystem::Flush(FileHandle file) {
-    if (int err = Count(IoOp::Flush)) return err;
-    return inner_->Flush(file);
-}
-
-int FaultyFileSystem::SyncFile(FileHandle file) {
-    if (int err = Count(IoOp::SyncFile)) return err;
-    return inner_->SyncFile(file);
-}
-
-int FaultyFileSystem::SyncDir(const std::string& dir) {
-    if (int err = Count(IoOp::SyncDir)) return err;
-    return inner_->SyncDir(dir);
-}
-
-int FaultyFileSystem::FileSize(FileHandle file, std::uint64_t& size) {
-    if (int err = Count(IoOp::Size)) return err;
-    return inner_->FileSize(file, size);
-}
-
-int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-    if (int err = Count(IoOp::Rename)) return err;
-    return inner_->Rename(from, to);
-}
-
-int FaultyFileSystem::Unlink(const std::string& path) {
-    if (int err = Count(IoOp::Unlink)) return err;
-    return inner_->Unlink(path);
-}
-
-int FaultyFileSystem::Close(FileHandle file) {
-    int err = 0;
-    try {
-        err = Count(IoOp::Close);
-    } catch (...) {
-        (void)inner_->Close(file);
-        throw;
-    }
-    const int closed = inner_->Close(file);
-    return err ? err : closed;
-}
-
-bool FaultyFileSystem::Exists(const std::string& path) { return inner_->Exists(path); }
-
-int FaultyFileSystem::Status(const std::string& path, FileStatus& status) { return inner_->Status(path, status); }
-
-int FaultyFileSystem::MakeNamelessFile(const std::string& dir, FileHandle& file) {
-    if (int err = Count(IoOp::Open)) return err;
-    return inner_->MakeNamelessFile(dir, file);
-}
-
-int FaultyFileSystem::LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
-                               std::string& path) {
-    if (int err = Count(IoOp::Rename)) return err;
-    return inner_->LinkFile(file, dir, prefix, path);
-}
-
-int FaultyFileSystem::SetAccess(FileHandle file, const FileStatus& like) { return inner_->SetAccess(file, like); }
-
-int FaultyFileSystem::TryLock(FileHandle file) { return inner_->TryLock(file); }
-
-int FaultyFileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names) {
-    return inner_->ListFolder(dir, names);
-}
-
 // ---- ScopedFile --------------------------------------------------------------
 
 int ScopedFile::Close() {
@@ -484,10 +353,6 @@ int ScopedFile::Close() {
 // ---- SafeReplaceFile ---------------------------------------------------------
 
 namespace {
-
-// Big enough that a save is a few calls, small enough that a failure in the
-// middle of a file can be tried.
-constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // As the kernel allows in one name lookup.
 constexpr int kMaxLinks = 40;
@@ -618,7 +483,7 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
                 if (written == data.size()) {
                     step = SaveStep::Flush;
                 } else {
-                    const std::size_t n = std::min(kWriteChunk, data.size() - written);
+                    const std::size_t n = std::min(kWriteChunkBytes, data.size() - written);
                     err = fs.WriteAt(file, written, data.subspan(written, n));
                     if (!err) written += n;
                 }

@@ -64,6 +64,11 @@ struct FileStatus {
     std::string linkTarget;     // for a link: the name it holds, as it holds it
 };
 
+// The most a whole-file write hands the layer at once: big enough that even
+// the largest account is a handful of calls, small enough that a failure in
+// the middle of a file can be tried again.
+inline constexpr std::size_t kWriteChunkBytes = 64 * 1024;
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -154,96 +159,6 @@ public:
     // flock: an advisory lock, which every copy of the program honours.
     int TryLock(FileHandle file) override;
     int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
-};
-
-// The classes of calls a FaultyFileSystem counts and can make fail.
-enum class IoOp {
-    Open,  // Open, MakeTempFile and MakeNamelessFile
-    Read,  // ReadAt
-    Write,  // WriteAt and Write
-    Flush,
-    SyncFile,
-    SyncDir,
-    Size,  // FileSize
-    Rename,  // Rename and LinkFile
-    Unlink,
-    Close,
-};
-
-// Passes every call on to another FileSystem, counting the calls, and makes
-// chosen calls fail with a chosen errno instead. A failed call does nothing
-// (a failed Close still closes, as the real one does). The questions and
-// the bookkeeping (Exists, Status, SetAccess, TryLock, ListFolder) are neither
-// counted nor failed.
-class FaultyFileSystem final : public FileSystem {
-public:
-    explicit FaultyFileSystem(FileSystem& inner) : inner_(&inner) {}
-
-    // Fails the nth call (counted from 1) of class op and the times - 1 calls
-    // of that class after it.
-    void FailCall(IoOp op, int nth, int err, int times = 1);
-    // Fails the nth counted call of any class, and the times - 1 after it.
-    void FailStep(int nth, int err, int times = 1);
-    // Throws std::bad_alloc in place of the nth call of class op, as if the
-    // memory had run out inside it. The call does nothing, except that a
-    // Close still closes first.
-    void ThrowCall(IoOp op, int nth);
-    // The same for the nth counted call of any class.
-    void ThrowStep(int nth);
-    // Forgets every planned failure and every count.
-    void Reset();
-
-    int Calls(IoOp op) const { return calls_[Index(op)]; }
-    int Steps() const { return steps_; }
-    // How many calls were made to fail, and the class of the first of them.
-    int Failures() const { return failures_; }
-    std::optional<IoOp> FirstFailedOp() const { return firstFailed_; }
-
-    int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
-    int MakeTempFile(const std::string& dir, const std::string& prefix, FileHandle& file,
-                     std::string& path) override;
-    int ReadAt(FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer,
-               std::size_t& got) override;
-    int WriteAt(FileHandle file, std::uint64_t offset, std::span<const unsigned char> data) override;
-    int Write(FileHandle file, std::span<const unsigned char> data) override;
-    int Flush(FileHandle file) override;
-    int SyncFile(FileHandle file) override;
-    int SyncDir(const std::string& dir) override;
-    int FileSize(FileHandle file, std::uint64_t& size) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int Unlink(const std::string& path) override;
-    int Close(FileHandle file) override;
-    bool Exists(const std::string& path) override;
-    int Status(const std::string& path, FileStatus& status) override;
-    int MakeNamelessFile(const std::string& dir, FileHandle& file) override;
-    int LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
-                 std::string& path) override;
-    int SetAccess(FileHandle file, const FileStatus& like) override;
-    int TryLock(FileHandle file) override;
-    int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
-
-private:
-    static constexpr int kOpCount = static_cast<int>(IoOp::Close) + 1;
-    static constexpr int Index(IoOp op) { return static_cast<int>(op); }
-
-    struct Fault {
-        std::optional<IoOp> op;  // none: any class, counted by steps
-        int first;
-        int last;
-        int err;
-        bool throws = false;  // std::bad_alloc in place of err
-    };
-
-    // Counts one call of class op; returns the errno it is to fail with, or 0,
-    // or throws the planned std::bad_alloc.
-    int Count(IoOp op);
-
-    FileSystem* inner_;
-    std::vector<Fault> faults_;
-    int calls_[kOpCount] = {};
-    int steps_ = 0;
-    int failures_ = 0;
-    std::optional<IoOp> firstFailed_;
 };
 
 // Closes a handle when it goes out of scope, for the paths that give up; a

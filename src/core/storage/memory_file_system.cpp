@@ -181,10 +181,4 @@ const MemoryFileSystem::Data* MemoryFileSystem::Contents(const std::string& path
     return it == files_.end() ? nullptr : &it->second->data;
 }
 
-void MemoryFileSystem::Put(const std::string& path, Data data) {
-    auto file = std::make_shared<File>();
-    file->data = std::move(data);
-    files_[path] = std::move(file);
-}
-
 }  // namespace vestora

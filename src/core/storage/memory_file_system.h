@@ -52,7 +52,6 @@ public:
 
     std::vector<std::string> Names() const;
     const Data* Contents(const std::string& path) const;
-    void Put(const std::string& path, Data data);
     std::size_t OpenHandles() const { return handles_.size(); }
 
 private:

@@ -34,7 +34,7 @@ constexpr HashFormat kFormats[] = {
 
 constexpr std::size_t kSaltLength = 8;
 constexpr std::size_t kHashLength = 9;
-static_assert(1 + kSaltLength + kHashLength == kPasswordAreaLength);
+static_assert(1 + kSaltLength + kHashLength == kPasswordAreaSize);
 
 // The area has room for half of libsodium's salt; the other half is fixed.
 // Eight random bytes still make every area of the same password different.

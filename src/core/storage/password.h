@@ -10,6 +10,8 @@
 // Password texts are UTF-8; lengths count characters, not bytes.
 #pragma once
 
+#include "storage/record_codec.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -22,9 +24,8 @@ class Session;
 
 // ---- The stored form ----------------------------------------------------------
 
-// The 18 bytes of the header record that follow the signature area.
-inline constexpr std::size_t kPasswordAreaLength = 18;
-using PasswordArea = std::array<unsigned char, kPasswordAreaLength>;
+// The stored form is PasswordArea (record_codec.h): the kPasswordAreaSize
+// bytes of the header record that follow the signature area.
 
 // Layout of a protected area: byte 0 names the hash and its cost (never NUL),
 // bytes 1 to 8 are a random salt, bytes 9 to 17 the start of the hash.
@@ -59,7 +60,7 @@ struct PasswordState {
 // ---- The dialog's rules -----------------------------------------------------------
 
 inline constexpr int kMinPasswordLength = 8;
-inline constexpr int kMaxPasswordLength = static_cast<int>(kPasswordAreaLength);
+inline constexpr int kMaxPasswordLength = static_cast<int>(kPasswordAreaSize);
 inline constexpr int kPasswordTries = 3;
 // The limit asked for where every character is accepted (the verify box and
 // the check on opening): what a line edit takes at most.

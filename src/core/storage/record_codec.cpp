@@ -1,7 +1,6 @@
 #include "storage/record_codec.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,56 +13,8 @@ static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559);
 
 namespace {
 
-// Byte order is spelled out by shifts, so the host's own order never matters.
-class Writer {
-public:
-    explicit Writer(std::span<std::uint8_t, kRecordSize> out) : out_(out) {}
-
-    void U16(std::size_t at, std::uint16_t v) { Bytes(at, v, 2); }
-    void U32(std::size_t at, std::uint32_t v) { Bytes(at, v, 4); }
-    void U64(std::size_t at, std::uint64_t v) { Bytes(at, v, 8); }
-    void I16(std::size_t at, std::int16_t v) { U16(at, static_cast<std::uint16_t>(v)); }
-    void I32(std::size_t at, std::int32_t v) { U32(at, static_cast<std::uint32_t>(v)); }
-    void F32(std::size_t at, float v) { U32(at, std::bit_cast<std::uint32_t>(v)); }
-    void F64(std::size_t at, double v) { U64(at, std::bit_cast<std::uint64_t>(v)); }
-    void Money(std::size_t at, Currency v) { U64(at, static_cast<std::uint64_t>(v.raw())); }
-    void Text(std::size_t at, const FixedText& t) {
-        std::memcpy(out_.data() + at, t.bytes().data(), FixedText::kLength);
-    }
-
-private:
-    void Bytes(std::size_t at, std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-    std::span<std::uint8_t, kRecordSize> out_;
-};
-
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t, kRecordSize> in) : in_(in) {}
-
-    std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(Bytes(at, 2)); }
-    std::uint32_t U32(std::size_t at) const { return static_cast<std::uint32_t>(Bytes(at, 4)); }
-    std::uint64_t U64(std::size_t at) const { return Bytes(at, 8); }
-    std::int16_t I16(std::size_t at) const { return static_cast<std::int16_t>(U16(at)); }
-    std::int32_t I32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
-    float F32(std::size_t at) const { return std::bit_cast<float>(U32(at)); }
-    double F64(std::size_t at) const { return std::bit_cast<double>(U64(at)); }
-    Currency Money(std::size_t at) const { return Currency::FromRaw(static_cast<std::int64_t>(U64(at))); }
-    FixedText Text(std::size_t at) const {
-        FixedText t;
-        std::memcpy(t.bytes().data(), in_.data() + at, FixedText::kLength);
-        return t;
-    }
-
-private:
-    std::uint64_t Bytes(std::size_t at, int n) const {
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= std::uint64_t{in_[at + static_cast<std::size_t>(i)]} << (8 * i);
-        return v;
-    }
-    std::span<const std::uint8_t, kRecordSize> in_;
-};
+using Writer = RecordWriter;
+using Reader = RecordReader;
 
 }  // namespace
 
@@ -168,7 +119,7 @@ bool HasOnlyFiniteNumbers(const TransactionFields& f) {
 }
 
 RecordFault CheckRecordFields(const TransactionFields& r) {
-    if (r.Kind < TransKind::Tax || r.Kind > TransKind::Grant) return RecordFault::Kind;
+    if (!IsChainKind(r.Kind)) return RecordFault::Kind;
     if (!HasOnlyFiniteNumbers(r)) return RecordFault::NotFinite;
     if (!IsValidDateSerial(r.TransDate)) return RecordFault::Date;
     if (r.Kind == TransKind::Grant && (!IsValidDateSerial(r.GrantDate) || !IsValidDateSerial(r.FinalExerciseDate)))

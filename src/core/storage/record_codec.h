@@ -6,17 +6,28 @@
 #include "model/account.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestora {
 
 inline constexpr std::size_t kRecordSize = 222;
 using RecordBytes = std::array<std::uint8_t, kRecordSize>;
+
+// The kinds of transaction a record can hold, all of which stand on the date
+// chain: 1 to 6.
+inline bool IsChainKind(std::int16_t kind) { return kind >= TransKind::Tax && kind <= TransKind::Grant; }
+
+// The most recorded prices an account holds: a stored price's ordinal among
+// the prices of a saved file is a 16-bit Slot.
+inline constexpr std::int32_t kMaxPriceRecords = 32767;
 
 // Where each field starts in a stored record.
 namespace RecordOffset {
@@ -57,6 +68,69 @@ inline constexpr std::size_t SplitAfter = 210;
 inline constexpr std::size_t NextRecord = 214;
 inline constexpr std::size_t PrevRecord = 218;
 }  // namespace RecordOffset
+
+// The fields of one record, little-endian. Byte order is spelled out by
+// shifts, so the host's own order never matters.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::span<std::uint8_t, kRecordSize> out) : out_(out) {}
+
+    void U16(std::size_t at, std::uint16_t v) { Bytes(at, v, 2); }
+    void U32(std::size_t at, std::uint32_t v) { Bytes(at, v, 4); }
+    void U64(std::size_t at, std::uint64_t v) { Bytes(at, v, 8); }
+    void I16(std::size_t at, std::int16_t v) { U16(at, static_cast<std::uint16_t>(v)); }
+    void I32(std::size_t at, std::int32_t v) { U32(at, static_cast<std::uint32_t>(v)); }
+    void F32(std::size_t at, float v) { U32(at, std::bit_cast<std::uint32_t>(v)); }
+    void F64(std::size_t at, double v) { U64(at, std::bit_cast<std::uint64_t>(v)); }
+    void Money(std::size_t at, Currency v) { U64(at, static_cast<std::uint64_t>(v.raw())); }
+    void Text(std::size_t at, const FixedText& t) {
+        std::memcpy(out_.data() + at, t.bytes().data(), FixedText::kLength);
+    }
+
+private:
+    void Bytes(std::size_t at, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    std::span<std::uint8_t, kRecordSize> out_;
+};
+
+class RecordReader {
+public:
+    explicit RecordReader(std::span<const std::uint8_t, kRecordSize> in) : in_(in) {}
+
+    std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(Bytes(at, 2)); }
+    std::uint32_t U32(std::size_t at) const { return static_cast<std::uint32_t>(Bytes(at, 4)); }
+    std::uint64_t U64(std::size_t at) const { return Bytes(at, 8); }
+    std::int16_t I16(std::size_t at) const { return static_cast<std::int16_t>(U16(at)); }
+    std::int32_t I32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    float F32(std::size_t at) const { return std::bit_cast<float>(U32(at)); }
+    double F64(std::size_t at) const { return std::bit_cast<double>(U64(at)); }
+    Currency Money(std::size_t at) const { return Currency::FromRaw(static_cast<std::int64_t>(U64(at))); }
+    FixedText Text(std::size_t at) const {
+        FixedText t;
+        std::memcpy(t.bytes().data(), in_.data() + at, FixedText::kLength);
+        return t;
+    }
+
+private:
+    std::uint64_t Bytes(std::size_t at, int n) const {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v |= std::uint64_t{in_[at + static_cast<std::size_t>(i)]} << (8 * i);
+        return v;
+    }
+    std::span<const std::uint8_t, kRecordSize> in_;
+};
+
+// Record recNo (from 1) of an image of whole records.
+inline std::span<const std::uint8_t, kRecordSize> RecordIn(std::span<const std::uint8_t> image, std::size_t recNo) {
+    return std::span<const std::uint8_t, kRecordSize>(image.data() + (recNo - 1) * kRecordSize, kRecordSize);
+}
+inline std::span<std::uint8_t, kRecordSize> RecordIn(std::span<std::uint8_t> image, std::size_t recNo) {
+    return std::span<std::uint8_t, kRecordSize>(image.data() + (recNo - 1) * kRecordSize, kRecordSize);
+}
+inline std::span<std::uint8_t, kRecordSize> RecordIn(std::vector<std::uint8_t>& image, std::size_t recNo) {
+    return RecordIn(std::span<std::uint8_t>(image), recNo);
+}
 
 void EncodeRecord(const StoredTransaction& record, std::span<std::uint8_t, kRecordSize> out);
 RecordBytes EncodeRecord(const StoredTransaction& record);

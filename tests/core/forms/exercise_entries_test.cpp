@@ -6,6 +6,7 @@
 #include "session.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"
+#include "support/work_file_check.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

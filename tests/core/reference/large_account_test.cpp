@@ -9,6 +9,7 @@
 #include "calc/vesting.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
+#include "support/work_file_check.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

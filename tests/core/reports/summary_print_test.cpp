@@ -6,6 +6,7 @@
 #include "session.h"
 #include "storage/file_layer.h"
 #include "support/account_builder.h"
+#include "support/faulty_file_system.h"
 #include "support/scripted_file_dialog.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"

@@ -3,6 +3,7 @@
 #include "storage/file_layer.h"
 #include "report_test_support.h"
 #include "session.h"
+#include "support/faulty_file_system.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 

@@ -1067,6 +1067,37 @@ TEST(AccountIoTest, SaveOpenSaveGivesTheSameBytes) {
     EXPECT_EQ(b.TransCount, a.TransCount);
 }
 
+// ---- Reading a whole file ------------------------------------------------------------------------------
+
+// The opening and vestora-cli's check read a file alike; unasked, a failed
+// step shows nothing and gives its errno for the caller to say.
+TEST(AccountIoTest, WholeFileReadAskedOrNot) {
+    const Bytes file = StandardFile().Encode();
+    for (const bool ask : {true, false}) {
+        SCOPED_TRACE(ask ? "asked" : "not asked");
+        for (const IoOp op : {IoOp::Size, IoOp::Read}) {
+            Env env;
+            WriteFileBytes(env.Path("acct.kvt"), file);
+            env.faulty.FailCall(op, 1, EIO);
+            env.prompt.Answering(Answer::Cancel);
+            std::vector<unsigned char> image;
+            const WholeFileRead read = ReadWholeAccountFile(env.session, env.Path("acct.kvt"), image, ask);
+            EXPECT_EQ(read.Outcome, op == IoOp::Size ? WholeFileRead::SizeFailed : WholeFileRead::ReadFailed);
+            EXPECT_EQ(read.Err, ask ? 0 : EIO);
+            EXPECT_EQ(env.prompt.shown.size(), ask ? 1u : 0u);
+            EXPECT_EQ(env.log.opened, env.log.closed) << "the file was left open";
+        }
+        Env env;
+        WriteFileBytes(env.Path("acct.kvt"), file);
+        std::vector<unsigned char> image;
+        const WholeFileRead read = ReadWholeAccountFile(env.session, env.Path("acct.kvt"), image, ask);
+        EXPECT_EQ(read.Outcome, WholeFileRead::Read);
+        EXPECT_EQ(read.Size, file.size());
+        EXPECT_EQ(Bytes(image.begin(), image.end()), file);
+        EXPECT_TRUE(env.prompt.shown.empty());
+    }
+}
+
 // ---- A save that fails -------------------------------------------------------------------------------
 
 // An opened account with one change not yet saved.
@@ -1439,7 +1470,29 @@ TEST(AccountIoTest, OpeningThatRunsOutOfMemoryLeavesTheSessionAsItWas) {
     }
 }
 
-TEST(AccountIoTest, SaveThatRunsOutOfMemoryPutsTheHeaderBack) {
+// A save takes its header from memory and leaves the work file alone; the
+// note written after it puts the saved header at record 1, so that changes
+// recovered from the work file carry it (a password set in this save among
+// them).
+TEST(AccountIoTest, SaveLeavesTheWorkFileAndTheNoteBringsItsHeader) {
+    const Bytes old = StandardFile().Encode();
+    ChangedAccount c(old);
+    c.env.session.account.GrowthRate = 0.25f;
+    const std::string path = c.env.Path("acct.kvt");
+    ASSERT_TRUE(c.env.Save(path));
+    EXPECT_EQ(ReadFileBytes(c.env.session.work.WorkFileName), c.workBytes);
+    EXPECT_TRUE(WorkFileMatchesIndex(c.env.session));
+
+    const Bytes saved = ReadFileBytes(path);
+    ASSERT_TRUE(RewriteWorkNote(c.env.session, path));
+    StoredTransaction header;
+    ASSERT_TRUE(ReadRecord(c.env.session, 1, header));
+    EXPECT_TRUE(EncodeRecord(header) == EncodeRecord(DecodeAt(saved, 1)));
+    EXPECT_EQ(header.InitialPercent, 0.25f);
+    EXPECT_TRUE(WorkFileMatchesIndex(c.env.session));
+}
+
+TEST(AccountIoTest, SaveThatRunsOutOfMemoryLeavesTheWorkFileAlone) {
     const Bytes old = StandardFile().Encode();
     int steps = 0;
     int writes = 0;
@@ -1479,14 +1532,15 @@ TEST(AccountIoTest, SaveThatRunsOutOfMemoryPutsTheHeaderBack) {
         EXPECT_TRUE(c.env.prompt.shown.empty());
     }
 
-    // Out of memory while the header is put back after a failed save: it is
-    // put back all the same.
+    // A save that fails writes nothing after its failure: the work file never
+    // held the new header, so nothing is put back, and memory that would run
+    // out at the next write is never asked for.
     ChangedAccount c(old);
     c.env.faulty.FailCall(IoOp::Rename, 1, EIO);
     c.env.faulty.ThrowCall(IoOp::Write, writes + 1);
     c.env.prompt.Answering(Answer::Cancel);
-    EXPECT_THROW((void)c.env.Save(c.env.Path("acct.kvt")), std::bad_alloc);
-    EXPECT_EQ(c.env.faulty.Failures(), 2);
+    EXPECT_FALSE(c.env.Save(c.env.Path("acct.kvt")));
+    EXPECT_EQ(c.env.faulty.Failures(), 1);
     EXPECT_TRUE(c.Unchanged());
     EXPECT_EQ(ReadFileBytes(c.env.Path("acct.kvt")), old);
 }

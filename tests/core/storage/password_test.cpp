@@ -66,7 +66,7 @@ PasswordArea Filled(unsigned char byte) {
 
 TEST(PasswordAreaTest, OnlyAnAllNulAreaMeansNoPassword) {
     EXPECT_FALSE(HasPasswordArea(PasswordArea{}));
-    for (std::size_t pos = 0; pos < kPasswordAreaLength; ++pos) {
+    for (std::size_t pos = 0; pos < kPasswordAreaSize; ++pos) {
         for (unsigned char byte : {0x01, 0x80, 0xFF}) {
             PasswordArea area{};
             area[pos] = byte;

@@ -1,0 +1,140 @@
+#include "storage/chain_edit.h"
+
+#include "session.h"
+#include "storage/file_steps.h"
+
+namespace vestora {
+
+namespace {
+
+// The two links of a record as they stand in it.
+std::array<unsigned char, 8> LinkBytes(std::int32_t next, std::int32_t prev) {
+    StoredTransaction s;
+    s.NextRecord = next;
+    s.PrevRecord = prev;
+    const RecordBytes bytes = EncodeRecord(s);
+    std::array<unsigned char, 8> links{};
+    std::copy_n(bytes.begin() + RecordOffset::NextRecord, links.size(), links.begin());
+    return links;
+}
+
+}  // namespace
+
+bool ChainEdit::Commit(Session& session) {
+    if (!WorkFileUsable(session) || &session.work != &w_) return false;
+    WorkFileState& w = session.work;
+    FileSystem& fs = WorkFiles(session);
+    const FileHandle file = w_.WorkFile;
+    const std::string& path = w_.WorkFileName;
+    std::vector<Undo> undo;
+
+    for (const Edit& e : edits_) {
+        const std::uint64_t offset = OffsetOf(e.r);
+        const bool known = e.r <= w_.HighRecord && static_cast<std::size_t>(e.r) < w_.Records.size();
+        if (e.content) {
+            StoredTransaction s = *e.content;
+            s.NextRecord = e.entry.NextRecord;
+            s.PrevRecord = e.entry.PrevRecord;
+            const RecordBytes bytes = EncodeRecord(s);
+            if (known) {
+                RecordBytes old{};
+                // A record AllocRecord handed out is not in the file until
+                // this write: nothing to read, nothing to restore.
+                bool absent = false;
+                if (e.oldBytes) {
+                    old = *e.oldBytes;
+                } else if (!RunFileStep(session, path, [&] {
+                               std::size_t got = 0;
+                               if (int err = fs.ReadAt(file, offset, old, got)) return err;
+                               absent = got == 0;
+                               return absent || got == old.size() ? 0 : kShortReadErr;
+                           })) {
+                    Rollback(fs, file, undo);
+                    return false;
+                }
+                if (!absent) undo.push_back({offset, std::vector<unsigned char>(old.begin(), old.end())});
+            }
+            // A record past the highest has nothing to restore: what a failed
+            // write leaves there lies outside the work file's records.
+            if (!RunFileStep(session, path, [&] { return fs.WriteAt(file, offset, bytes); })) {
+                Rollback(fs, file, undo);
+                return false;
+            }
+        } else {
+            const WorkRecordEntry& before = known ? w_.Records[static_cast<std::size_t>(e.r)] : kNone;
+            if (known && before.NextRecord == e.entry.NextRecord && before.PrevRecord == e.entry.PrevRecord)
+                continue;
+            const std::uint64_t at = offset + RecordOffset::NextRecord;
+            const auto old = LinkBytes(before.NextRecord, before.PrevRecord);
+            const auto bytes = LinkBytes(e.entry.NextRecord, e.entry.PrevRecord);
+            undo.push_back({at, std::vector<unsigned char>(old.begin(), old.end())});
+            if (!RunFileStep(session, path, [&] { return fs.WriteAt(file, at, bytes); })) {
+                Rollback(fs, file, undo);
+                return false;
+            }
+        }
+    }
+
+    if (static_cast<std::size_t>(high_) + 1 > w.Records.size()) w.Records.resize(static_cast<std::size_t>(high_) + 1);
+    for (const Edit& e : edits_) {
+        WorkRecordEntry& slot = w.Records[static_cast<std::size_t>(e.r)];
+        w.PriceRecords += (e.entry.Kind == TransKind::Price) - (slot.Kind == TransKind::Price);
+        slot = e.entry;
+    }
+    w.FirstRecord = first_;
+    w.LastRecord = last_;
+    w.CurRecordNo = cur_;
+    w.HighRecord = high_;
+    w.FreeRecordHead = freeHead_;
+    return true;
+}
+
+// ---- Chain operations -------------------------------------------------------------
+
+std::int32_t AllocRecord(Session& session) {
+    WorkFileState& w = session.work;
+    ChainEdit edit(w);
+    const std::int32_t r = edit.Alloc();
+    if (r == 0) return 0;
+    // Nothing is written: only the counters move, as the caller writes r next.
+    if (r == w.FreeRecordHead) {
+        const std::int32_t next = w.Records[static_cast<std::size_t>(r)].NextRecord;
+        w.FreeRecordHead = next >= 2 && next <= w.HighRecord ? next : 0;
+    } else {
+        w.FreeRecordHead = 0;
+        w.HighRecord = r;
+        if (w.Records.size() < static_cast<std::size_t>(r) + 1) w.Records.resize(static_cast<std::size_t>(r) + 1);
+    }
+    return r;
+}
+
+std::int32_t FindRecordAtOrAfter(const Session& session, DateSerial date) {
+    return ChainEdit(session.work).FindAtOrAfter(date);
+}
+
+bool LinkRecord(Session& session, std::int32_t newRec, std::int32_t before) {
+    if (!WorkFileUsable(session)) return false;
+    ChainEdit edit(session.work);
+    if (newRec < 2 || !edit.IsRecord(newRec) || edit.IsChained(newRec)) return false;
+    edit.Link(newRec, before);
+    return edit.Commit(session);
+}
+
+bool UnlinkRecord(Session& session, std::int32_t r) {
+    if (!WorkFileUsable(session)) return false;
+    ChainEdit edit(session.work);
+    if (!edit.IsChained(r)) return false;
+    edit.Unlink(r);
+    return edit.Commit(session);
+}
+
+bool FreeStoredRecord(Session& session, std::int32_t r) {
+    if (r < 2) return true;
+    if (!WorkFileUsable(session)) return false;
+    ChainEdit edit(session.work);
+    if (!edit.IsRecord(r)) return false;
+    edit.Free(r);
+    return edit.Commit(session);
+}
+
+}  // namespace vestora

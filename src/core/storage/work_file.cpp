@@ -1,0 +1,253 @@
+#include "storage/work_file.h"
+
+#include "model/messages.h"
+#include "session.h"
+#include "storage/chain_edit.h"
+#include "storage/file_steps.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace vestora {
+
+// ---- Work-file life ---------------------------------------------------------------
+
+bool WorkFileUsable(const Session& session) {
+    return session.work.WorkFileOpen && session.work.WorkFile != kNoFile;
+}
+
+FileSystem& WorkFiles(Session& session) { return session.work.Files ? *session.work.Files : session.files(); }
+
+std::string WorkNoteName(const std::string& workFileName) { return workFileName + kWorkNoteSuffix; }
+
+std::string WorkFileFolder(const WorkFileState& w) {
+    if (!w.WorkFileDir.empty()) return w.WorkFileDir;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : dir.string();
+}
+
+namespace {
+
+constexpr std::string_view kNoteHeading = "VESTORA WORK FILE NOTE\n";
+constexpr std::string_view kNoteOpened = "opened ";
+constexpr std::string_view kNoteAccount = "account ";
+
+// A handful of tries is plenty: each name is new, and only another program
+// looking for left-over work files at that very moment can hold its lock.
+constexpr int kWorkFileTries = 4;
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The note, made exclusively so that a name someone else placed there is
+// never followed; a stale note of the same name (a work file of that name
+// long gone) is removed first.
+bool WriteWorkNote(Session& session, FileSystem& fs, const std::string& note, std::string_view text) {
+    ScopedFile file(fs);
+    bool removedStale = false;
+    if (!RunFileStep(session, note, [&] {
+            int err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+            if (err == EEXIST && !removedStale) {
+                removedStale = true;
+                if (fs.Unlink(note) == 0) err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+            }
+            return err;
+        }, false))
+        return false;
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const bool written = RunFileStep(session, note, [&] { return fs.WriteAt(file.get(), 0, bytes); }, false) &&
+                         RunFileStep(session, note, [&] { return file.Close(); }, false);
+    if (!written) {
+        (void)file.Close();
+        (void)fs.Unlink(note);
+    }
+    return written;
+}
+
+}  // namespace
+
+std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt) {
+    return std::string(kNoteHeading) + std::string(kNoteOpened) + std::to_string(openedAt) + "\n" +
+           std::string(kNoteAccount) + accountPath;
+}
+
+bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt) {
+    if (text.substr(0, kNoteHeading.size()) != kNoteHeading) return false;
+    text.remove_prefix(kNoteHeading.size());
+    if (text.substr(0, kNoteOpened.size()) != kNoteOpened) return false;
+    text.remove_prefix(kNoteOpened.size());
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || end == 0 || end > 19) return false;
+    std::int64_t seconds = 0;
+    for (char c : text.substr(0, end)) {
+        if (c < '0' || c > '9') return false;
+        seconds = seconds * 10 + (c - '0');
+    }
+    text.remove_prefix(end + 1);
+    if (text.substr(0, kNoteAccount.size()) != kNoteAccount) return false;
+    text.remove_prefix(kNoteAccount.size());
+    if (text.find('\0') != std::string_view::npos) return false;
+    accountPath.assign(text);
+    openedAt = seconds;
+    return true;
+}
+
+bool CreateWorkFile(Session& session, const std::string& accountPath) {
+    DiscardWorkFile(session);
+    WorkFileState& w = session.work;
+    FileSystem& fs = WorkFiles(session);
+    const std::string dir = WorkFileFolder(w);
+    FileHandle file = kNoFile;
+    std::string path;
+    const std::string about = (std::filesystem::path(dir) / kWorkFilePrefix).string();
+    for (int tries = 1;; ++tries) {
+        // The box is shown where it applies; message 35 follows for every failure.
+        if (!RunFileStep(session, about, [&] { return fs.MakeTempFile(dir, kWorkFilePrefix, file, path); },
+                         false)) {
+            ShowMessage(session, 35, Style::Exclamation);
+            return false;
+        }
+        // A file system without locks leaves the work file unlocked; nothing
+        // else is lost by that.
+        if (fs.TryLock(file) != EWOULDBLOCK || tries == kWorkFileTries) break;
+        (void)fs.Unlink(path);
+        (void)fs.Close(file);
+    }
+    std::string note;
+    if (!accountPath.empty()) {
+        // The new work file is not the session's yet: whatever stops the note
+        // (a failure, memory running out) takes the file away again.
+        bool noted = false;
+        try {
+            note = WorkNoteName(path);
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
+            noted = WriteWorkNote(session, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()));
+        } catch (...) {
+            (void)fs.Unlink(path);
+            (void)fs.Close(file);
+            throw;
+        }
+        if (!noted) {
+            (void)fs.Unlink(path);
+            (void)fs.Close(file);
+            ShowMessage(session, 35, Style::Exclamation);
+            return false;
+        }
+    }
+    w.WorkFile = file;
+    w.WorkFileName = path;
+    w.NoteName = note;
+    w.WorkFileOpen = true;
+    ResetRecordCounters(session);
+    return true;
+}
+
+bool RewriteWorkNote(Session& session, const std::string& accountPath) {
+    WorkFileState& w = session.work;
+    if (!w.WorkFileOpen || w.WorkFileName.empty()) return false;
+    FileSystem& fs = WorkFiles(session);
+    const std::string note = WorkNoteName(w.WorkFileName);
+    (void)fs.Unlink(note);
+    w.NoteName.clear();
+    if (accountPath.empty()) return true;
+    // The header first: the note then says what the whole work file matches.
+    bool headerPut = true;
+    if (w.HighRecord >= 1) {
+        ChainEdit edit(w);
+        StoredTransaction header = ToStored(session.account.Header());
+        header.NextRecord = header.PrevRecord = 0;
+        edit.SetContent(1, header);
+        edit.SetLinks(1, 0, 0);
+        headerPut = edit.Commit(session);
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
+    if (!WriteWorkNote(session, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()))) return false;
+    w.NoteName = note;
+    return headerPut;
+}
+
+void DiscardWorkFile(Session& session) {
+    WorkFileState& w = session.work;
+    if (w.WorkFileOpen) {
+        // Nothing more can be done about a failure here: the file is temporary
+        // and nobody waits for it. The names go first, while the lock still
+        // says that the files are in use.
+        FileSystem& fs = WorkFiles(session);
+        if (!w.NoteName.empty()) (void)fs.Unlink(w.NoteName);
+        if (!w.WorkFileName.empty()) (void)fs.Unlink(w.WorkFileName);
+        if (w.WorkFile != kNoFile) (void)fs.Close(w.WorkFile);
+    }
+    w.WorkFile = kNoFile;
+    w.WorkFileOpen = false;
+    w.WorkFileName.clear();
+    w.NoteName.clear();
+    ResetRecordCounters(session);
+}
+
+void ResetRecordCounters(Session& session) {
+    WorkFileState& w = session.work;
+    w.HighRecord = 0;
+    w.FreeRecordHead = 0;
+    w.CurRecordNo = 0;
+    w.FirstRecord = 0;
+    w.LastRecord = 0;
+    w.Records = std::vector<WorkRecordEntry>(1);
+    w.PriceRecords = 0;
+}
+
+// ---- The in-memory copy's entries -------------------------------------------------------
+
+namespace {
+
+// Bytes from to to of b are those of a new record (blank texts, numbers 0).
+bool AsNew(std::span<const unsigned char, kRecordSize> b, std::size_t from, std::size_t to) {
+    static const RecordBytes kNew = EncodeRecord(StoredTransaction{});
+    return std::equal(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to),
+                      kNew.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+}  // namespace
+
+WorkRecordEntry WorkEntryOf(std::int32_t recNo, std::span<const unsigned char, kRecordSize> bytes) {
+    WorkRecordEntry e;
+    const RecordReader in(bytes);
+    e.Kind = in.I16(RecordOffset::Kind);
+    e.Slot = in.I16(RecordOffset::Slot);
+    e.NextRecord = in.I32(RecordOffset::NextRecord);
+    e.PrevRecord = in.I32(RecordOffset::PrevRecord);
+    e.TransDate = in.F64(RecordOffset::TransDate);
+    e.MarketPrice = in.Money(RecordOffset::MarketPrice);
+    // Byte for byte, so that a -0 or an odd NaN is never taken for a 0.
+    e.PlainPrice = e.Kind == TransKind::Price && in.I32(RecordOffset::RecordNo) == recNo &&
+                   AsNew(bytes, RecordOffset::Description, RecordOffset::TransDate) &&
+                   AsNew(bytes, RecordOffset::FairMarketValue, RecordOffset::NextRecord);
+    return e;
+}
+
+WorkRecordEntry WorkEntryOf(std::int32_t recNo, const StoredTransaction& record) {
+    const RecordBytes bytes = EncodeRecord(record);
+    return WorkEntryOf(recNo, bytes);
+}
+
+StoredTransaction PlainPriceRecord(std::int32_t recNo, const WorkRecordEntry& entry) {
+    StoredTransaction s;
+    s.Kind = TransKind::Price;
+    s.RecordNo = recNo;
+    s.Slot = entry.Slot;
+    s.TransDate = entry.TransDate;
+    s.MarketPrice = entry.MarketPrice;
+    s.NextRecord = entry.NextRecord;
+    s.PrevRecord = entry.PrevRecord;
+    return s;
+}
+
+}  // namespace vestora

@@ -1,0 +1,262 @@
+#include "storage/work_file.h"
+
+#include "model/messages.h"
+#include "session.h"
+#include "storage/chain_edit.h"
+#include "storage/file_steps.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace vestora {
+
+namespace {
+
+// The records of a saved account file stand in date order, so the chain runs
+// 2, 3, ..., N. A record whose stored RecordNo or links say otherwise is put
+// right in place, so that the work file says what the chain says.
+class ChainIndexer {
+public:
+    ChainIndexer(WorkFileState& w, std::int32_t count) : w_(w), count_(count) {
+        w_.Records.assign(static_cast<std::size_t>(count) + 1, WorkRecordEntry{});
+        w_.PriceRecords = 0;
+    }
+
+    // Indexes record recNo of a saved file's records, whose number and links
+    // are already those of its place.
+    void Index(std::int32_t recNo, std::span<const unsigned char, kRecordSize> bytes) {
+        WorkRecordEntry& e = w_.Records[static_cast<std::size_t>(recNo)];
+        e = WorkEntryOf(recNo, bytes);
+        if (recNo >= 2 && e.Kind == TransKind::Price) ++w_.PriceRecords;
+    }
+
+    // Indexes record recNo from its bytes; returns true when they were changed.
+    bool Take(std::int32_t recNo, std::span<unsigned char, kRecordSize> bytes) {
+        StoredTransaction s = DecodeRecord(bytes);
+        std::int32_t next = 0, prev = 0;
+        if (recNo >= 2) {
+            prev = recNo == 2 ? 0 : recNo - 1;
+            next = recNo == count_ ? 0 : recNo + 1;
+        } else {
+            next = s.NextRecord;  // the header's links are not used; kept as they are
+            prev = s.PrevRecord;
+        }
+        bool changed = false;
+        if (recNo >= 2 && (s.RecordNo != recNo || s.NextRecord != next || s.PrevRecord != prev)) {
+            RecordWriter out(bytes);
+            out.I32(RecordOffset::RecordNo, recNo);
+            out.I32(RecordOffset::NextRecord, next);
+            out.I32(RecordOffset::PrevRecord, prev);
+            changed = true;
+        }
+        WorkRecordEntry& e = w_.Records[static_cast<std::size_t>(recNo)];
+        e = WorkEntryOf(recNo, bytes);
+        e.NextRecord = next;
+        e.PrevRecord = prev;
+        if (recNo >= 2 && s.Kind == TransKind::Price) ++w_.PriceRecords;
+        return changed;
+    }
+
+    void Finish() {
+        w_.HighRecord = count_;
+        w_.FreeRecordHead = 0;
+        w_.FirstRecord = count_ >= 2 ? 2 : 0;
+        w_.LastRecord = count_ >= 2 ? count_ : 0;
+        w_.CurRecordNo = w_.LastRecord;
+    }
+
+private:
+    WorkFileState& w_;
+    std::int32_t count_;
+};
+
+// The number of whole records in a file, with the disk-error box for a failure.
+bool RecordCount(Session& session, FileSystem& fs, FileHandle file, const std::string& path, std::int32_t& count) {
+    std::uint64_t size = 0;
+    if (!RunFileStep(session, path, [&] { return fs.FileSize(file, size); })) return false;
+    const std::uint64_t records = size / kRecordSize;
+    if (records > static_cast<std::uint64_t>(kMaxRecordNo)) {
+        ReportUnknown(session, "The file holds more records than can be numbered.");
+        return false;
+    }
+    count = static_cast<std::int32_t>(records);
+    return true;
+}
+
+}  // namespace
+
+bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes) {
+    if (!WorkFileUsable(session) || r < 1) return false;
+    FileSystem& fs = WorkFiles(session);
+    return RunFileStep(session, session.work.WorkFileName,
+                       [&] { return ReadExactly(fs, session.work.WorkFile, OffsetOf(r), bytes); });
+}
+
+bool ReadRecord(Session& session, std::int32_t recNo, StoredTransaction& record) {
+    RecordBytes bytes{};
+    if (!ReadRecordBytes(session, recNo, bytes)) return false;
+    record = DecodeRecord(bytes);
+    return true;
+}
+
+bool WriteStoredRecord(Session& session, const StoredTransaction& record, std::int32_t recNo) {
+    if (!WorkFileUsable(session) || recNo < 1) return false;
+    ChainEdit edit(session.work);
+    StoredTransaction s = record;
+    s.NextRecord = 0;
+    s.PrevRecord = 0;
+    edit.SetContent(recNo, s);
+    edit.SetLinks(recNo, 0, 0);
+    return edit.Commit(session);
+}
+
+bool WriteRecord(Session& session, std::int16_t slot, std::int32_t recNo) {
+    const Account& a = session.account;
+    if (slot != 0 && !a.IsSlot(slot)) return false;
+    return WriteStoredRecord(session, ToStored(a.Transactions[static_cast<std::size_t>(slot)]), recNo);
+}
+
+bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransaction& record) {
+    if (!WorkFileUsable(session)) return false;
+    ChainEdit edit(session.work);
+    if (!edit.IsChained(r)) return false;
+    edit.SetContent(r, record);
+    edit.Unlink(r);
+    edit.Link(r, edit.FindAtOrAfter(record.TransDate));
+    return edit.Commit(session);
+}
+
+bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot) {
+    const Account& a = session.account;
+    if (!a.IsSlot(slot)) return false;
+    return RewriteStoredRecord(session, r, ToStored(a.Transactions[static_cast<std::size_t>(slot)]));
+}
+
+bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
+                 const std::string& toPath) {
+    std::int32_t count = 0;
+    if (!RecordCount(session, session.files(), from, fromPath, count)) return false;
+    FileSystem& in = session.files();
+    const bool intoWorkFile = WorkFileUsable(session) && to == session.work.WorkFile;
+    FileSystem& out = intoWorkFile ? WorkFiles(session) : session.files();
+    std::optional<ChainIndexer> indexer;
+    if (intoWorkFile) {
+        ResetRecordCounters(session);
+        indexer.emplace(session.work, count);
+    }
+    std::vector<unsigned char> block;
+    for (std::int32_t first = 1; first <= count;) {
+        const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
+        block.resize(n * kRecordSize);
+        const std::uint64_t offset = OffsetOf(first);
+        if (!RunFileStep(session, fromPath, [&] { return ReadExactly(in, from, offset, block); })) {
+            if (intoWorkFile) ResetRecordCounters(session);
+            return false;
+        }
+        if (indexer)
+            for (std::size_t i = 0; i < n; ++i) (void)indexer->Take(first + static_cast<std::int32_t>(i), RecordIn(block, i + 1));
+        if (!RunFileStep(session, toPath, [&] { return out.WriteAt(to, offset, block); })) {
+            if (intoWorkFile) ResetRecordCounters(session);
+            return false;
+        }
+        first += static_cast<std::int32_t>(n);
+    }
+    if (indexer) indexer->Finish();
+    return true;
+}
+
+bool WriteWorkImage(Session& session, std::span<const unsigned char> image) {
+    if (!WorkFileUsable(session)) return false;
+    WorkFileState& w = session.work;
+    FileSystem& fs = WorkFiles(session);
+    for (std::size_t done = 0; done < image.size();) {
+        const std::size_t n = std::min(kWriteChunkBytes, image.size() - done);
+        const std::span<const unsigned char> piece(image.data() + done, n);
+        if (!RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, done, piece); })) {
+            ResetRecordCounters(session);
+            return false;
+        }
+        done += n;
+    }
+    ResetRecordCounters(session);
+    const auto count = static_cast<std::int32_t>(image.size() / kRecordSize);
+    ChainIndexer indexer(w, count);
+    for (std::int32_t r = 1; r <= count; ++r) indexer.Index(r, RecordIn(image, static_cast<std::size_t>(r)));
+    indexer.Finish();
+    return true;
+}
+
+bool IndexWorkFile(Session& session) {
+    if (!WorkFileUsable(session)) return false;
+    WorkFileState& w = session.work;
+    FileSystem& fs = WorkFiles(session);
+    std::int32_t count = 0;
+    if (!RecordCount(session, fs, w.WorkFile, w.WorkFileName, count)) return false;
+    ResetRecordCounters(session);
+    ChainIndexer indexer(w, count);
+    std::vector<unsigned char> block;
+    for (std::int32_t first = 1; first <= count;) {
+        const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
+        block.resize(n * kRecordSize);
+        const std::uint64_t offset = OffsetOf(first);
+        if (!RunFileStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); })) {
+            ResetRecordCounters(session);
+            return false;
+        }
+        bool changed = false;
+        for (std::size_t i = 0; i < n; ++i) changed |= indexer.Take(first + static_cast<std::int32_t>(i), RecordIn(block, i + 1));
+        if (changed && !RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, offset, block); })) {
+            ResetRecordCounters(session);
+            return false;
+        }
+        first += static_cast<std::int32_t>(n);
+    }
+    indexer.Finish();
+    return true;
+}
+
+bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain) {
+    chain.clear();
+    if (!WorkFileUsable(session)) return false;
+    const WorkFileState& w = session.work;
+    const std::int32_t high = std::min<std::int32_t>(w.HighRecord, static_cast<std::int32_t>(w.Records.size()) - 1);
+
+    // Where each chained record goes in the result.
+    std::vector<std::int32_t> place(static_cast<std::size_t>(std::max(high, 0)) + 1, -1);
+    std::int32_t count = 0;
+    std::int32_t lastChained = 0;
+    for (std::int32_t r = w.FirstRecord; r >= 1 && r <= high && count < high && place[static_cast<std::size_t>(r)] < 0;
+         r = w.Records[static_cast<std::size_t>(r)].NextRecord) {
+        place[static_cast<std::size_t>(r)] = count++;
+        lastChained = std::max(lastChained, r);
+    }
+    std::vector<StoredTransaction> result(static_cast<std::size_t>(count));
+
+    FileSystem& fs = WorkFiles(session);
+    std::vector<unsigned char> block;
+    for (std::int32_t first = 2; first <= lastChained;) {
+        const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(lastChained - first) + 1);
+        block.resize(n * kRecordSize);
+        const std::uint64_t offset = OffsetOf(first);
+        if (!RunFileStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); }))
+            return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t r = first + static_cast<std::int32_t>(i);
+            const std::int32_t at = place[static_cast<std::size_t>(r)];
+            if (at < 0) continue;
+            StoredTransaction s = DecodeRecord(RecordIn(block, i + 1));
+            const WorkRecordEntry& e = w.Records[static_cast<std::size_t>(r)];
+            s.RecordNo = r;
+            s.NextRecord = e.NextRecord;
+            s.PrevRecord = e.PrevRecord;
+            result[static_cast<std::size_t>(at)] = s;
+        }
+        first += static_cast<std::int32_t>(n);
+    }
+    chain = std::move(result);
+    return true;
+}
+
+}  // namespace vestora
