@@ -3,13 +3,16 @@
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
+#include "windows/brkr_info.h"
+#include "windows/opt_conditions.h"
+#include "windows/tax_info.h"
 
 #include <exception>
 
 namespace vestora::app {
 
 FileCommands::FileCommands(Session& session, QWidget* window)
-    : session_(session), dialog_(window), core_(session, dialog_) {}
+    : session_(session), window_(window), dialog_(window), core_(session, dialog_) {}
 
 template <class Command, class Result>
 Result FileCommands::Guarded(Command command, Result fallback) {
@@ -20,6 +23,15 @@ Result FileCommands::Guarded(Command command, Result fallback) {
         FormErrorMessage(session_, error);
         return fallback;
     }
+}
+
+bool FileCommands::NewAccount() {
+    const NewAccountWindows windows{
+        [this](Session& s) { windows::ShowOptConditions(s, window_); },
+        [this](Session& s) { windows::ShowBrkrInfo(s, window_); },
+        [this](Session& s) { windows::ShowTaxInfo(s, window_); },
+    };
+    return Guarded([&] { return core_.NewAccount(windows); }, false);
 }
 
 bool FileCommands::OpenAccount(const std::string& name) {

@@ -21,6 +21,11 @@ public:
     // window: the main window in use, parent of the dialogs.
     FileCommands(Session& session, QWidget* window);
 
+    // New: the save question, then a new account through the grant window and,
+    // once a grant is added, the broker and the tax windows. True when a new
+    // account is open; otherwise no account is, unless the save question was
+    // cancelled.
+    bool NewAccount();
     // Open: name "" asks for one in the file dialog; otherwise opens that file
     // (the start file, the sample). True when an account was read; otherwise
     // no account is open, unless the save question was cancelled.
@@ -57,6 +62,7 @@ private:
     Result Guarded(Command command, Result fallback);
 
     Session& session_;
+    QWidget* window_;
     QtFileDialog dialog_;
     vestora::FileCommands core_;
 };

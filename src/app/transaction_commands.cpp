@@ -1,23 +1,36 @@
 #include "app/transaction_commands.h"
 
-#include "forms/transaction_window.h"
+#include "calc/returns.h"
 #include "model/account.h"
 #include "model/messages.h"
 #include "session.h"
+#include "windows/brkr_info.h"
 #include "windows/date_find.h"
 #include "windows/opt_conditions.h"
 #include "windows/opt_exercise.h"
 #include "windows/rec_price.h"
+#include "windows/stock_split.h"
+#include "windows/tax_info.h"
+
+#include <QDialog>
 
 #include <exception>
-#include <optional>
 
 namespace vestora::app {
 
 TransactionCommands::TransactionCommands(Session& session, QWidget* window)
     : session_(session), window_(window), dateFind_(windows::ShowDateFind) {}
 
-bool TransactionCommands::HasWindow(int kind) { return kind == TransKind::Grant || kind == TransKind::Price; }
+bool TransactionCommands::HasWindow(int kind) {
+    switch (kind) {
+        case TransKind::Tax:
+        case TransKind::Broker:
+        case TransKind::Split:
+        case TransKind::Price:
+        case TransKind::Grant: return true;
+        default: return false;
+    }
+}
 
 template <typename Step>
 void TransactionCommands::Guarded(Step step) {
@@ -30,29 +43,40 @@ void TransactionCommands::Guarded(Step step) {
     }
 }
 
-void TransactionCommands::ShowKind(int kind) {
-    if (kind == TransKind::Grant) windows::ShowOptConditions(session_, window_);
-    if (kind == TransKind::Price) windows::ShowRecPrice(session_, window_);
+bool TransactionCommands::ShowKind(int kind, std::optional<FoundTransaction> at) {
+    int result = QDialog::Rejected;
+    switch (kind) {
+        case TransKind::Tax: result = windows::ShowTaxInfo(session_, window_, at); break;
+        case TransKind::Broker: result = windows::ShowBrkrInfo(session_, window_, at); break;
+        case TransKind::Split: result = windows::ShowStockSplit(session_, window_, at); break;
+        case TransKind::Price: result = windows::ShowRecPrice(session_, window_, at); break;
+        case TransKind::Grant: result = windows::ShowOptConditions(session_, window_, at); break;
+        default: break;
+    }
+    return result == QDialog::Accepted;
 }
 
-void TransactionCommands::Add(int kind) {
+bool TransactionCommands::Add(int kind) {
+    bool done = false;
     Guarded([&] {
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
-        ShowKind(kind);
+        done = ShowKind(kind);
     });
+    return done;
 }
 
-void TransactionCommands::ModifyOrDelete(int kind, int mode) {
+bool TransactionCommands::ModifyOrDelete(int kind, int mode) {
+    bool done = false;
     Guarded([&] {
         session_.forms.FormCancelled = false;
         if (!dateFind_(session_, window_)) return;
         const FoundTransaction found = FindTransOfKind(session_, kind);
         if (!found.found()) return;
         session_.forms.FormMode = mode;
-        if (kind == TransKind::Grant) windows::ShowOptConditions(session_, window_, found);
-        if (kind == TransKind::Price) windows::ShowRecPrice(session_, window_, found);
+        done = ShowKind(kind, found);
     });
+    return done;
 }
 
 void TransactionCommands::GrantNew() { Add(TransKind::Grant); }
@@ -63,6 +87,24 @@ void TransactionCommands::GrantDelete() { ModifyOrDelete(TransKind::Grant, ModeD
 void TransactionCommands::RecordPriceAdd() { Add(TransKind::Price); }
 void TransactionCommands::RecordPriceModify() { ModifyOrDelete(TransKind::Price, ModeModify); }
 void TransactionCommands::RecordPriceDelete() { ModifyOrDelete(TransKind::Price, ModeDelete); }
+void TransactionCommands::TaxAdd() { Add(TransKind::Tax); }
+void TransactionCommands::TaxModify() { ModifyOrDelete(TransKind::Tax, ModeModify); }
+void TransactionCommands::TaxDelete() { ModifyOrDelete(TransKind::Tax, ModeDelete); }
+void TransactionCommands::BrokerAdd() { Add(TransKind::Broker); }
+void TransactionCommands::BrokerModify() { ModifyOrDelete(TransKind::Broker, ModeModify); }
+void TransactionCommands::BrokerDelete() { ModifyOrDelete(TransKind::Broker, ModeDelete); }
+
+void TransactionCommands::SplitChange(int mode) {
+    // Only a window closed by its Add, Accept or Delete changed a split.
+    const bool done = mode == ModeNew ? Add(TransKind::Split) : ModifyOrDelete(TransKind::Split, mode);
+    if (!done || session_.forms.FormCancelled) return;
+    if (mode == ModeNew) session_.forms.ChangeKind = 2;
+    if (recheck_) Guarded([&] { recheck_(session_, window_, mode); });
+}
+
+void TransactionCommands::SplitAdd() { SplitChange(ModeNew); }
+void TransactionCommands::SplitModify() { SplitChange(ModeModify); }
+void TransactionCommands::SplitDelete() { SplitChange(ModeDelete); }
 
 void TransactionCommands::ViewGrantStatus() {
     Guarded([&] {
@@ -71,6 +113,25 @@ void TransactionCommands::ViewGrantStatus() {
         windows::ShowOptConditions(session_, window_);
     });
 }
+
+void TransactionCommands::ViewInForce(int kind) {
+    Guarded([&] {
+        Account& a = session_.account;
+        session_.forms.FormMode = ModeSelect;
+        session_.forms.FormCancelled = false;
+        // The record in force at the date shown, whatever the figures last used.
+        SelectRatesAt(a, a.SelectedDate);
+        const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
+        if (slot == 0) {
+            ShowMessage(session_, kind == TransKind::Tax ? 11 : 12, Style::Exclamation);
+            return;
+        }
+        ShowKind(kind);
+    });
+}
+
+void TransactionCommands::ViewTaxInfo() { ViewInForce(TransKind::Tax); }
+void TransactionCommands::ViewBrokerInfo() { ViewInForce(TransKind::Broker); }
 
 void TransactionCommands::BrowseTransactions() { BrowseFrom(0); }
 

@@ -87,6 +87,8 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
     fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
     fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
     transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
+    // A split added, changed or deleted re-checks the later exercises.
+    transactionCommands_->SetRecheck(app::RecheckLater);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectCommands();
     SetUpHelp();
@@ -120,6 +122,7 @@ void OptMain::ConnectCommands() {
         connect(b, &QPushButton::clicked, this, [this, run] { Guarded(run); });
     };
     app::FileCommands& files = *fileCommands_;
+    command(ui_->FileNew, [&files] { files.NewAccount(); });
     command(ui_->FileOpen, [this] { OpenCommand(); });
     command(ui_->FileSave, [&files] { files.SaveAccount(); });
     command(ui_->FileSaveAs, [&files] { files.SaveAccountAs(); });
@@ -144,6 +147,15 @@ void OptMain::ConnectCommands() {
     command(ui_->TransactPriceAdd, [&txn] { txn.RecordPriceAdd(); });
     command(ui_->TransactPriceModify, [&txn] { txn.RecordPriceModify(); });
     command(ui_->TransactPriceDelete, [&txn] { txn.RecordPriceDelete(); });
+    command(ui_->TransactTaxAdd, [&txn] { txn.TaxAdd(); });
+    command(ui_->TransactTaxModify, [&txn] { txn.TaxModify(); });
+    command(ui_->TransactTaxDelete, [&txn] { txn.TaxDelete(); });
+    command(ui_->TransactBrkrAdd, [&txn] { txn.BrokerAdd(); });
+    command(ui_->TransactBrkrModify, [&txn] { txn.BrokerModify(); });
+    command(ui_->TransactBrkrDelete, [&txn] { txn.BrokerDelete(); });
+    command(ui_->TransactSplitAdd, [&txn] { txn.SplitAdd(); });
+    command(ui_->TransactSplitModify, [&txn] { txn.SplitModify(); });
+    command(ui_->TransactSplitDelete, [&txn] { txn.SplitDelete(); });
     command(ui_->ViewGrant, [&txn] { txn.ViewGrantStatus(); });
     command(ui_->ViewBrowse, [&txn] { txn.BrowseTransactions(); });
     button(ui_->ButtonViewGrant, [&txn] { txn.ViewGrantStatus(); });
@@ -158,6 +170,8 @@ void OptMain::ConnectCommands() {
     command(ui_->ViewGraph, showGraph);
     button(ui_->ButtonViewGraph, showGraph);
     button(ui_->ButtonRecordPrice, [&txn] { txn.RecordPriceAdd(); });
+    button(ui_->ButtonViewTax, [&txn] { txn.ViewTaxInfo(); });
+    button(ui_->ButtonViewBroker, [&txn] { txn.ViewBrokerInfo(); });
 
     button(ui_->ButtonOptIncl, [this] { ShowGrantsIncluded(session_, this); });
     button(ui_->ButtonSetDate, [this] { ShowSelectDate(session_, this); });
@@ -197,8 +211,11 @@ void OptMain::SetUpHelp() {
     // The Help buttons of the transaction windows, each its window's topic.
     SetHelpOpener([](int topic, QWidget*) {
         switch (topic) {
+            case 601: help::ShowTopic(601); break;
             case 604: help::ShowTopic(604); break;
             case 605: help::ShowTopic(605); break;
+            case 608: help::ShowTopic(608); break;
+            case 610: help::ShowTopic(610); break;
             case 616: help::ShowTopic(616); break;
             default: help::ShowTopic(3); break;
         }

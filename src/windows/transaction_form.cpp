@@ -101,7 +101,7 @@ void TransactionForm::InstallButtons(QWidget* column, const std::string& addCapt
 
 void TransactionForm::ArrangeForMode(const std::vector<QWidget*>& tabOrderBeforeButtons) {
     const int mode = session_.forms.FormMode;
-    const ButtonArrangement arrangement = ArrangeButtons(mode, button(FormButton::Add)->text().toStdString());
+    const ButtonArrangement arrangement = Arrangement(mode);
     session_.forms.DefaultButton = arrangement.defaultButton;
     for (QAbstractButton* b : group_->buttons()) {
         column_->removeWidget(b);
@@ -133,6 +133,10 @@ void TransactionForm::ArrangeForMode(const std::vector<QWidget*>& tabOrderBefore
     for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 
     SetEditable(mode == ModeNew || mode == ModeModify || mode == ModeAdjust);
+}
+
+ButtonArrangement TransactionForm::Arrangement(int mode) const {
+    return ArrangeButtons(mode, button(FormButton::Add)->text().toStdString());
 }
 
 TransactionForm::Watched* TransactionForm::WatchOf(QObject* box) {
@@ -215,6 +219,11 @@ int TransactionForm::ButtonRowHeight() const { return button(FormButton::Add)->s
 int TransactionForm::ButtonSpacing() const {
     const int spacing = column_->verticalSpacing();
     return spacing >= 0 ? spacing : style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Vertical);
+}
+
+void TransactionForm::FitBoxTo(QLineEdit* box, const QString& sample) {
+    const QMargins m = box->textMargins();
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 16);
 }
 
 int TransactionForm::TwipsToPixels(int twips) const { return twips * logicalDpiY() / 1440; }

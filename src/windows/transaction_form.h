@@ -83,6 +83,9 @@ protected:
     // the default button the only one that Enter presses, and chains the tab
     // order: first, then the shown buttons in their order.
     void ArrangeForMode(const std::vector<QWidget*>& tabOrderBeforeButtons);
+    // The arrangement ArrangeForMode applies: the shared one, unless the
+    // window has a button of its own to place (the tax window's Est. Taxes).
+    virtual ButtonArrangement Arrangement(int mode) const;
 
     enum class BoxKind { Text, Number, Date };
     // Watches a box: the read-only rule, its key rule and validator, and what
@@ -116,6 +119,8 @@ protected:
     int ButtonRowHeight() const;
     int ButtonSpacing() const;
     int TwipsToPixels(int twips) const;
+    // Makes box wide enough for sample in its font, whatever its design says.
+    static void FitBoxTo(QLineEdit* box, const QString& sample);
 
     void FocusDefaultButton();
     // Closes the window after a button finished its work.

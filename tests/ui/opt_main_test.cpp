@@ -13,6 +13,7 @@
 #include "session.h"
 #include "storage/account_io.h"
 #include "support/account_builder.h"
+#include "support/form_driver.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "widgets/price_box.h"
@@ -330,9 +331,8 @@ TEST_F(OptMainFixture, TheMenuTreeWithAccessKeysShortcutsAndCheckMark) {
     for (const auto& sub : submenus) {
         const QList<QAction*> actions = Find<QMenu>(sub[0])->actions();
         ASSERT_EQ(actions.size(), 3) << sub[0];
-        // The grant, exercise and recorded-price windows are built; the others come later.
-        const bool built = std::string_view(sub[0]) == "TransactOpt" || std::string_view(sub[0]) == "TransactRecordPrice" ||
-                           std::string_view(sub[0]) == "TransactExer";
+        // Every window of the Transaction menu is built.
+        const bool built = true;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(actions[i]->objectName(), sub[i + 1]);
             EXPECT_EQ(actions[i]->isEnabled(), built) << sub[i + 1];
@@ -368,19 +368,18 @@ TEST_F(OptMainFixture, WithoutAnAccountOnlyFileOpenExitPasswordRequestAndHelp) {
         EXPECT_FALSE(Find(name)->isEnabled()) << name;
     }
     // Commands whose windows come later are there but do nothing.
-    for (const char* name : {"FileNew", "ViewSummary"})
+    for (const char* name : {"ViewSummary"})
         EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+    EXPECT_TRUE(Find<QAction>("FileNew")->isEnabled()) << "New makes an account";
 
     OpenInMemory(TwoGrants(false));
     for (const char* name : {"ButtonOptIncl", "ButtonSetDate", "ButtonSetGrow", "CurrPrice"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
-    for (const char* name : {"ButtonViewTax"}) {
-        EXPECT_TRUE(Find(name)->isVisible()) << name;
-        EXPECT_FALSE(Find(name)->isEnabled()) << name << ": its window comes later";
-    }
-    for (const char* name : {"ButtonRecordPrice", "ButtonViewGrant", "ButtonViewGraph", "ButtonWhatIf"})
+    for (const char* name : {"ButtonRecordPrice", "ButtonViewGrant", "ButtonViewTax", "ButtonViewBroker",
+                             "ButtonViewGraph", "ButtonWhatIf"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
-    for (const char* name : {"TransactOptNew", "TransactPriceDelete", "ViewGrant", "ViewBrowse", "TransactExerAdd",
+    for (const char* name : {"TransactOptNew", "TransactPriceDelete", "ViewGrant", "ViewBrowse", "TransactTaxAdd",
+                             "TransactBrkrModify", "TransactSplitDelete", "TransactExerAdd",
                              "TransactExerDelete", "TransactExerModify"})
         EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     EXPECT_TRUE(Find<QAction>("ViewPlanExplorer")->isEnabled());
@@ -428,13 +427,18 @@ TEST_F(OptMainFixture, ControlsTakeTheirAccessKeysBeforeTheMenuBar) {
     EXPECT_TRUE(Find<QMenu>("ViewMenu")->isVisible());
     CloseMenu("ViewMenu");
 
-    // A usable button takes its key and the menu stays closed.
+    // A usable button takes its key and the menu stays closed: View Tax Info
+    // opens the tax record in force.
     auto* viewTax = Find<QPushButton>("ButtonViewTax");
-    viewTax->setEnabled(true);
+    ASSERT_TRUE(viewTax->isEnabled());
     QSignalSpy clicked(viewTax, &QPushButton::clicked);
+    testing::ScriptedModals modals;
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Exit); });
     QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(clicked.count(), 1);
-    EXPECT_TRUE(viewTax->hasFocus());
+    EXPECT_EQ(modals.titles, std::vector<std::string>{"Tax Information"});
+    // The button took the focus within the main window.
+    EXPECT_EQ(window->focusWidget(), viewTax);
     EXPECT_FALSE(Find<QMenu>("TransactMenu")->isVisible());
 }
 

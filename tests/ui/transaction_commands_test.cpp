@@ -5,7 +5,10 @@
 #include "support/account_builder.h"
 #include "support/form_driver.h"
 
+#include <QButtonGroup>
 #include <QLabel>
+#include <QTest>
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -60,14 +63,27 @@ struct EveryKind : Commands {
     }
 };
 
+const char* TitleOf(int kind) {
+    switch (kind) {
+        case TransKind::Tax: return "Tax Information";
+        case TransKind::Broker: return "Broker Information";
+        case TransKind::Split: return "Stock Splits";
+        case TransKind::Price: return "Record Price";
+        case TransKind::Grant: return "Option Conditions";
+        case TransKind::Exercise: return "Exercise Options";
+    }
+    return "";
+}
+
 TEST(BrowseTransactionsCommand, FromFirstToLastAndBackShowingTheWindowsThatExist) {
     EveryKind f;
     std::vector<std::int32_t> windowed;
-    for (const StoredTransaction& s : f.Chain())
-        if (s.Kind == TransKind::Grant || s.Kind == TransKind::Price || s.Kind == TransKind::Exercise)
-            windowed.push_back(s.RecordNo);
-    ASSERT_EQ(windowed.size(), 5u);
-    ASSERT_EQ(f.ChainKinds().size(), 8u);
+    std::vector<std::string> windowTitles;
+    for (const StoredTransaction& s : f.Chain()) {
+        windowed.push_back(s.RecordNo);
+        windowTitles.push_back(TitleOf(s.Kind));
+    }
+    ASSERT_EQ(windowed.size(), 8u) << "every kind has its window";
     f.account().CurrentTrans = f.DateList().back();
     const std::int16_t currentBefore = f.account().CurrentTrans;
     const std::int32_t recordBefore = f.work().CurRecordNo;
@@ -88,27 +104,28 @@ TEST(BrowseTransactionsCommand, FromFirstToLastAndBackShowingTheWindowsThatExist
             }
         };
     };
-    modals.Then(step(FormButton::Next)).Then(step(FormButton::Next)).Then(step(FormButton::Next));
-    modals.Then(step(FormButton::Next));
+    const std::size_t n = windowed.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) modals.Then(step(FormButton::Next));
     modals.Then(step(FormButton::Next, true));  // the last: "No next", then Prev
-    modals.Then(step(FormButton::Prev)).Then(step(FormButton::Prev)).Then(step(FormButton::Prev));
+    for (std::size_t i = 0; i + 2 < n; ++i) modals.Then(step(FormButton::Prev));
     modals.Then(step(FormButton::Prev, true));  // the first: "No previous", then Exit
     f.commands.BrowseTransactions();
     EXPECT_TRUE(modals.Done());
 
-    const std::vector<std::int32_t> expected = {windowed[0], windowed[1], windowed[2], windowed[3], windowed[4],
-                                                windowed[3], windowed[2], windowed[1], windowed[0]};
+    std::vector<std::int32_t> expected = windowed;
+    std::vector<std::string> expectedTitles = windowTitles;
+    for (std::size_t i = n - 1; i-- > 0;) {
+        expected.push_back(windowed[i]);
+        expectedTitles.push_back(windowTitles[i]);
+    }
     EXPECT_EQ(shown, expected);
-    const std::vector<std::string> expectedTitles = {"Record Price",      "Option Conditions", "Exercise Options",
-                                                     "Record Price",      "Option Conditions", "Record Price",
-                                                     "Exercise Options",  "Option Conditions", "Record Price"};
     EXPECT_EQ(titles, expectedTitles);
     ASSERT_EQ(f.prompt.shown.size(), 2u);
     EXPECT_EQ(f.prompt.shown[0].text, "No next transaction of this type.");
     EXPECT_EQ(f.prompt.shown[1].text, "No previous transaction of this type.");
     EXPECT_EQ(f.account().CurrentTrans, currentBefore);
     EXPECT_EQ(f.work().CurRecordNo, recordBefore);
-    EXPECT_EQ(f.view.statuses.size(), 9u);  // the main window after every window
+    EXPECT_EQ(f.view.statuses.size(), 2 * n - 1);  // the main window after every window
 }
 
 TEST(BrowseTransactionsCommand, TheWindowsShowTheRecordSteppedTo) {
@@ -116,31 +133,36 @@ TEST(BrowseTransactionsCommand, TheWindowsShowTheRecordSteppedTo) {
     ScriptedModals modals;
     std::vector<QString> dates;
     auto look = [&](QDialog& d) {
-        auto* grant = d.findChild<QLabel*>("DateGrantedLab");
-        auto* price = d.findChild<QLabel*>("ExerDateLab");
-        dates.push_back(grant ? grant->text() : price->text());
+        for (const char* name : {"DateGrantedLab", "ExerDateLab", "EventDateLab", "BrEventDateLab", "SplitDateLab"})
+            if (auto* label = d.findChild<QLabel*>(name)) dates.push_back(label->text());
     };
-    modals.Then([&](QDialog& d) { look(d); testing::Press(d, FormButton::Next); });
-    modals.Then([&](QDialog& d) { look(d); testing::Press(d, FormButton::Next); });
+    for (int i = 0; i < 4; ++i) modals.Then([&](QDialog& d) { look(d); testing::Press(d, FormButton::Next); });
     modals.Then([&](QDialog& d) { look(d); testing::Press(d, FormButton::Exit); });
     f.commands.BrowseTransactions();
-    EXPECT_EQ(dates, (std::vector<QString>{"01/01/2020", "01/01/2020", "04/01/2020"}));
+    // Tax, grant and price of the same date in the order entered; the tax
+    // window's label writes its date as m/dd/yyyy.
+    EXPECT_EQ(dates, (std::vector<QString>{"1/01/2020", "01/01/2020", "01/01/2020", "02/01/2020", "03/01/2020"}));
     EXPECT_TRUE(f.session.forms.BrowseExited);
 }
 
 TEST(BrowseTransactionsCommand, NothingToShowEndsAtOnce) {
-    for (bool empty : {true, false}) {
-        SCOPED_TRACE(empty ? "empty account" : "only kinds without a window");
-        Commands f;
-        if (!empty) {
-            f.Tax(Date(1, 1, 2020));
-            f.Add(TransKind::Broker, Date(2, 1, 2020));
-        }
-        ScriptedModals modals;
-        f.commands.BrowseTransactions();
-        EXPECT_TRUE(modals.titles.empty());
-        EXPECT_TRUE(f.prompt.shown.empty());
-    }
+    Commands f;
+    ScriptedModals modals;
+    f.commands.BrowseTransactions();
+    EXPECT_TRUE(modals.titles.empty());
+    EXPECT_TRUE(f.prompt.shown.empty());
+}
+
+TEST(BrowseTransactionsCommand, TaxAndBrokerRecordsAloneAreShownNow) {
+    Commands f;
+    f.Tax(Date(1, 1, 2020));
+    f.Add(TransKind::Broker, Date(2, 1, 2020));
+    ScriptedModals modals;
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Next); });
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Exit); });
+    f.commands.BrowseTransactions();
+    EXPECT_EQ(modals.titles, (std::vector<std::string>{"Tax Information", "Broker Information"}));
+    EXPECT_TRUE(f.prompt.shown.empty());
 }
 
 // A grant whose every box passes the checks of Accept.
@@ -262,6 +284,115 @@ TEST(RecordPriceCommands, AddModifyAndDeleteThroughTheWindow) {
     EXPECT_TRUE(modals.Done());
     EXPECT_EQ(f.view.statuses, (std::vector<int>{2, 2, 2}));
     EXPECT_TRUE(f.Consistent());
+}
+
+TEST(ViewInForceCommands, MessagesWhenNothingIsInForceElseTheRecordInForce) {
+    Commands f;
+    ScriptedModals modals;
+    f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
+    f.commands.ViewTaxInfo();
+    f.commands.ViewBrokerInfo();
+    EXPECT_TRUE(modals.titles.empty());
+    ASSERT_EQ(f.prompt.shown.size(), 2u);
+    EXPECT_EQ(f.prompt.shown[0].text, "No tax information included.");
+    EXPECT_EQ(f.prompt.shown[0].style, 48);
+    EXPECT_EQ(f.prompt.shown[1].text, "No broker information included.");
+    EXPECT_EQ(f.prompt.shown[1].style, 48);
+
+    f.Tax(Date(1, 1, 2020));
+    f.Add(TransKind::Broker, Date(1, 1, 2020));
+    f.Tax(Date(1, 1, 2023));  // after the date shown: not in force
+    SetSelectedDate(f.account(), Date(6, 1, 2021));
+    const std::int16_t current = f.account().CurrentTrans;
+    std::vector<QString> shown;
+    modals.Then([&](QDialog& d) {
+        EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
+        shown.push_back(d.findChild<QLabel*>("EventDateLab")->text());
+        testing::Press(d, FormButton::Exit);
+    });
+    modals.Then([&](QDialog& d) {
+        shown.push_back(d.findChild<QLabel*>("BrEventDateLab")->text());
+        testing::Press(d, FormButton::Exit);
+    });
+    f.commands.ViewTaxInfo();
+    f.commands.ViewBrokerInfo();
+    EXPECT_TRUE(modals.Done());
+    EXPECT_EQ(shown, (std::vector<QString>{"1/01/2020", "01/01/2020"}));
+    EXPECT_EQ(f.account().CurrentTrans, current) << "viewing moves nothing";
+}
+
+TEST(TaxBrokerCommands, AddModifyAndDeleteReachTheirWindows) {
+    Commands f;
+    const std::int16_t tax = f.Tax(Date(1, 1, 2020));
+    const std::int16_t broker = f.Add(TransKind::Broker, Date(1, 1, 2020));
+    f.account().CurrentTrans = 0;
+    f.dateFound = Date(3, 1, 2020);
+    ScriptedModals modals;
+    modals.Then([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Tax Information");
+        EXPECT_EQ(f.session.forms.FormMode, ModeModify);
+        testing::Type(d, "FedWith", "30");
+        testing::Press(d, FormButton::Accept);
+    });
+    modals.Then([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Broker Information");
+        EXPECT_EQ(f.session.forms.FormMode, ModeDelete);
+        testing::Press(d, FormButton::Delete);
+    });
+    modals.Then([&](QDialog& d) {
+        EXPECT_EQ(f.session.forms.FormMode, ModeNew);
+        testing::Press(d, FormButton::Cancel);
+    });
+    f.commands.TaxModify();
+    f.commands.BrokerDelete();
+    f.commands.BrokerAdd();
+    EXPECT_TRUE(modals.Done());
+    EXPECT_FLOAT_EQ(f.T(tax).FedWithheld, 0.3f);
+    EXPECT_EQ(f.ChainKinds(), std::vector<std::int16_t>{TransKind::Tax});
+    EXPECT_EQ(f.dateFinds, 2);
+    (void)broker;
+    // Nothing of the kind: its message and no window.
+    f.prompt.Answering(Answer::Ok);
+    f.commands.BrokerModify();
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    EXPECT_EQ(f.prompt.shown[0].text, "No broker information included.");
+}
+
+TEST(SplitCommands, TheRecheckFollowsEveryCompletedChangeOnly) {
+    Commands f;
+    std::vector<int> rechecks;  // ChangeKind at each re-check
+    std::vector<int> modes;     // and the command's mode
+    f.commands.SetRecheck([&](Session& s, QWidget*, int mode) {
+        rechecks.push_back(s.forms.ChangeKind);
+        modes.push_back(mode);
+    });
+    ScriptedModals modals;
+    auto choose = [](QDialog& d, int option) {
+        QAbstractButton* b = d.findChild<QButtonGroup*>("Splits")->button(option);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    };
+    modals.Then([&](QDialog& d) {
+        testing::Type(d, "SplitDate", "6/1/2021");
+        choose(d, 2);
+        testing::Press(d, FormButton::Add);
+    });
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Cancel); });
+    modals.Then([&](QDialog& d) {
+        choose(d, 0);
+        testing::Press(d, FormButton::Accept);
+    });
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Delete); });
+    f.commands.SplitAdd();
+    EXPECT_EQ(rechecks, std::vector<int>{2}) << "Add: ChangeKind 2";
+    f.commands.SplitAdd();
+    EXPECT_EQ(rechecks.size(), 1u) << "a cancelled window re-checks nothing";
+    f.dateFound = Date(7, 1, 2021);
+    f.commands.SplitModify();
+    f.commands.SplitDelete();
+    EXPECT_TRUE(modals.Done());
+    EXPECT_EQ(rechecks, (std::vector<int>{2, 1, 0})) << "Modify and Delete keep the window's own";
+    EXPECT_EQ(modes, (std::vector<int>{ModeNew, ModeModify, ModeDelete})) << "a Delete re-checks as one";
+    EXPECT_TRUE(f.ChainKinds().empty());
 }
 
 }  // namespace

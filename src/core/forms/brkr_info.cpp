@@ -21,7 +21,7 @@ BrokerTexts BrokerTextsOf(const TransactionFields& record) {
 
 BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
     BrokerCheck check;
-    DateParseResult selection;
+    DateParseResult& selection = check.dateSelection;
     const std::optional<DateSerial> date = ParseDate(session, texts.BrEventDate, &selection);
     if (!selection.ok()) {
         check.failing = BrokerBox::BrEventDate;

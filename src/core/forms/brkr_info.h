@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/messages.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,7 @@ enum class BrokerBox { None, BrEventDate, BrokerName, BrFlatRate, BrComm };
 struct BrokerCheck {
     bool ok = false;
     BrokerBox failing = BrokerBox::None;  // the box to select
+    DateParseResult dateSelection;        // when the date failed: what to select
     TransactionFields fields;             // when ok: the record as stored
 };
 

@@ -2,6 +2,7 @@
 
 #include "storage/work_file_recovery.h"
 
+#include "calc/returns.h"
 #include "model/captions.h"
 #include "model/messages.h"
 #include "prompt.h"
@@ -371,6 +372,62 @@ bool FileCommands::OpenAccount(const std::string& name) {
         EnterNoAccountState();
         return false;
     }
+    return true;
+}
+
+bool FileCommands::NewAccount(const NewAccountWindows& windows) {
+    Account& a = session_.account;
+    StartupState& s = session_.startup;
+    TransactionFormState& forms = session_.forms;
+    forms.FormMode = ModeNew;
+    session_.file.FileOp = FileOp::Open;
+    if (AskToSave() == static_cast<int>(Answer::Cancel)) return false;
+    // The open account is given up, whatever comes next.
+    EnterNoAccountState();
+    session_.view().HideAddTaxRow();
+    SetWindowTitle(session_, UntitledSuffix());
+    if (!vestora::NewAccount(session_)) {
+        EnterNoAccountState();
+        return false;
+    }
+    SetSelectedDate(a, s.Today);
+    auto show = [&](const std::function<void(Session&)>& window) {
+        forms.FormMode = ModeNew;
+        forms.FormCancelled = false;
+        if (window) window(session_);
+    };
+    show(windows.grant);
+    if (a.GrantCount() < 1) {
+        EnterNoAccountState();
+        return false;
+    }
+
+    s.AccountUntitled = true;
+    s.AccountOpen = false;
+    session_.password.HasPassword = false;
+    a.GrowthRate = 0;
+    const Transaction& grant = a.Transactions[static_cast<std::size_t>(a.GrantIndex(1, 1))];
+    session_.work.LatestPrice = grant.OptionPrice;
+    session_.work.LatestPriceDate = grant.TransDate;
+    a.Header().MarketPrice = grant.OptionPrice;
+    a.Header().TransDate = grant.TransDate;
+    // A header that cannot be written has been reported; the account stands.
+    (void)WriteRecord(session_, 0, 1);
+    a.BasePrice = a.CurPrice = grant.OptionPrice;
+    a.BasePriceDate = grant.TransDate;
+    a.SelectedGrant = 1;
+    s.DefaultEntryDate = grant.TransDate;
+
+    show(windows.broker);
+    show(windows.tax);
+    try {
+        SelectRatesAt(a, a.SelectedDate);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session_, error);
+    }
+    s.DefaultEntryDate = a.SelectedDate;
+    forms.FormMode = ModeNew;
+    ShowOpenedAccount();
     return true;
 }
 

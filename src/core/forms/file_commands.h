@@ -151,6 +151,15 @@ std::optional<std::vector<unsigned char>> SavedImageFromWorkImage(const std::vec
 
 // ---- The commands ---------------------------------------------------------------------------
 
+// The windows New opens in turn, each modally in ModeNew (FormMode set and
+// FormCancelled cleared before each): the program shows the real ones, tests
+// follow a script. Each may be cancelled.
+struct NewAccountWindows {
+    std::function<void(Session&)> grant;
+    std::function<void(Session&)> broker;
+    std::function<void(Session&)> tax;
+};
+
 class FileCommands {
 public:
     FileCommands(Session& session, FileDialog& dialog) : session_(session), dialog_(dialog) {}
@@ -169,6 +178,17 @@ public:
     // File > Save: AskToSave with FileOp Save, so an unchanged account is not
     // written again. Returns what AskToSave returns.
     int SaveCommand();
+
+    // New: the save question (Cancel keeps the open account), then the open
+    // account is given up and a new one made: its work file with a new header,
+    // the title "Vestora - (untitled)", the additional-tax row hidden, and the
+    // grant window. With a grant added the account is untitled, its prices
+    // start from the grant's option price, the broker and the tax windows
+    // follow, the rates in force are chosen, the commands enabled and the
+    // figures shown: true. Without a grant (the window cancelled) the program
+    // is left with no account, so that nothing can write an empty account over
+    // the old file: false.
+    bool NewAccount(const NewAccountWindows& windows);
 
     // Open: name "" asks in the file dialog, else name is parsed as a given
     // name (so is the start file, which goes first while HaveStartFile is

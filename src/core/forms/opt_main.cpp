@@ -16,19 +16,18 @@ constexpr std::array<std::string_view, 16> kShownWithAccount = {
     "ViewMenu",       "TransactMenu",     "PasswordChange",  "PasswordRemove",
 };
 constexpr std::array<std::string_view, 1> kShownOnlyWithAccount = {"FileSep1"};
-constexpr std::array<std::string_view, 17> kEnabledWithAccount = {
+constexpr std::array<std::string_view, 26> kEnabledWithAccount = {
     "CurrPrice",         "CurrPriceLabel",      "EnterLabel",          "ViewGrant",
     "ViewBrowse",        "ViewSummary",         "ViewGraph",           "ViewPlanExplorer",
     "TransactOptNew",    "TransactOptDelete",   "TransactOptModify",   "TransactPriceAdd",
     "TransactPriceModify", "TransactPriceDelete", "TransactExerAdd",   "TransactExerDelete",
-    "TransactExerModify",
+    "TransactExerModify", "TransactTaxAdd",     "TransactTaxDelete",   "TransactTaxModify",
+    "TransactBrkrAdd",   "TransactBrkrDelete",  "TransactBrkrModify",  "TransactSplitAdd",
+    "TransactSplitDelete", "TransactSplitModify",
 };
 
-constexpr std::array<std::string_view, 13> kNotBuilt = {
-    "ButtonViewTax",      "ButtonViewBroker",   "FileNew",            "ViewSwitch",
-    "TransactTaxAdd",
-    "TransactTaxDelete",  "TransactTaxModify",  "TransactBrkrAdd",    "TransactBrkrDelete",
-    "TransactBrkrModify", "TransactSplitAdd",   "TransactSplitDelete", "TransactSplitModify",
+constexpr std::array<std::string_view, 1> kNotBuilt = {
+    "ViewSwitch",
 };
 
 template <std::size_t N>

@@ -27,8 +27,8 @@ struct OptMainControlState {
 //   PasswordRemove; FileSep1 is shown only with an account;
 // - enabled only with an account: CurrPrice, CurrPriceLabel, EnterLabel, and
 //   the commands of the windows built so far (ViewGrant, ViewBrowse,
-//   ViewSummary, ViewGraph, the grant, exercise and recorded-price items of
-//   the Transaction menu);
+//   ViewSummary, ViewGraph, ViewPlanExplorer and the items of the Transaction
+//   menu);
 // - every other name is always shown and enabled.
 // A command whose window is not built yet is disabled whatever the state, and
 // whatever is hidden is disabled too, so that no shortcut of it fires.
@@ -39,10 +39,9 @@ OptMainControlState OptMainCommandState(std::string_view name, bool accountComma
 // DisableAccountCommands.
 const std::vector<std::string_view>& OptMainRuledNames();
 
-// False for the commands whose windows come later (What-If, the exercise, tax,
-// broker and split windows, New, Switch Interfaces): they are
-// present and disabled, so that
-// nothing pretends to work.
+// False for the commands whose windows come later (Switch Interfaces, with
+// the task-statement window): they are present and disabled, so that nothing
+// pretends to work.
 bool OptMainCommandBuilt(std::string_view name);
 
 // A caption as it reads on the screen and to a screen reader: "&&" becomes

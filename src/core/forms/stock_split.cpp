@@ -36,22 +36,29 @@ std::optional<SplitNumbers> StandardSplitNumbers(SplitType type) {
     }
 }
 
-SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts) {
+std::optional<SplitNumbers> StoredSplitNumbers(const TransactionFields& split) {
+    const auto whole = [](float v) { return v >= 1 && v <= 32767 && v == static_cast<float>(static_cast<int>(v)); };
+    if (!whole(split.SplitBefore) || !whole(split.SplitAfter)) return std::nullopt;
+    return SplitNumbers{static_cast<std::int16_t>(split.SplitBefore), static_cast<std::int16_t>(split.SplitAfter)};
+}
+
+SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts, std::optional<SplitNumbers> kept) {
     SplitCheck check;
-    DateParseResult selection;
+    DateParseResult& selection = check.dateSelection;
     const std::optional<DateSerial> date = ParseDate(session, texts.SplitDate, &selection);
     if (!selection.ok()) {
         check.failing = SplitBox::SplitDate;
         return check;
     }
     if (texts.type == SplitType::None) {
-        ShowMessage(session, 2, Style::Exclamation, "split type");
+        ShowMessage(session, 2, Style::Exclamation, "SPLIT TYPE");
         check.failing = SplitBox::Type;
         return check;
     }
     SplitNumbers numbers;
     if (auto standard = StandardSplitNumbers(texts.type)) {
-        numbers = *standard;
+        const bool keep = kept && SplitTypeOf(kept->before, kept->after) == texts.type;
+        numbers = keep ? *kept : *standard;
     } else {
         if (texts.OrgNum.empty()) return RefuseCustom(session, 2, SplitBox::OrgNum);
         if (LeadingNumber(texts.OrgNum) == 0) return RefuseCustom(session, 39, SplitBox::OrgNum);
@@ -92,7 +99,11 @@ std::int16_t SplitAdd(Session& session, const SplitTexts& texts, SplitCheck& che
 }
 
 bool SplitAccept(Session& session, std::int16_t slot, const SplitTexts& texts, SplitCheck& check) {
-    check = ValidateSplitFields(session, texts);
+    const Account& a = session.account;
+    std::optional<SplitNumbers> own;
+    if (slot > 0 && slot < static_cast<int>(a.Transactions.size()))
+        own = StoredSplitNumbers(a.Transactions[static_cast<std::size_t>(slot)]);
+    check = ValidateSplitFields(session, texts, own);
     if (!check.ok || !ModifyTransaction(session, slot, check.fields)) return false;
     TransactionFormState& forms = session.forms;
     forms.ChangedSplitDate = check.fields.TransDate;

@@ -4,6 +4,9 @@
 #include "session.h"
 #include "storage/account_file.h"
 
+#include <algorithm>
+#include <exception>
+
 namespace vestora {
 
 namespace {
@@ -58,21 +61,39 @@ std::string TaxTotalText(const std::array<std::string, kTaxRows>& column) {
     return PlainNumber(static_cast<float>(sum));
 }
 
-bool TaxRateAccepted(Session& session, std::string_view text) {
-    if (text.empty()) return true;
+ButtonArrangement TaxButtonArrangement(int mode) {
+    ButtonArrangement arrangement = ArrangeButtons(mode, "&Add");
+    if (mode != ModeNew && mode != ModeModify) return arrangement;
+    auto& shown = arrangement.shown;
+    auto cancel = std::find_if(shown.begin(), shown.end(), [](const ArrangedButton& b) { return b.index == FormButton::Cancel; });
+    if (cancel == shown.end()) return arrangement;
+    const int row = cancel->row + 1;
+    for (ArrangedButton& b : shown)
+        if (b.row >= row) ++b.row;
+    shown.insert(cancel + 1, ArrangedButton{kEstTaxesButton, kEstTaxesCaption, row});
+    return arrangement;
+}
+
+TaxRateAnswer CheckTaxRate(Session& session, std::string_view text) {
+    if (text.empty()) return TaxRateAnswer::Accepted;
     const double value = LeadingNumber(text);
     if (value > 100) {
         ShowMessage(session, 1, Style::Exclamation);
-        return false;
+        return TaxRateAnswer::AboveHundred;
     }
-    if (value > 0 && value < 1 && ShowMessage(session, 5, Style::Question + Style::YesNo) != Answer::Yes) return false;
-    return true;
+    if (value > 0 && value < 1 && ShowMessage(session, 5, Style::Question + Style::YesNo) != Answer::Yes)
+        return TaxRateAnswer::BelowOne;
+    return TaxRateAnswer::Accepted;
+}
+
+bool TaxRateAccepted(Session& session, std::string_view text) {
+    return CheckTaxRate(session, text) == TaxRateAnswer::Accepted;
 }
 
 TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimatesShown,
                            const TransactionFields& base) {
     TaxCheck check;
-    DateParseResult selection;
+    DateParseResult& selection = check.dateSelection;
     const std::optional<DateSerial> date = ParseDate(session, texts.EventDate, &selection);
     if (!selection.ok()) {
         check.dateBox = true;
@@ -116,8 +137,24 @@ TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimat
     return check;
 }
 
+namespace {
+
+// The checks, a failure inside them reported and refused with FedWith.
+TaxCheck GuardedChecks(Session& session, const TaxTexts& texts, bool estimatesShown, const TransactionFields& base) {
+    try {
+        return ValidateTaxFields(session, texts, estimatesShown, base);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+    } catch (const std::exception& error) {
+        FormErrorMessage(session, error);
+    }
+    return TaxCheck{};
+}
+
+}  // namespace
+
 std::int16_t TaxAdd(Session& session, const TaxTexts& texts, bool estimatesShown, TaxCheck& check) {
-    check = ValidateTaxFields(session, texts, estimatesShown);
+    check = GuardedChecks(session, texts, estimatesShown, {});
     if (!check.ok) return 0;
     Transaction t;
     static_cast<TransactionFields&>(t) = check.fields;
@@ -129,7 +166,7 @@ bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool 
     const TransactionFields base = slot > 0 && slot < static_cast<int>(a.Transactions.size())
                                        ? static_cast<const TransactionFields&>(a.Transactions[slot])
                                        : TransactionFields{};
-    check = ValidateTaxFields(session, texts, estimatesShown, base);
+    check = GuardedChecks(session, texts, estimatesShown, base);
     if (!check.ok) return false;
     return ModifyTransaction(session, slot, check.fields);
 }

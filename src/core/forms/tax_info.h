@@ -4,6 +4,7 @@
 // record stores.
 #pragma once
 
+#include "forms/transaction_window.h"
 #include "model/account.h"
 #include "model/messages.h"
 
@@ -51,16 +52,33 @@ bool TaxEstimatesShownFor(const TransactionFields& record);
 // 0), in the plain number form: "0" for an empty column.
 std::string TaxTotalText(const std::array<std::string, kTaxRows>& column);
 
+// The tax window's own button: Est. Taxes, button 8 of the set.
+inline constexpr int kEstTaxesButton = FormButton::Automod;
+inline constexpr const char* kEstTaxesCaption = "Est. &Taxes";
+
+// The button set of the tax window for a mode: the shared arrangement, with
+// Est. Taxes below Cancel in New and Modify and the buttons under it one row
+// further down (New: Add, Cancel, Est. Taxes, Help; Modify: Accept, Cancel,
+// Est. Taxes, Next, Prev, Help).
+ButtonArrangement TaxButtonArrangement(int mode);
+
 // The check of a rate box on Enter or on leaving it (the window skips it when
 // the focus goes to Cancel or the window is read-only): above 100 gives
-// message 1; above 0 and below 1 asks message 5 (Yes/No, question). False
-// means refused: the box's text is selected.
+// message 1; above 0 and below 1 asks message 5 (Yes/No, question).
+enum class TaxRateAnswer {
+    Accepted,
+    AboveHundred,  // refused: the text is selected, the focus stays where it went
+    BelowOne,      // not wanted: the box takes the focus back, its text selected
+};
+TaxRateAnswer CheckTaxRate(Session& session, std::string_view text);
+// CheckTaxRate accepted it.
 bool TaxRateAccepted(Session& session, std::string_view text);
 
 // The box refused by Add or Accept and how.
 struct TaxCheck {
     bool ok = false;
     bool dateBox = false;  // the date box holds no valid date (already reported)
+    DateParseResult dateSelection;  // then: what to select in it
     bool estimated = false;  // the failing box is in the estimated column
     int row = 0;             // its row, 0 federal to 3 other
     TransactionFields fields;  // when ok: the record as stored
@@ -78,7 +96,9 @@ TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimat
                            const TransactionFields& base = {});
 
 // Add and Accept after the checks; 0 or false when a check failed (check tells
-// which box) or the work file refused (already reported).
+// which box) or the work file refused (already reported). A failure inside the
+// checks is reported with FormErrorMessage and refuses with the federal
+// withheld box: nothing is stored.
 std::int16_t TaxAdd(Session& session, const TaxTexts& texts, bool estimatesShown, TaxCheck& check);
 bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool estimatesShown, TaxCheck& check);
 

@@ -82,7 +82,9 @@ TEST(StockSplit, ChecksOfAnOtherSplitInOrder) {
         EXPECT_FALSE(check.ok) << r.org << "/" << r.num;
         EXPECT_EQ(check.failing, r.failing) << r.org << "/" << r.num;
         ASSERT_EQ(f.prompt.shown.size(), 1u) << "a refusal always says why";
-        if (r.message) EXPECT_EQ(f.prompt.shown[0].text, r.message);
+        if (r.message) {
+            EXPECT_EQ(f.prompt.shown[0].text, r.message);
+        }
     }
     WorkFileFixture f;
     f.prompt.Answering(Answer::Ok);
@@ -109,6 +111,36 @@ TEST(StockSplit, AddAcceptAndDeleteLeaveWhatTheRecheckNeeds) {
     EXPECT_EQ(f.session.forms.ChangeKind, 0);
     EXPECT_EQ(f.session.forms.ChangedSplitDate, DateSerialFromYMD(2024, 2, 1));
     EXPECT_TRUE(f.Consistent());
+}
+
+TEST(StockSplitRules, AStandardTypeKeepsTheStoredNumbersThatMakeIt) {
+    struct Row {
+        const char* name;
+        SplitType type;
+        std::optional<SplitNumbers> kept;
+        SplitNumbers stored;
+    } rows[] = {
+        {"4 for 2 accepted as 2 for 1", SplitType::TwoForOne, SplitNumbers{2, 4}, {2, 4}},
+        {"no numbers kept", SplitType::TwoForOne, std::nullopt, {1, 2}},
+        {"another type chosen", SplitType::ThreeForOne, SplitNumbers{2, 4}, {1, 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WorkFileFixture f;
+        const SplitTexts texts{"01/15/2024", r.type, "", ""};
+        const SplitCheck check = ValidateSplitFields(f.session, texts, r.kept);
+        ASSERT_TRUE(check.ok);
+        EXPECT_EQ(check.fields.SplitBefore, r.stored.before);
+        EXPECT_EQ(check.fields.SplitAfter, r.stored.after);
+    }
+    Transaction t;
+    t.SplitBefore = 2;
+    t.SplitAfter = 4;
+    EXPECT_EQ(StoredSplitNumbers(t), (SplitNumbers{2, 4}));
+    t.SplitAfter = 2.5f;
+    EXPECT_EQ(StoredSplitNumbers(t), std::nullopt);
+    t.SplitAfter = 40000;
+    EXPECT_EQ(StoredSplitNumbers(t), std::nullopt);
 }
 
 }  // namespace

@@ -1038,5 +1038,130 @@ TEST_F(FileCommandsTest, RoundTripOpenChangeSaveAsReopenWithAPasswordExport) {
     EXPECT_TRUE(WorkFiles().empty());
 }
 
+// ---- New ------------------------------------------------------------------------------------
+
+namespace new_account {
+
+Transaction BrokerRecord(DateSerial date) {
+    Transaction t;
+    t.Kind = TransKind::Broker;
+    t.TransDate = date;
+    t.BrokerName = "Broker";
+    t.BrokerFlat = Currency::FromDouble(19.95);
+    return t;
+}
+
+}  // namespace new_account
+
+TEST_F(FileCommandsTest, NewMakesAnUntitledAccountThroughTheGrantBrokerAndTaxWindows) {
+    const DateSerial granted = kToday - 300;
+    std::vector<std::string> shown;
+    std::int16_t broker = 0, tax = 0;
+    NewAccountWindows windows;
+    windows.grant = [&](Session& s) {
+        shown.push_back("grant");
+        EXPECT_EQ(s.forms.FormMode, ModeNew);
+        EXPECT_EQ(view.Title(), "Vestora - (untitled)");
+        EXPECT_EQ(s.account.SelectedDate, kToday);
+        ASSERT_GT(AddTransaction(s, GrantRecord(granted, 1000, 12.5)), 0);
+    };
+    windows.broker = [&](Session& s) {
+        shown.push_back("broker");
+        EXPECT_EQ(s.forms.FormMode, ModeNew);
+        EXPECT_EQ(s.startup.DefaultEntryDate, granted) << "the broker's date starts at the grant's";
+        broker = AddTransaction(s, new_account::BrokerRecord(granted));
+    };
+    windows.tax = [&](Session& s) {
+        shown.push_back("tax");
+        EXPECT_EQ(s.forms.FormMode, ModeNew);
+        EXPECT_FALSE(s.forms.FormCancelled);
+        tax = AddTransaction(s, TaxRecord(granted, 0.28f));
+    };
+    ASSERT_TRUE(commands.NewAccount(windows));
+    EXPECT_EQ(shown, (std::vector<std::string>{"grant", "broker", "tax"}));
+
+    const Account& a = session.account;
+    EXPECT_TRUE(session.startup.AccountUntitled);
+    EXPECT_FALSE(session.startup.AccountOpen);
+    EXPECT_TRUE(a.AccountChanged);
+    EXPECT_EQ(view.Title(), "Vestora - (untitled)");
+    EXPECT_EQ(view.commandsEnabled, true);
+    EXPECT_EQ(view.LastStatus(), 2);
+    EXPECT_EQ(a.CurPrice, Currency::FromDouble(12.5));
+    EXPECT_EQ(a.BasePrice, Currency::FromDouble(12.5));
+    EXPECT_EQ(a.BasePriceDate, granted);
+    EXPECT_EQ(a.GrowthRate, 0);
+    EXPECT_EQ(a.SelectedGrant, 1);
+    EXPECT_EQ(a.CurTaxTrans, tax) << "the rates in force at today";
+    EXPECT_EQ(a.CurBrokerTrans, broker);
+    EXPECT_EQ(session.startup.DefaultEntryDate, kToday);
+    EXPECT_EQ(session.work.LatestPrice, Currency::FromDouble(12.5));
+    // The header in the work file holds the opening price, for Save.
+    StoredTransaction header;
+    ASSERT_TRUE(ReadRecord(session, 1, header));
+    EXPECT_EQ(header.MarketPrice, Currency::FromDouble(12.5));
+    EXPECT_EQ(header.TransDate, granted);
+    EXPECT_EQ(header.GrantNo, 1);
+
+    // Save asks for a name, as for any untitled account.
+    dialog.Accepting(P("first.kvt"));
+    EXPECT_NE(commands.SaveCommand(), 2);
+    Reopened back(P("first.kvt"));
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(GrantQuantity(back.s), 1000);
+}
+
+TEST_F(FileCommandsTest, NewWithItsGrantWindowCancelledLeavesNoAccountToWriteOverTheOldFile) {
+    MakeAccountFile(P("old.kvt"), 700);
+    Open("old.kvt");
+    Change();
+    const Bytes before = ReadFileBytes(P("old.kvt"));
+    prompt.Answering(Answer::No);  // the changes are dropped
+    std::vector<std::string> shown;
+    NewAccountWindows windows;
+    windows.grant = [&](Session&) { shown.push_back("grant"); };
+    windows.broker = [&](Session&) { shown.push_back("broker"); };
+    windows.tax = [&](Session&) { shown.push_back("tax"); };
+    EXPECT_FALSE(commands.NewAccount(windows));
+    EXPECT_EQ(shown, std::vector<std::string>{"grant"}) << "no broker or tax window without a grant";
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, kSaveQuestion);
+    EXPECT_TRUE(NoAccount());
+    // Nothing can write the empty account over the old file.
+    EXPECT_FALSE(commands.SaveAccount());
+    EXPECT_EQ(commands.SaveCommand(), 0);
+    EXPECT_EQ(ReadFileBytes(P("old.kvt")), before);
+}
+
+TEST_F(FileCommandsTest, NewCancelledAtTheSaveQuestionKeepsTheOpenAccount) {
+    MakeAccountFile(P("old.kvt"), 700);
+    Open("old.kvt");
+    Change();
+    prompt.Answering(Answer::Cancel);
+    NewAccountWindows windows;
+    windows.grant = [](Session&) { ADD_FAILURE() << "no grant window after Cancel"; };
+    EXPECT_FALSE(commands.NewAccount(windows));
+    EXPECT_TRUE(session.startup.AccountOpen);
+    EXPECT_TRUE(session.account.AccountChanged);
+    EXPECT_EQ(session.file.SavedName, "old.kvt");
+    EXPECT_TRUE(WorkFileUsable(session));
+    EXPECT_EQ(GrantQuantity(session), 700);
+}
+
+TEST_F(FileCommandsTest, NewWithoutAWorkFileStopsWithNoAccount) {
+    MakeAccountFile(P("old.kvt"), 700);
+    Open("old.kvt");
+    faulty.FailCall(IoOp::Open, 1, EACCES, 100);
+    prompt.Answering(Answer::Ok).Answering(Answer::Ok);
+    NewAccountWindows windows;
+    windows.grant = [](Session&) { ADD_FAILURE() << "no grant window without a work file"; };
+    EXPECT_FALSE(commands.NewAccount(windows));
+    faulty.Reset();
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown[0].text, "Can't open your file for that type of access.");
+    EXPECT_EQ(prompt.shown[1].text, "Unable to open temporary workfile.");
+    EXPECT_TRUE(NoAccount());
+}
+
 }  // namespace
 }  // namespace vestora

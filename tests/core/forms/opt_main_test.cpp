@@ -37,14 +37,21 @@ TEST(OptMainCommandState, AccountCommandsShowAndEnable) {
         {"FileSep2", {true, true}, {true, true}},
         {"PasswordUse", {true, true}, {true, true}},
         {"ViewPermFace", {true, true}, {true, true}},
-        // Shown with the account but waiting for their windows.
-        {"ButtonViewTax", {false, false}, {true, false}},
         // Shown with the account, their windows built.
         {"ButtonViewGraph", {false, false}, {true, true}},
         {"ButtonWhatIf", {false, false}, {true, true}},
-        // Always present, waiting for their windows.
-        {"FileNew", {true, false}, {true, false}},
+        // Present always, usable with the account.
         {"ViewSummary", {true, false}, {true, true}},
+        // Present and disabled: the task-statement window comes later.
+        {"ViewSwitch", {true, false}, {true, false}},
+        // New, with or without an account.
+        {"FileNew", {true, true}, {true, true}},
+        // The tax, broker and split commands, with the Transaction menu.
+        {"TransactTaxAdd", {true, false}, {true, true}},
+        {"TransactBrkrModify", {true, false}, {true, true}},
+        {"TransactSplitDelete", {true, false}, {true, true}},
+        {"ButtonViewTax", {false, false}, {true, true}},
+        {"ButtonViewBroker", {false, false}, {true, true}},
         // The help, with or without an account.
         {"HelpAbout", {true, true}, {true, true}},
         {"HelpContents", {true, true}, {true, true}},
@@ -75,9 +82,9 @@ TEST(OptMainCommandState, RuledNamesAreListedOnce) {
         for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
     // Everything of the File menu but New, Open, Exit and its second separator
     // changes with the account.
-    for (const char* n : {"FileSave", "FileSaveAs", "FileSep1", "FilePrint", "FileNew"})
+    for (const char* n : {"FileSave", "FileSaveAs", "FileSep1", "FilePrint"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
-    for (const char* n : {"FileOpen", "FileExitProg", "FileSep2", "PasswordUse"})
+    for (const char* n : {"FileNew", "FileOpen", "FileExitProg", "FileSep2", "PasswordUse"})
         EXPECT_EQ(std::find(names.begin(), names.end(), n), names.end()) << n;
 }
 

@@ -124,5 +124,44 @@ TEST(TaxInfo, ShownTextsAndDeleteChoosesTheRecordInForce) {
     EXPECT_EQ(f.account().CurTaxTrans, 0);
 }
 
+TEST(TaxInfo, EstTaxesStandsBelowCancelInNewAndModifyOnly) {
+    struct Row {
+        int mode;
+        std::vector<int> indexes;
+        std::vector<int> rows;
+    } rows[] = {
+        {ModeNew, {0, 1, 8, 2}, {0, 1, 2, 3}},
+        {ModeModify, {4, 1, 8, 5, 6, 2}, {0, 1, 2, 3, 4, 5}},
+        {ModeDelete, {3, 1, 5, 6, 2}, {0, 1, 2, 3, 4}},
+        {ModeView, {5, 6, 7, 2}, {0, 1, 2, 3}},
+        {ModeSelect, {7, 2}, {0, 2}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        const ButtonArrangement a = TaxButtonArrangement(r.mode);
+        std::vector<int> indexes, placed;
+        for (const ArrangedButton& b : a.shown) {
+            indexes.push_back(b.index);
+            placed.push_back(b.row);
+            if (b.index == kEstTaxesButton) EXPECT_EQ(b.caption, "Est. &Taxes");
+        }
+        EXPECT_EQ(indexes, r.indexes);
+        EXPECT_EQ(placed, r.rows);
+        EXPECT_EQ(a.defaultButton, ArrangeButtons(r.mode, "&Add").defaultButton);
+    }
+}
+
+TEST(TaxInfo, TheRateCheckTellsAboveHundredFromBelowOne) {
+    WorkFileFixture f;
+    f.prompt.Answering(Answer::Ok).Answering(Answer::No).Answering(Answer::Yes);
+    EXPECT_EQ(CheckTaxRate(f.session, "100.5"), TaxRateAnswer::AboveHundred);
+    EXPECT_EQ(CheckTaxRate(f.session, ".5"), TaxRateAnswer::BelowOne);
+    EXPECT_EQ(CheckTaxRate(f.session, ".5"), TaxRateAnswer::Accepted);
+    EXPECT_EQ(CheckTaxRate(f.session, "100"), TaxRateAnswer::Accepted);
+    ASSERT_EQ(f.prompt.shown.size(), 3u);
+    EXPECT_EQ(f.prompt.shown[0].text, "Percent must be between 0 and 100.");
+    EXPECT_EQ(f.prompt.shown[1].text, "Do you want a percentage less than 1?");
+}
+
 }  // namespace
 }  // namespace vestora
