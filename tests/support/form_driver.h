@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -148,6 +149,26 @@ public:
 
 private:
     std::deque<Step> steps_;
+};
+
+// A transaction window opened in a mode on a transaction (slot 0: none, as
+// in ModeNew), shown and active, as ShowTransactionForm opens it.
+template <typename Window, typename Fixture>
+struct OpenedForm {
+    OpenedForm(Fixture& f, int mode, std::int16_t slot = 0) : window(f.session) {
+        f.session.forms.FormMode = mode;
+        if (slot) {
+            f.account().CurrentTrans = slot;
+            f.work().CurRecordNo = f.T(slot).RecordNo;
+        }
+        window.Open();
+        ShowActive(window);
+    }
+    QLineEdit* Box(const char* name) { return BoxOf(window, name); }
+    QLabel* Label(const char* name) { return window.template findChild<QLabel*>(name); }
+    // A length given in twips, in the window's pixels.
+    int Px(int twips) const { return twips * window.logicalDpiY() / 1440; }
+    Window window;
 };
 
 }  // namespace vestora::testing

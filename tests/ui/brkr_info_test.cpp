@@ -20,19 +20,8 @@ using testing::ShowActive;
 using testing::Type;
 using testing::WorkFileFixture;
 
-struct BrokerWindow {
-    BrokerWindow(WorkFileFixture& f, int mode, std::int16_t slot = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
-        if (slot) {
-            f.account().CurrentTrans = slot;
-            f.work().CurRecordNo = f.T(slot).RecordNo;
-        }
-        window.Open();
-        ShowActive(window);
-    }
-    QLineEdit* Box(const char* name) { return testing::BoxOf(window, name); }
-    QLabel* Label(const char* name) { return window.findChild<QLabel*>(name); }
-    windows::BrkrInfo window;
+struct BrokerWindow : testing::OpenedForm<windows::BrkrInfo, WorkFileFixture> {
+    using OpenedForm::OpenedForm;
 };
 
 // A broker record as the core's own Add stores it for the same entries.

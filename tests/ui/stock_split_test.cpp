@@ -26,22 +26,11 @@ struct CountingView : NoMainView {
     std::vector<int> statuses;
 };
 
-struct SplitWindow {
-    SplitWindow(WorkFileFixture& f, int mode, std::int16_t slot = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
-        if (slot) {
-            f.account().CurrentTrans = slot;
-            f.work().CurRecordNo = f.T(slot).RecordNo;
-        }
-        window.Open();
-        ShowActive(window);
-    }
-    QLineEdit* Box(const char* name) { return testing::BoxOf(window, name); }
+struct SplitWindow : testing::OpenedForm<windows::StockSplit, WorkFileFixture> {
+    using OpenedForm::OpenedForm;
     QAbstractButton* Option(int i) { return window.findChild<QButtonGroup*>("Splits")->button(i); }
-    int Px(int twips) const { return twips * window.logicalDpiY() / 1440; }
     // A click on the button's circle, as a person clicks it.
     void Choose(int i) { QTest::mouseClick(Option(i), Qt::LeftButton, {}, QPoint(6, Option(i)->height() / 2)); }
-    windows::StockSplit window;
 };
 
 std::int16_t SplitOf(WorkFileFixture& f, DateSerial date, float before, float after) {

@@ -22,20 +22,8 @@ using testing::WorkFileFixture;
 
 const char* const kEstimated[] = {"FedWithEst", "StateWithEst", "CityWithEst", "OtherWithEst"};
 
-struct TaxWindow {
-    TaxWindow(WorkFileFixture& f, int mode, std::int16_t slot = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
-        if (slot) {
-            f.account().CurrentTrans = slot;
-            f.work().CurRecordNo = f.T(slot).RecordNo;
-        }
-        window.Open();
-        ShowActive(window);
-    }
-    QLineEdit* Box(const char* name) { return testing::BoxOf(window, name); }
-    QLabel* Label(const char* name) { return window.findChild<QLabel*>(name); }
-    int Px(int twips) const { return twips * window.logicalDpiY() / 1440; }
-    windows::TaxInfo window;
+struct TaxWindow : testing::OpenedForm<windows::TaxInfo, WorkFileFixture> {
+    using OpenedForm::OpenedForm;
 };
 
 Transaction TaxOf(DateSerial date, std::array<float, 4> withheld, std::array<float, 4> estimated = {}) {
