@@ -261,9 +261,9 @@ const char* UsageText() {
            "--json after the command prints one JSON object. Dates are typed as\n"
            "MM/DD/YYYY; numbers are read whole. Texts are printed in UTF-8. A password is\n"
            "asked on the terminal, or read one line per try from standard input. FILE is\n"
-           "never written to; opening it leaves a .BAK copy.\n"
+           "never written to, and no .BAK copy is made.\n"
            "Exit status: 0 done, 1 the file or an entry refused or a failure shown (no\n"
-           "figures are printed then), 2 a usage error.\n";
+           "figures are printed then), 2 a usage error, 130 interrupted.\n";
 }
 
 }  // namespace vestora::cli
