@@ -151,4 +151,16 @@ std::optional<StatementPlan> PlanOfStatement(int number) {
     return std::nullopt;
 }
 
+DoItPress DoItPressFor(bool entrySelected, int statement, int step) {
+    if (!entrySelected) return DoItPress::AskToChoose;
+    if (!PlanOfStatement(statement)) return DoItPress::Nothing;
+    return step == 0 ? DoItPress::EnterStepsAndRun : DoItPress::Run;
+}
+
+bool StatementRunsLater(StatementAction action) {
+    return action == StatementAction::NewAccountDialogue ||
+           action == StatementAction::CurrentReturnDialogue ||
+           action == StatementAction::SwitchInterfaces;
+}
+
 }  // namespace vestora

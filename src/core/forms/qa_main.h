@@ -57,4 +57,16 @@ struct StatementPlan {
 // nullopt for a number that is no statement.
 std::optional<StatementPlan> PlanOfStatement(int number);
 
+// What a press of Do It (Continue while a statement runs) does: with no entry
+// selected it asks for one (message 40); with the statement given up by the
+// return to the list nothing happens until an entry is chosen again; the first
+// step of a statement first puts the window into its step state.
+enum class DoItPress { AskToChoose, Nothing, EnterStepsAndRun, Run };
+DoItPress DoItPressFor(bool entrySelected, int statement, int step);
+
+// The statements whose work belongs to the dialogues held in the window or to
+// the switch between the two front ends; until those exist they return to
+// the list without effect.
+bool StatementRunsLater(StatementAction action);
+
 }  // namespace vestora

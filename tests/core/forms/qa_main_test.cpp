@@ -55,5 +55,33 @@ TEST(QAMainPlans, EveryStatementHasItsAction) {
     EXPECT_EQ(PlanOfStatement(11)->helpTopic, 614);
 }
 
+TEST(QAMainDoIt, AsksForAnEntryDoesNothingWithoutAStatementElseRuns) {
+    struct Case { bool selected; int statement, step; DoItPress expected; };
+    const Case cases[] = {
+        {false, kNoStatement, 0, DoItPress::AskToChoose},
+        {false, 16, 0, DoItPress::AskToChoose},
+        {true, kNoStatement, 0, DoItPress::Nothing},
+        {true, 5, 0, DoItPress::Nothing},  // there is no statement 5
+        {true, 50, 0, DoItPress::Nothing},
+        {true, 0, 0, DoItPress::EnterStepsAndRun},
+        {true, 49, 0, DoItPress::EnterStepsAndRun},
+        {true, 2, 1, DoItPress::Run},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(DoItPressFor(c.selected, c.statement, c.step), c.expected);
+    }
+}
+
+TEST(QAMainDoIt, OnlyTheDialoguesAndTheSwitchRunLater) {
+    int later = 0;
+    for (int n = 0; n < kStatementCount; ++n)
+        if (auto plan = PlanOfStatement(n); plan && StatementRunsLater(plan->action)) ++later;
+    EXPECT_EQ(later, 3);
+    EXPECT_TRUE(StatementRunsLater(PlanOfStatement(2)->action));
+    EXPECT_TRUE(StatementRunsLater(PlanOfStatement(14)->action));
+    EXPECT_TRUE(StatementRunsLater(PlanOfStatement(47)->action));
+}
+
 }  // namespace
 }  // namespace vestora

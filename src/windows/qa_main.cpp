@@ -1,0 +1,369 @@
+#include "windows/qa_main.h"
+
+#include "ui_qa_main.h"
+
+#include "app/exercise_commands.h"
+#include "app/file_commands.h"
+#include "app/transaction_commands.h"
+#include "forms/file_commands.h"
+#include "forms/qa_main.h"
+#include "help/help.h"
+#include "model/account.h"
+#include "model/messages.h"
+#include "model/values.h"
+#include "session.h"
+#include "startup_rules.h"
+#include "storage/sample_file.h"
+#include "windows/about.h"
+#include "windows/grants_included.h"
+#include "windows/graph.h"
+#include "windows/select_date.h"
+#include "windows/set_growth.h"
+#include "windows/summary.h"
+#include "windows/transaction_form.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace vestora::windows {
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kDoIt = 0, kExit = 1, kHelp = 2, kCancel = 3;
+
+}  // namespace
+
+QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), session_(session), settings_(settings), ui_(std::make_unique<Ui::QAMain>()),
+      statement_(kNoStatement) {
+    ui_->setupUi(this);
+    // A fixed single border with a minimise button and no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
+    // Room for the longest statement, so that the list never scrolls sideways.
+    const QFontMetrics metrics(ui_->QAChoices->font());
+    int widest = 0;
+    for (int n : StatementListOrder(true, false)) widest = std::max(widest, metrics.horizontalAdvance(Text(StatementText(n, false))));
+    ui_->QAChoices->setMinimumWidth(widest + 4 * metrics.averageCharWidth());
+    ui_->QAChoices->setMinimumHeight(metrics.height() * 10);
+    ui_->QAGenLabel->setText(Text(QAPromptText(0)));
+
+    buttons_ = new QButtonGroup(this);
+    buttons_->setObjectName(QStringLiteral("Button"));
+    buttons_->addButton(ui_->DoIt, kDoIt);
+    buttons_->addButton(ui_->ExitButton, kExit);
+    buttons_->addButton(ui_->HelpButton, kHelp);
+    buttons_->addButton(ui_->CancelButton, kCancel);
+
+    fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
+    fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
+    fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
+    transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
+    // A split added, changed or deleted re-checks the later exercises.
+    transactionCommands_->SetRecheck(app::RecheckLater);
+    exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
+    ConnectControls();
+    help::SetTopic(ui_->DoIt, 1260);
+    help::SetTopic(ui_->ExitButton, 1267);
+    help::SetTopic(ui_->HelpButton, 1262);
+    help::SetTopic(ui_->CancelButton, 1261);
+    session_.SetView(this);
+    help::InstallF1(this);
+    // Installed after the window's F1 filter, so that it sees F1 on the list first.
+    ui_->QAChoices->installEventFilter(this);
+}
+
+QAMain::~QAMain() { session_.SetView(nullptr); }
+
+template <typename Step>
+void QAMain::Guarded(Step step) {
+    // No exception leaves a slot: a failure is reported and the program goes on.
+    try {
+        step();
+    } catch (const std::exception& error) {
+        FormErrorMessage(session_, error);
+    }
+}
+
+void QAMain::ConnectControls() {
+    // An entry chosen by the mouse or the arrow keys; the entry that merely
+    // holds the focus is no choice.
+    connect(ui_->QAChoices, &QListWidget::itemSelectionChanged, this, [this] {
+        if (filling_) return;
+        const QList<QListWidgetItem*> selected = ui_->QAChoices->selectedItems();
+        Choose(selected.isEmpty() ? -1 : ui_->QAChoices->row(selected.front()));
+    });
+    connect(ui_->QAChoices, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { Choose(ui_->QAChoices->row(item)); });
+    connect(ui_->QAChoices, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        Choose(ui_->QAChoices->row(item));
+        DoIt();
+    });
+    connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
+        switch (id) {
+            case kDoIt: DoIt(); break;
+            case kExit: close(); break;
+            case kHelp:
+                help::ShowTopic(700);
+                help::SetContents(700);
+                break;
+            case kCancel: ReturnToList(); break;
+        }
+    });
+}
+
+void QAMain::Load() {
+    ui_->DateDisplayed->setText(Text("Today's Date: " + FormatLongDate(session_.startup.Today)));
+    session_.account.HasEstimates = false;
+    session_.account.GrowthRate = 0;
+    session_.account.TransCount = 0;
+    bool opened = false;
+    // The changes a killed program left are offered before anything else is
+    // opened; a recovered account takes the start file's place.
+    Guarded([&] { opened = fileCommands_->OfferRecovery(FindLeftWorkFilesOnDisk); });
+    if (!opened && session_.startup.HaveStartFile) {
+        Guarded([&] { opened = fileCommands_->OpenAccount(session_.startup.StartFile); });
+    }
+    FillStatementList(opened || session_.startup.AccountOpen);
+    if (opened) ShowStatus(2);
+    statement_ = kNoStatement;
+    step_ = 0;
+}
+
+void QAMain::FillStatementList(bool full) {
+    filling_ = true;
+    // The highlighted statement stays highlighted when the new list holds it.
+    const QListWidgetItem* current = ui_->QAChoices->currentItem();
+    const int kept = current && current->isSelected() ? current->data(Qt::UserRole).toInt() : kNoStatement;
+    ui_->QAChoices->clear();
+    // Each entry keeps its statement's number, so that the sorted list maps back.
+    for (int n : StatementListOrder(full, session_.password.RequestPassword)) {
+        auto* item = new QListWidgetItem(Text(StatementText(n, session_.password.RequestPassword)));
+        item->setData(Qt::UserRole, n);
+        ui_->QAChoices->addItem(item);
+        if (n == kept) ui_->QAChoices->setCurrentItem(item);
+    }
+    fullList_ = full;
+    filling_ = false;
+}
+
+void QAMain::Choose(int row) {
+    QListWidgetItem* item = ui_->QAChoices->item(row);
+    statement_ = item ? item->data(Qt::UserRole).toInt() : kNoStatement;
+    step_ = 0;
+}
+
+void QAMain::DoIt() {
+    QListWidgetItem* selected = ui_->QAChoices->currentItem();
+    const bool entrySelected = selected && selected->isSelected();
+    switch (DoItPressFor(entrySelected, statement_, step_)) {
+        case DoItPress::AskToChoose:
+            ShowMessage(session_, 40, 64);
+            ui_->QAChoices->setFocus();
+            return;
+        case DoItPress::Nothing: return;
+        case DoItPress::EnterStepsAndRun: EnterStepState(); break;
+        case DoItPress::Run: break;
+    }
+    RunStatement();
+}
+
+void QAMain::EnterStepState() {
+    ui_->QAGenLabel->hide();
+    ui_->QAGenLabel->setEnabled(false);
+    ui_->QAChoices->hide();
+    ui_->QAChoices->setEnabled(false);
+    ui_->DoIt->setText(Text(QAPromptText(2)));
+    ui_->ExitButton->hide();
+    ui_->ExitButton->setEnabled(false);
+    ui_->CancelButton->show();
+    ui_->CancelButton->setEnabled(true);
+    ui_->HelpButton->setEnabled(false);
+}
+
+void QAMain::ReturnToList() {
+    statement_ = kNoStatement;
+    step_ = 0;
+    ui_->QAChoices->show();
+    ui_->QAChoices->setEnabled(true);
+    ui_->DoIt->setText(Text(QAPromptText(1)));
+    ui_->ExitButton->show();
+    ui_->ExitButton->setEnabled(true);
+    ui_->CancelButton->hide();
+    ui_->CancelButton->setEnabled(false);
+    ui_->HelpButton->setEnabled(true);
+    ui_->QAGenLabel->show();
+    ui_->QAGenLabel->setEnabled(true);
+    ui_->QAText->clear();
+    ui_->QAText->hide();
+    ui_->QAText->setEnabled(false);
+    ui_->QAGenInpLabel->hide();
+    ui_->QAGenInpLabel->setEnabled(false);
+    ui_->QAGenInpText->hide();
+    ui_->QAGenInpText->setEnabled(false);
+    ui_->QAChoices->setFocus();
+}
+
+void QAMain::RunStatement() {
+    const std::optional<StatementPlan> plan = PlanOfStatement(statement_);
+    if (!plan) return;
+    if (plan->action == StatementAction::Exit) {
+        // A closing cancelled at the save prompt leaves the step state, from
+        // which Cancel returns to the list.
+        close();
+        return;
+    }
+    Guarded([&] { RunPlan(*plan); });
+    ReturnToList();
+}
+
+void QAMain::RunPlan(const StatementPlan& plan) {
+    using A = StatementAction;
+    app::FileCommands& files = *fileCommands_;
+    app::TransactionCommands& txn = *transactionCommands_;
+    if (StatementRunsLater(plan.action)) return;
+    switch (plan.action) {
+        case A::Open:
+            if (files.OpenAccount("")) EnableAccountCommands();
+            break;
+        case A::OpenSample: {
+            const std::string sample =
+                FindSampleFile(session_.files(), session_.startup.StartDir, session_.startup.DataDir);
+            if (files.OpenAccount(sample)) EnableAccountCommands();
+            break;
+        }
+        case A::TogglePassword:
+            files.SetRequestPassword(!session_.password.RequestPassword);
+            FillStatementList(fullList_);
+            break;
+        case A::HelpTopic: ShowHelpTopic(plan.helpTopic); break;
+        case A::About: ShowAbout(this); break;
+        case A::UseInterfacePermanently: UseInterfacePermanently(settings_, false); break;
+        case A::Save: files.SaveAccount(); break;
+        case A::SaveAs: files.SaveAccountAs(); break;
+        case A::GrantStatus: txn.ViewGrantStatus(); break;
+        case A::Summary: ShowSummary(session_, this, [](int) { help::ShowTopic(609); }); break;
+        case A::Browse: txn.BrowseTransactions(); break;
+        case A::Graph:
+            ShowGraph(session_, this, [&txn](std::int32_t record) { txn.BrowseFrom(record); },
+                      [](int) { help::ShowTopic(617); });
+            break;
+        case A::ChangePassword: files.PasswordChange(); break;
+        case A::DeletePassword: files.PasswordRemove(); break;
+        case A::Transaction: RunTransaction(plan); break;
+        case A::GrantsIncluded: ShowGrantsIncluded(session_, this); break;
+        case A::SelectDate: ShowSelectDate(session_, this); break;
+        case A::SetGrowth: ShowSetGrowth(session_, this); break;
+        case A::TaxInForce: txn.ViewTaxInfo(); break;
+        case A::BrokerInForce: txn.ViewBrokerInfo(); break;
+        case A::WhatIf: exerciseCommands_->WhatIf(); break;
+        case A::PrintToFile: files.PrintToFile(); break;
+        default: break;
+    }
+}
+
+void QAMain::RunTransaction(const StatementPlan& plan) {
+    app::TransactionCommands& txn = *transactionCommands_;
+    app::ExerciseCommands& exer = *exerciseCommands_;
+    using C = TransactionCommand;
+    const C c = plan.command;
+    switch (plan.kind) {
+        case TransKind::Grant:
+            // A changed grant re-checks its exercises, as the menu's Modify does.
+            c == C::Add ? txn.GrantNew() : c == C::Modify ? exer.GrantModify() : txn.GrantDelete();
+            break;
+        case TransKind::Exercise:
+            c == C::Add ? exer.ExerAdd() : c == C::Modify ? exer.ExerModify() : exer.ExerDelete();
+            break;
+        case TransKind::Tax: c == C::Add ? txn.TaxAdd() : c == C::Modify ? txn.TaxModify() : txn.TaxDelete(); break;
+        case TransKind::Broker:
+            c == C::Add ? txn.BrokerAdd() : c == C::Modify ? txn.BrokerModify() : txn.BrokerDelete();
+            break;
+        case TransKind::Split:
+            c == C::Add ? txn.SplitAdd() : c == C::Modify ? txn.SplitModify() : txn.SplitDelete();
+            break;
+        case TransKind::Price:
+            c == C::Add ? txn.RecordPriceAdd() : c == C::Modify ? txn.RecordPriceModify() : txn.RecordPriceDelete();
+            break;
+    }
+}
+
+void QAMain::ShowHelpTopic(int topic) {
+    switch (topic) {
+        case 3: help::ShowTopic(3); break;
+        case 611: help::ShowTopic(611); break;
+        case 612: help::ShowTopic(612); break;
+        case 613: help::ShowTopic(613); break;
+        case 614: help::ShowTopic(614); break;
+        case 615: help::ShowTopic(615); break;
+        case 619: help::ShowTopic(619); break;
+        default: break;
+    }
+}
+
+void QAMain::ShowStatus(int mode) {
+    Guarded([&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    ShowFigures();
+}
+
+void QAMain::ShowFigures() {
+    ui_->GrossReturn->setText(Text(figures_.GrossReturn));
+    ui_->TotalWith->setText(Text(figures_.TotalWith));
+    ui_->AddTax->setText(Text(figures_.AddTax));
+    ui_->NetReturn->setText(Text(figures_.NetReturn));
+}
+
+// All four rows show whenever the frame does; the row is the frame's to show.
+void QAMain::ShowAddTaxRow() { figures_.AddTaxRowVisible = true; }
+void QAMain::HideAddTaxRow() { figures_.AddTaxRowVisible = false; }
+
+void QAMain::EnableAccountCommands() { FillStatementList(true); }
+
+// An account given up leaves nothing for the full list's statements to work on.
+void QAMain::DisableAccountCommands() { FillStatementList(false); }
+
+void QAMain::SetWindowTitle(const std::string& title) { setWindowTitle(Text(title)); }
+
+bool QAMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui_->QAChoices || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_F1) {
+        if (QListWidgetItem* item = ui_->QAChoices->currentItem())
+            help::ShowTaskStatementHelp(item->data(Qt::UserRole).toInt(), ui_->QAChoices);
+        return true;
+    }
+    // Enter on the list is Do It, as a double-click is.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        DoIt();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QAMain::keyPressEvent(QKeyEvent* event) {
+    // Escape presses Cancel while it is shown, as a dialog's cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && ui_->CancelButton->isVisible() &&
+        ui_->CancelButton->isEnabled()) {
+        ui_->CancelButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QAMain::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    Guarded([&] { mayClose = fileCommands_->ConfirmExit(); });
+    if (mayClose) {
+        help::Quit();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace vestora::windows
