@@ -119,6 +119,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         }
     }
 
+    // The end is decided once: a stop signal either comes in time to drop the
+    // figures, or waits until they are written and the run is complete.
+    const InterruptsHeld decided;
     if (Interrupted()) return kExitInterrupted;
     if (status == kExitOk && prompt.Refusals() > 0) status = kExitRefused;
     if (status == kExitOk) held.Release();
@@ -126,7 +129,6 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         std::fprintf(err, "vestora-cli: the output could not be written\n");
         if (status == kExitOk) status = kExitRefused;
     }
-    if (Interrupted()) return kExitInterrupted;
     return status;
 }
 

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <pthread.h>
+
 namespace vestora::cli {
 
 namespace {
@@ -24,6 +26,15 @@ void InstallInterruptHandlers() {
 }
 
 bool Interrupted() { return InterruptRequested(); }
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 HeldOutput::HeldOutput(std::FILE* out) : out_(out), held_(open_memstream(&text_, &size_)) {}
 

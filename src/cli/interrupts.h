@@ -4,6 +4,7 @@
 // and the tool ends with kExitInterrupted having printed no figures.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 namespace vestora::cli {
@@ -13,6 +14,22 @@ namespace vestora::cli {
 // the tool reports.
 void InstallInterruptHandlers();
 bool Interrupted();
+
+// The stop signals held for as long as the object lives, so that the flag
+// can be looked at before a wait, or before the figures go out, without one
+// slipping in between.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    // The mask to wait with: the signals come through only while waiting.
+    const sigset_t* waiting() const { return &before_; }
+
+private:
+    sigset_t before_{};
+};
 
 // What the commands print, held back until the tool knows that it was not
 // interrupted. Where memory cannot hold it, the commands print straight to

@@ -41,26 +41,6 @@ private:
     bool active_ = false;
 };
 
-// The interrupt signals held for as long as the object lives, so that the
-// flag can be looked at before a wait without one slipping in between.
-class InterruptsHeld {
-public:
-    InterruptsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
-        pthread_sigmask(SIG_BLOCK, &held, &before_);
-    }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    // The mask to wait with: the signals come through only while waiting.
-    const sigset_t* waiting() const { return &before_; }
-
-private:
-    sigset_t before_{};
-};
-
 // One line from fd, byte by byte so that nothing after the line is taken
 // from a pipe. False at the end of the input with nothing read, or when
 // interrupted: an interrupt that comes just before the wait ends it too.
