@@ -3,6 +3,7 @@
 #include "ui_opt_main.h"
 
 #include "app/file_commands.h"
+#include "app/main_commands.h"
 #include "app/transaction_commands.h"
 #include "app/exercise_commands.h"
 #include "help/help.h"
@@ -84,11 +85,8 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
         KeepSpaceWhenHidden(w);
 
     fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
-    fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
-    fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
     transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
-    // A split added, changed or deleted re-checks the later exercises.
-    transactionCommands_->SetRecheck(app::RecheckLater);
+    app::JoinMainCommands(*fileCommands_, *transactionCommands_);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectCommands();
     SetUpHelp();

@@ -136,7 +136,7 @@ void PlanExplorer::SetUpBoxes() {
     for (QLineEdit* date : {ui_->MethodsDate, ui_->GoalDate, ui_->GridDate}) widgets::SetDateRule(date);
     for (QLineEdit* number : {ui_->MethodsExercise, ui_->MethodsPrice, ui_->MethodsFmv, ui_->GoalTarget,
                               ui_->GoalPrice, ui_->GoalFmv, ui_->GridPrice})
-        number->setValidator(new NumberBoxValidator(number));
+        SetNumberBoxRule(number);
     const QFontMetrics metrics(font());
     for (QLineEdit* box : findChildren<QLineEdit*>())
         box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);

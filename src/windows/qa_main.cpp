@@ -4,6 +4,7 @@
 
 #include "app/exercise_commands.h"
 #include "app/file_commands.h"
+#include "app/main_commands.h"
 #include "app/transaction_commands.h"
 #include "forms/file_commands.h"
 #include "forms/qa_main.h"
@@ -61,11 +62,8 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     buttons_->addButton(ui_->CancelButton, kCancel);
 
     fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
-    fileCommands_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
-    fileCommands_->SetWorkFileNote(NoteWorkFileOnDisk);
     transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
-    // A split added, changed or deleted re-checks the later exercises.
-    transactionCommands_->SetRecheck(app::RecheckLater);
+    app::JoinMainCommands(*fileCommands_, *transactionCommands_);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectControls();
     help::SetTopic(ui_->DoIt, 1260);

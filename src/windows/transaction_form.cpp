@@ -7,6 +7,7 @@
 #include "forms/box_rules.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "widgets/text_rule.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -55,12 +56,12 @@ void OpenHelpTopic(int topic, QWidget* from) {
     if (Opener()) Opener()(topic, from);
 }
 
-QValidator::State TextBoxValidator::validate(QString& input, int&) const {
-    return TextBoxAccepts(input.toStdString()) ? Acceptable : Invalid;
+void SetTextBoxRule(QLineEdit* box) {
+    widgets::SetTextRule(box, [](const QString& text) { return TextBoxAccepts(text.toStdString()); });
 }
 
-QValidator::State NumberBoxValidator::validate(QString& input, int&) const {
-    return NumberBoxAccepts(input.toStdString()) ? Acceptable : Invalid;
+void SetNumberBoxRule(QLineEdit* box) {
+    widgets::SetTextRule(box, [](const QString& text) { return NumberBoxAccepts(text.toStdString()); });
 }
 
 struct TransactionForm::Watched {
@@ -153,8 +154,8 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
     w.next = next;
     w.onEnter = std::move(onEnter);
     switch (kind) {
-        case BoxKind::Text: box->setValidator(new TextBoxValidator(box)); break;
-        case BoxKind::Number: box->setValidator(new NumberBoxValidator(box)); break;
+        case BoxKind::Text: SetTextBoxRule(box); break;
+        case BoxKind::Number: SetNumberBoxRule(box); break;
         case BoxKind::Date:
             // The filter brings the date rule for pasting and dropping too.
             // Installed before this window's own filter, which therefore sees

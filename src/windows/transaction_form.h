@@ -7,7 +7,6 @@
 #include "forms/transaction_window.h"
 
 #include <QDialog>
-#include <QValidator>
 
 #include <functional>
 #include <optional>
@@ -41,18 +40,10 @@ using HelpOpener = std::function<void(int topic, QWidget* from)>;
 void SetHelpOpener(HelpOpener opener);
 void OpenHelpTopic(int topic, QWidget* from);
 
-// Paste and drop obey the same character rule as typing.
-class TextBoxValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
-
-class NumberBoxValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
+// The 30-character text rule and the number rule on a box, for typing,
+// pasting and dropping alike.
+void SetTextBoxRule(QLineEdit* box);
+void SetNumberBoxRule(QLineEdit* box);
 
 class TransactionForm : public QDialog {
     Q_OBJECT
