@@ -59,6 +59,14 @@ bool FileCommands::ConfirmExit() {
     return Guarded([&] { return core_.ConfirmExit(); }, false);
 }
 
+bool FileCommands::ReadyToLeave() {
+    return Guarded([&] { return core_.ReadyToLeave(); }, false);
+}
+
+void FileCommands::Leave() {
+    Guarded([&] { core_.Leave(); return true; }, false);
+}
+
 void FileCommands::PasswordChange() {
     Guarded([&] { return core_.ChangeFilePassword(); }, false);
 }

@@ -41,6 +41,9 @@ public:
     bool AskToSave();
     // Closing the window: true when it may close (the work file is then gone).
     bool ConfirmExit();
+    // Its question alone; the work file stays (see forms/file_commands.h).
+    bool ReadyToLeave();
+    void Leave();
 
     // The Password menu.
     void PasswordChange();

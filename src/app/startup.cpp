@@ -10,6 +10,7 @@
 #include "model/messages.h"
 #include "session.h"
 #include "windows/opt_main.h"
+#include "windows/qa_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,47 +63,60 @@ std::string CommandLineText(const QStringList& arguments) {
     return arguments.join(QLatin1Char(' ')).toStdString();
 }
 
+QWidget* MainWindow::widget() const {
+    if (menus) return menus.get();
+    return tasks.get();
+}
+
+MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const CommandLine& command,
+                          const std::function<void(QWidget&)>& adopt) {
+    const StartChoice choice = ChooseFrontEnd(session, settings, command);
+    MainWindow main;
+    if (choice.frontEnd == FrontEnd::Tasks) {
+        main.tasks = std::make_unique<windows::QAMain>(session, settings);
+        adopt(*main.tasks);
+        main.tasks->Load();
+        CenterForm(*main.tasks);
+        main.tasks->show();
+    } else {
+        main.menus = std::make_unique<windows::OptMain>(session, settings);
+        adopt(*main.menus);
+        if (choice.firstUse == 0) windows::ShowFirstMessage(nullptr);
+        main.menus->Load();
+        CenterForm(*main.menus);
+        main.menus->show();
+    }
+    return main;
+}
+
 int StartProgram(QApplication& app, const std::string& commandLine, SettingsStore& settings) {
     DialogPrompt prompt;
     Session session(prompt);
     // Lives as long as the program: every window reaches it for F1 and Help.
     help::HelpSystem help;
     // Destroyed before the session, whose main view it is.
-    std::unique_ptr<windows::OptMain> window;
+    MainWindow window;
     try {
         std::optional<WaitCursor> busy(std::in_place);
         app.setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
         const CommandLine command = ParseCommandLine(commandLine);
         StartSession(session, command, ClockToday(), QDir::currentPath().toStdString());
         session.startup.DataDir = ProgramDataDir().toStdString();
-
-        // The splash on a normal start only; the task-statement window and the
-        // question which window to use come with their own work, so every
-        // start opens the menu-and-button window for now.
+        // The splash on a normal start only.
         if (!command.direct) windows::ShowLogo();
-        int firstUse = 1;
-        if (!command.direct || command.frontEnd == FrontEnd::Menus) {
-            firstUse = ReadProfileInt(settings, kKeyFirstUse, 0);
-            if (firstUse == 0) WriteProfileInt(settings, kKeyFirstUse, 1);
-        }
-        session.startup.MenusActive = true;
-
-        window = std::make_unique<windows::OptMain>(session, settings);
-        prompt.setParent(window.get());
-        // The pointer is normal again before the start file is opened, so
-        // that its questions (a password) are asked with the usual pointer.
+        // The pointer is normal again before anything is asked: the front
+        // end, the start file's password.
         busy.reset();
-        if (firstUse == 0) windows::ShowFirstMessage(nullptr);
-        window->Load();
-        CenterForm(*window);
-        window->show();
+        window = OpenMainWindow(session, settings, command, [&prompt](QWidget& w) { prompt.setParent(&w); });
     } catch (const std::exception&) {
         prompt.setParent(nullptr);
-        window.reset();
+        window = MainWindow{};
         ShowMessage(session, 41, Style::Exclamation, "");
         return 1;
     }
-    return app.exec();
+    const int result = app.exec();
+    prompt.setParent(nullptr);
+    return result;
 }
 
 }  // namespace vestora::app

@@ -6,9 +6,17 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class QApplication;
+class QWidget;
+
+namespace vestora::windows {
+class OptMain;
+class QAMain;
+}
 
 namespace vestora::app {
 
@@ -32,10 +40,26 @@ QString ProgramDataDir();
 // blanks as the start-up rules read it.
 std::string CommandLineText(const QStringList& arguments);
 
+// The main window in use: the menu-and-button window or the task-statement
+// window, whichever the start chose.
+struct MainWindow {
+    std::unique_ptr<windows::OptMain> menus;
+    std::unique_ptr<windows::QAMain> tasks;
+    QWidget* widget() const;
+};
+
+// The start after the splash: which window (the question "Do you want to use
+// task statements ..." when the settings ask for it, "FirstUse" written
+// before it), then that window created, handed to adopt (the parent of the
+// message boxes), loaded (it opens the start file), centred and shown. The
+// first-use message comes with the menu window only.
+MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const CommandLine& command,
+                          const std::function<void(QWidget&)>& adopt);
+
 // Runs the program with the argument string and the settings file: the
-// menu-and-button window opens the start file, if any, while it loads, is
-// centred and shown, and the program ends when it closes. A failure during
-// start-up shows message 41 and ends the program (result 1).
+// splash on a normal start, then OpenMainWindow, and the program ends when
+// the window closes. A failure during start-up shows message 41 and ends the
+// program (result 1).
 int StartProgram(QApplication& app, const std::string& commandLine, SettingsStore& settings);
 
 }  // namespace vestora::app

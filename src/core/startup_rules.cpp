@@ -75,9 +75,9 @@ void UseInterfacePermanently(SettingsStore& settings, bool menusActive) {
     WriteProfileInt(settings, kKeyInterfaceChoice, 2);
 }
 
-std::string SwitchArguments(bool menusActive, bool accountOpen, const std::string& filePath) {
-    std::string args = menusActive ? "-s" : "-m";
-    if (accountOpen && !filePath.empty()) args += " " + filePath;
+std::vector<std::string> SwitchArguments(bool menusActive, const StartupState& startup, const FileState& file) {
+    std::vector<std::string> args{menusActive ? "-s" : "-m"};
+    if (startup.AccountOpen && !file.SavedName.empty()) args.push_back(file.SavedPath + file.SavedName);
     return args;
 }
 

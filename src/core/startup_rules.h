@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestora {
 
@@ -59,8 +60,11 @@ StartChoice ChooseFrontEnd(Session& session, SettingsStore& settings, const Comm
 // every normal start, and the question is not asked again.
 void UseInterfacePermanently(SettingsStore& settings, bool menusActive);
 
-// The arguments of the new instance started by "Switch Interfaces".
-std::string SwitchArguments(bool menusActive, bool accountOpen, const std::string& filePath);
+// The arguments of the new instance started by "Switch Interfaces": the other
+// front end's switch ("-s" from the menu window, "-m" from the task window)
+// and, when an account with a name is open, the file it was last saved to or
+// opened from (the name in the file dialog may be another's, a Print to File's).
+std::vector<std::string> SwitchArguments(bool menusActive, const StartupState& startup, const FileState& file);
 
 // Fills the start-up state: Today and its copies, the start file.
 // Today's date from the system clock, in local time, without the time of day.

@@ -126,6 +126,7 @@ void OptMain::ConnectCommands() {
     command(ui_->FileSaveAs, [&files] { files.SaveAccountAs(); });
     command(ui_->FilePrint, [&files] { files.PrintToFile(); });
     command(ui_->FileExitProg, [this] { close(); });
+    command(ui_->ViewSwitch, [this] { SwitchInterfaces(); });
     command(ui_->ViewPermFace,
             [this] { UseInterfacePermanently(settings_, session_.startup.MenusActive); });
     connect(ui_->PasswordUse, &QAction::toggled, this,
@@ -391,10 +392,16 @@ void OptMain::PriceLeave() {
     applyingPrice_ = false;
 }
 
+void OptMain::SwitchInterfaces() {
+    if (!app::SwitchInterfaces(session_, *fileCommands_, starter_)) return;
+    switched_ = true;
+    close();
+}
+
 void OptMain::closeEvent(QCloseEvent* event) {
-    bool mayClose = false;
+    bool mayClose = switched_;
     try {
-        mayClose = fileCommands_->ConfirmExit();
+        if (!mayClose) mayClose = fileCommands_->ConfirmExit();
     } catch (const std::exception& error) {
         FormErrorMessage(session_, error);
     }

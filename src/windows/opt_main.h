@@ -6,6 +6,7 @@
 #pragma once
 
 #include "forms/main_figures.h"
+#include "app/switch_interfaces.h"
 #include "main_view.h"
 
 #include <QMainWindow>
@@ -62,6 +63,11 @@ public:
     // The window's file commands (File and Password menus).
     app::FileCommands& fileCommands() { return *fileCommands_; }
 
+    // Switch Interfaces: the window closes once the other front end started.
+    void SwitchInterfaces();
+    // How the other front end is started; tests put in their own.
+    void SetProcessStarter(app::ProcessStarter start) { starter_ = std::move(start); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -88,6 +94,9 @@ private:
     SettingsStore& settings_;
     std::unique_ptr<Ui::OptMain> ui_;
     std::unique_ptr<app::FileCommands> fileCommands_;
+    app::ProcessStarter starter_ = app::StartDetachedProcess;
+    // Set once the other front end runs: the closing asks nothing more.
+    bool switched_ = false;
     std::unique_ptr<app::TransactionCommands> transactionCommands_;
     std::unique_ptr<app::ExerciseCommands> exerciseCommands_;
     MainFigures figures_;

@@ -18,6 +18,7 @@
 #include "windows/about.h"
 #include "windows/grants_included.h"
 #include "windows/graph.h"
+#include "windows/plan_explorer.h"
 #include "windows/select_date.h"
 #include "windows/set_growth.h"
 #include "windows/summary.h"
@@ -242,6 +243,8 @@ void QAMain::RunPlan(const StatementPlan& plan) {
         case A::HelpTopic: ShowHelpTopic(plan.helpTopic); break;
         case A::About: ShowAbout(this); break;
         case A::UseInterfacePermanently: UseInterfacePermanently(settings_, false); break;
+        case A::SwitchInterfaces: SwitchInterfaces(); break;
+        case A::ExplorePlans: ShowPlanExplorer(session_, this); break;
         case A::Save: files.SaveAccount(); break;
         case A::SaveAs: files.SaveAccountAs(); break;
         case A::GrantStatus: txn.ViewGrantStatus(); break;
@@ -353,9 +356,15 @@ void QAMain::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void QAMain::SwitchInterfaces() {
+    if (!app::SwitchInterfaces(session_, *fileCommands_, starter_)) return;
+    switched_ = true;
+    close();
+}
+
 void QAMain::closeEvent(QCloseEvent* event) {
-    bool mayClose = false;
-    Guarded([&] { mayClose = fileCommands_->ConfirmExit(); });
+    bool mayClose = switched_;
+    if (!mayClose) Guarded([&] { mayClose = fileCommands_->ConfirmExit(); });
     if (mayClose) {
         help::Quit();
         event->accept();

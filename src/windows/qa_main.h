@@ -7,6 +7,7 @@
 #pragma once
 
 #include "forms/main_figures.h"
+#include "app/switch_interfaces.h"
 #include "main_view.h"
 
 #include <QWidget>
@@ -66,6 +67,11 @@ public:
 
     app::FileCommands& fileCommands() { return *fileCommands_; }
 
+    // Switch Interfaces: the window closes once the other front end started.
+    void SwitchInterfaces();
+    // How the other front end is started; tests put in their own.
+    void SetProcessStarter(app::ProcessStarter start) { starter_ = std::move(start); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,6 +94,9 @@ private:
     std::unique_ptr<Ui::QAMain> ui_;
     QButtonGroup* buttons_ = nullptr;
     std::unique_ptr<app::FileCommands> fileCommands_;
+    app::ProcessStarter starter_ = app::StartDetachedProcess;
+    // Set once the other front end runs: the closing asks nothing more.
+    bool switched_ = false;
     std::unique_ptr<app::TransactionCommands> transactionCommands_;
     std::unique_ptr<app::ExerciseCommands> exerciseCommands_;
     MainFigures figures_;

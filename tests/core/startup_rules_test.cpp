@@ -121,11 +121,26 @@ TEST(ChooseFrontEnd, UsePermanentlyThenNoQuestion) {
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST(SwitchInterfaces, Arguments) {
-    EXPECT_EQ(SwitchArguments(true, false, "/a/b.kvt"), "-s");
-    EXPECT_EQ(SwitchArguments(true, true, "/a/b.kvt"), "-s /a/b.kvt");
-    EXPECT_EQ(SwitchArguments(false, true, "/a/my plan.kvt"), "-m /a/my plan.kvt");
-    const CommandLine back = ParseCommandLine(SwitchArguments(false, true, "/a/my plan.kvt"));
+TEST(SwitchInterfaces, ArgumentsNameTheSavedAccountOnlyWhenOneIsOpen) {
+    StartupState startup;
+    FileState file;
+    file.SavedPath = "/a/";
+    file.SavedName = "my plan.kvt";
+    // The file dialog's last name (a Print to File's) is never passed on.
+    file.FilePath = "/elsewhere/";
+    file.FileName = "export.csv";
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(SwitchArguments(true, startup, file), Args{"-s"}) << "no account open";
+    startup.AccountOpen = true;
+    EXPECT_EQ(SwitchArguments(true, startup, file), (Args{"-s", "/a/my plan.kvt"}));
+    EXPECT_EQ(SwitchArguments(false, startup, file), (Args{"-m", "/a/my plan.kvt"}));
+    file.SavedName.clear();
+    EXPECT_EQ(SwitchArguments(false, startup, file), Args{"-m"}) << "an account without a name";
+
+    // The new instance reads them back as the direct start of the other window.
+    file.SavedName = "my plan.kvt";
+    const Args args = SwitchArguments(false, startup, file);
+    const CommandLine back = ParseCommandLine(args[0] + " " + args[1]);
     EXPECT_TRUE(back.direct);
     EXPECT_EQ(back.frontEnd, FrontEnd::Menus);
     EXPECT_EQ(back.startFile, "/a/my plan.kvt");

@@ -83,6 +83,12 @@ struct QAMainFixture : ::testing::Test {
         session.work.WorkFileDir = workDir.path().string();
         session.startup.StartDir = startDir.path().string();
         window = std::make_unique<windows::QAMain>(session, settings);
+        // The switch never starts a program from here.
+        window->SetProcessStarter([](const QString&, const QStringList&, const QString&, QString& error) {
+            ADD_FAILURE() << "a process was started";
+            error = QStringLiteral("not in a test");
+            return false;
+        });
         window->Load();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -191,7 +197,7 @@ TEST_F(QAMainFixture, DoItWithNothingChosenAsksForAnEntry) {
 TEST_F(QAMainFixture, TheSampleOpensTheFullListAndDoItAfterwardsDoesNothing) {
     OpenSample();
     EXPECT_TRUE(window->FullListShown());
-    ASSERT_EQ(List()->count(), 49);
+    ASSERT_EQ(List()->count(), 50);
     EXPECT_EQ(List()->item(0)->text(), " Add a new grant of options to the current account.");
     EXPECT_NE(window->windowTitle(), "Vestora");
     ExpectListState();
@@ -302,8 +308,8 @@ TEST_F(QAMainFixture, UseThisInterfaceWritesTheTaskWindowAsTheChoice) {
     ExpectListState();
 }
 
-TEST_F(QAMainFixture, TheDialoguesAndTheSwitchReturnToTheListWithoutEffect) {
-    for (const char* statement : {" Start a new stock options account.", " Switch to the other interface."}) {
+TEST_F(QAMainFixture, TheDialoguesReturnToTheListWithoutEffect) {
+    for (const char* statement : {" Start a new stock options account."}) {
         SCOPED_TRACE(statement);
         Run(statement);
         EXPECT_FALSE(session.startup.AccountOpen);
@@ -346,12 +352,12 @@ TEST_F(QAMainFixture, AMissingSampleIsReportedAndTheShortListStays) {
 
 TEST_F(QAMainFixture, AnAccountGivenUpThroughTheSeamBringsBackTheShortList) {
     OpenSample();
-    ASSERT_EQ(List()->count(), 49);
+    ASSERT_EQ(List()->count(), 50);
     session.view().DisableAccountCommands();
     EXPECT_EQ(List()->count(), 14);
     EXPECT_FALSE(window->FullListShown());
     session.view().EnableAccountCommands();
-    EXPECT_EQ(List()->count(), 49);
+    EXPECT_EQ(List()->count(), 50);
 }
 
 TEST_F(QAMainFixture, F1OnTheButtonsShowsTheirTopics) {

@@ -488,20 +488,26 @@ bool FileCommands::PrintToFile() {
     });
 }
 
-bool FileCommands::ConfirmExit() {
+bool FileCommands::ReadyToLeave() {
     const StartupState& s = session_.startup;
     if ((s.AccountOpen || s.AccountUntitled) && session_.account.AccountChanged) {
         const Answer answer = ShowMessage(session_, kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
         if (answer == Answer::Yes) {
             session_.file.FileOp = FileOp::Save;
-            if (!SaveForYes()) return false;
-        } else if (answer != Answer::No) {
-            return false;
+            return SaveForYes();
         }
+        return answer == Answer::No;
     }
-    DiscardWorkFile(session_);
     return true;
 }
+
+bool FileCommands::ConfirmExit() {
+    if (!ReadyToLeave()) return false;
+    Leave();
+    return true;
+}
+
+void FileCommands::Leave() { DiscardWorkFile(session_); }
 
 // ---- The Password menu ------------------------------------------------------------------
 

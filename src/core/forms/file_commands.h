@@ -215,6 +215,11 @@ public:
     // message 6; Yes saves, and a save that did not complete keeps the window
     // open, as Cancel does. Whenever the window closes the work file is gone.
     bool ConfirmExit();
+    // The question of ConfirmExit alone: true when the account may be left
+    // (saved, or its changes given up); the work file stays.
+    bool ReadyToLeave();
+    // What the closing does once the question let it: the work file goes.
+    void Leave();
 
     // "Change File Password...": the new password is the account's when the
     // dialog completed (HasPassword then set), and the account is marked

@@ -26,10 +26,6 @@ constexpr std::array<std::string_view, 26> kEnabledWithAccount = {
     "TransactSplitDelete", "TransactSplitModify",
 };
 
-constexpr std::array<std::string_view, 1> kNotBuilt = {
-    "ViewSwitch",
-};
-
 template <std::size_t N>
 bool In(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -42,7 +38,7 @@ OptMainControlState OptMainCommandState(std::string_view name, bool accountComma
     if (In(kShownWithAccount, name)) state = {accountCommands, accountCommands};
     else if (In(kShownOnlyWithAccount, name)) state.visible = accountCommands;
     else if (In(kEnabledWithAccount, name)) state.enabled = accountCommands;
-    state.enabled = state.enabled && state.visible && OptMainCommandBuilt(name);
+    state.enabled = state.enabled && state.visible;
     return state;
 }
 
@@ -55,13 +51,10 @@ const std::vector<std::string_view>& OptMainRuledNames() {
         for (auto n : kEnabledWithAccount) add(n);
         for (auto n : kShownWithAccount) add(n);
         for (auto n : kShownOnlyWithAccount) add(n);
-        for (auto n : kNotBuilt) add(n);
         return all;
     }();
     return names;
 }
-
-bool OptMainCommandBuilt(std::string_view name) { return !In(kNotBuilt, name); }
 
 std::string PlainCaption(std::string_view caption) {
     std::string out;

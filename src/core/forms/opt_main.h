@@ -30,19 +30,13 @@ struct OptMainControlState {
 //   ViewSummary, ViewGraph, ViewPlanExplorer and the items of the Transaction
 //   menu);
 // - every other name is always shown and enabled.
-// A command whose window is not built yet is disabled whatever the state, and
-// whatever is hidden is disabled too, so that no shortcut of it fires.
+// Whatever is hidden is disabled too, so that no shortcut of it fires.
 OptMainControlState OptMainCommandState(std::string_view name, bool accountCommands);
 
 // Every name whose state is not simply "shown and enabled", in menu and
 // window order: the names the window sets in EnableAccountCommands and
 // DisableAccountCommands.
 const std::vector<std::string_view>& OptMainRuledNames();
-
-// False for the commands whose windows come later (Switch Interfaces, with
-// the task-statement window): they are present and disabled, so that nothing
-// pretends to work.
-bool OptMainCommandBuilt(std::string_view name);
 
 // A caption as it reads on the screen and to a screen reader: "&&" becomes
 // "&" and the "&" that marks an access key is dropped.

@@ -72,6 +72,7 @@ const std::array<std::string, kStatementCount>& Statements() {
         /* 47 */ " Examine the current return if all exercisable options sold.",
         /* 48 */ " Conduct a what-if analysis of an exercise of options.",
         /* 49 */ " Print all transactions in the current account as a .CSV file.",
+        /* 50 */ " Explore exercise plans.",
     };
     return statements;
 }
@@ -147,6 +148,7 @@ std::optional<StatementPlan> PlanOfStatement(int number) {
         case 47: return StatementPlan{A::CurrentReturnDialogue};
         case 48: return StatementPlan{A::WhatIf};
         case 49: return StatementPlan{A::PrintToFile};
+        case 50: return StatementPlan{A::ExplorePlans};
     }
     return std::nullopt;
 }
@@ -159,8 +161,7 @@ DoItPress DoItPressFor(bool entrySelected, int statement, int step) {
 
 bool StatementRunsLater(StatementAction action) {
     return action == StatementAction::NewAccountDialogue ||
-           action == StatementAction::CurrentReturnDialogue ||
-           action == StatementAction::SwitchInterfaces;
+           action == StatementAction::CurrentReturnDialogue;
 }
 
 }  // namespace vestora

@@ -11,8 +11,8 @@
 
 namespace vestora {
 
-// Statement numbers 0 to 49 (there is no 5); 0 to 14 form the short list.
-inline constexpr int kStatementCount = 50;
+// Statement numbers 0 to 50 (there is no 5); 0 to 14 form the short list.
+inline constexpr int kStatementCount = 51;
 inline constexpr int kShortListEnd = 14;
 inline constexpr int kPasswordStatement = 4;
 inline constexpr int kNoStatement = -2;
@@ -42,7 +42,7 @@ enum class StatementAction {
     Open, OpenSample, NewAccountDialogue, Exit, TogglePassword, HelpTopic, About,
     UseInterfacePermanently, SwitchInterfaces, Save, SaveAs, GrantStatus, Summary, Browse, Graph,
     ChangePassword, DeletePassword, Transaction, GrantsIncluded, SelectDate, SetGrowth, TaxInForce,
-    BrokerInForce, CurrentReturnDialogue, WhatIf, PrintToFile,
+    BrokerInForce, CurrentReturnDialogue, WhatIf, PrintToFile, ExplorePlans,
 };
 
 // The transaction windows' statements (24 to 41): the kind and the command.
@@ -64,9 +64,8 @@ std::optional<StatementPlan> PlanOfStatement(int number);
 enum class DoItPress { AskToChoose, Nothing, EnterStepsAndRun, Run };
 DoItPress DoItPressFor(bool entrySelected, int statement, int step);
 
-// The statements whose work belongs to the dialogues held in the window or to
-// the switch between the two front ends; until those exist they return to
-// the list without effect.
+// The statements whose work belongs to the dialogues held in the window;
+// until those exist they return to the list without effect.
 bool StatementRunsLater(StatementAction action);
 
 }  // namespace vestora

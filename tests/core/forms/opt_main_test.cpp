@@ -42,8 +42,8 @@ TEST(OptMainCommandState, AccountCommandsShowAndEnable) {
         {"ButtonWhatIf", {false, false}, {true, true}},
         // Present always, usable with the account.
         {"ViewSummary", {true, false}, {true, true}},
-        // Present and disabled: the task-statement window comes later.
-        {"ViewSwitch", {true, false}, {true, false}},
+        // The switch to the other window, with or without an account.
+        {"ViewSwitch", {true, true}, {true, true}},
         // New, with or without an account.
         {"FileNew", {true, true}, {true, true}},
         // The tax, broker and split commands, with the Transaction menu.

@@ -1,0 +1,323 @@
+// Choosing between the two main windows: the start (the question, the
+// settings, the direct start), "Use Interface Permanently" and "Switch
+// Interfaces" from both windows, with a recorded process start in place of a
+// real one.
+#include "app/startup.h"
+
+#include "forms/qa_main.h"
+#include "model/captions.h"
+#include "session.h"
+#include "startup_rules.h"
+#include "storage/account_io.h"
+#include "storage/record_edits.h"
+#include "support/account_builder.h"
+#include "support/form_driver.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+#include "windows/opt_main.h"
+#include "windows/qa_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace vestora {
+namespace {
+
+using testing::Date;
+using testing::ScriptedModals;
+using testing::ScriptedPrompt;
+using testing::TempDir;
+
+class MapSettings : public SettingsStore {
+public:
+    std::optional<std::string> ReadText(const std::string& key) override {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    void WriteText(const std::string& key, const std::string& value) override { values[key] = value; }
+    std::map<std::string, std::string> values;
+};
+
+// Notes what the settings held when each message was asked.
+class NotingPrompt : public ScriptedPrompt {
+public:
+    explicit NotingPrompt(MapSettings& settings) : settings_(settings) {}
+    Answer Show(const std::string& text, int style, const std::string& title) override {
+        settingsWhenAsked.push_back(settings_.values);
+        return ScriptedPrompt::Show(text, style, title);
+    }
+    std::vector<std::map<std::string, std::string>> settingsWhenAsked;
+
+private:
+    MapSettings& settings_;
+};
+
+void MakeAccountFile(const std::string& path, std::int32_t quantity) {
+    ScriptedPrompt quiet;
+    Session s(quiet);
+    s.SetToday(Date(6, 1, 1996));
+    s.work.WorkFileDir = std::filesystem::path(path).parent_path().string();
+    ASSERT_TRUE(NewAccount(s));
+    Transaction t;
+    t.Kind = TransKind::Grant;
+    t.TransDate = t.GrantDate = Date(1, 15, 1993);
+    t.FinalExerciseDate = Date(1, 15, 2003);
+    t.Quantity = quantity;
+    t.OptionPrice = testing::Money(10);
+    t.Description = "Grant";
+    t.InitialPercent = 0.25f;
+    t.InitialWait = 12;
+    t.VestingRate = 0.25f;
+    t.VestingPeriod = 12;
+    ASSERT_GT(AddTransaction(s, t), 0);
+    ASSERT_TRUE(WriteAccount(s, path));
+}
+
+// What the switch would have started.
+struct StartedProcess {
+    QString program;
+    QStringList arguments;
+    QString folder;
+};
+
+struct FrontEndFixture : ::testing::Test {
+    FrontEndFixture() : prompt(settings), session(prompt) {
+        session.work.WorkFileDir = workDir.path().string();
+        session.startup.StartDir = startDir.path().string();
+    }
+    ~FrontEndFixture() override {
+        window = app::MainWindow{};
+        EXPECT_TRUE(prompt.ScriptDone());
+        EXPECT_TRUE(modals.Done());
+    }
+
+    // The start after the splash, with the argument string given.
+    void Start(const std::string& arguments) {
+        const CommandLine command = ParseCommandLine(arguments);
+        StartSession(session, command, Date(6, 1, 1996), startDir.path().string());
+        window = app::OpenMainWindow(session, settings, command, [](QWidget&) {});
+        if (window.menus) window.menus->SetProcessStarter(Starter());
+        if (window.tasks) window.tasks->SetProcessStarter(Starter());
+        ASSERT_NE(window.widget(), nullptr);
+        QApplication::setActiveWindow(window.widget());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.widget()));
+    }
+
+    app::ProcessStarter Starter() {
+        return [this](const QString& program, const QStringList& arguments, const QString& folder, QString& error) {
+            if (!startFails.isEmpty()) {
+                error = startFails;
+                return false;
+            }
+            started.push_back({program, arguments, folder});
+            return true;
+        };
+    }
+
+    // Work files of this account left in its folder.
+    std::size_t WorkFiles() const {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(workDir.path()))
+            if (entry.path().filename().string().rfind("KVTRA", 0) == 0 && entry.path().extension() != ".note") ++n;
+        return n;
+    }
+
+    void RunStatement(const std::string& text, bool doubleClick = false) {
+        auto* list = window.tasks->findChild<QListWidget*>(QStringLiteral("QAChoices"));
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text;
+        const QPoint at = list->visualItemRect(found.front()).center();
+        if (doubleClick) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(window.tasks->findChild<QButtonGroup*>("Button")->button(0), Qt::LeftButton);
+        }
+    }
+
+    TempDir workDir;
+    TempDir startDir;
+    MapSettings settings;
+    NotingPrompt prompt;
+    ScriptedModals modals;
+    Session session;
+    app::MainWindow window;
+    std::vector<StartedProcess> started;
+    QString startFails;
+};
+
+TEST_F(FrontEndFixture, AFirstStartAnsweredYesOpensTheTaskWindowWithoutTheFirstUseMessage) {
+    prompt.Answering(Answer::Yes);
+    Start("");
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, CaptionText(62));
+    EXPECT_EQ(prompt.shown[0].style, Style::Question + Style::YesNo);
+    EXPECT_EQ(prompt.settingsWhenAsked[0].at(kKeyFirstUse), "1") << "written before the question";
+    ASSERT_NE(window.tasks, nullptr);
+    EXPECT_EQ(window.menus, nullptr);
+    EXPECT_FALSE(session.startup.MenusActive);
+    EXPECT_TRUE(window.tasks->isVisible());
+    EXPECT_TRUE(modals.titles.empty()) << "no first-use message";
+    EXPECT_EQ(settings.values.count(kKeyInterfaceChoice), 0u) << "the question is asked again next time";
+}
+
+TEST_F(FrontEndFixture, AFirstStartAnsweredNoShowsTheFirstUseMessageThenTheMenuWindow) {
+    prompt.Answering(Answer::No);
+    bool windowShownYet = true;
+    modals.Then([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "FirstMessage");
+        windowShownYet = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "OptMain" && w->isVisible()) windowShownYet = true;
+        // Its pages in turn, until it closes.
+        auto* button = d.findChild<QPushButton*>(QStringLiteral("Button"));
+        for (int page = 0; page < 5 && d.isVisible(); ++page) QTest::mouseClick(button, Qt::LeftButton);
+    });
+    Start("");
+    EXPECT_FALSE(windowShownYet) << "the message comes before the window";
+    ASSERT_NE(window.menus, nullptr);
+    EXPECT_TRUE(session.startup.MenusActive);
+    EXPECT_EQ(settings.values.at(kKeyFirstUse), "1");
+    EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+TEST_F(FrontEndFixture, UseInterfacePermanentlyInTheTaskWindowMakesTheNextStartAskNothing) {
+    settings.values[kKeyFirstUse] = "1";
+    prompt.Answering(Answer::Yes);
+    Start("");
+    RunStatement(" Use this interface in subsequent sessions.");
+    EXPECT_EQ(prompt.shown.size(), 1u) << "no message";
+    EXPECT_EQ(settings.values.at(kKeyInterfaceType), "1");
+    EXPECT_EQ(settings.values.at(kKeyInterfaceChoice), "2");
+
+    window = app::MainWindow{};
+    Start("");
+    EXPECT_NE(window.tasks, nullptr);
+    EXPECT_EQ(prompt.shown.size(), 1u) << "no question at the next start";
+}
+
+TEST_F(FrontEndFixture, DirectStartsOpenTheirWindowWithoutQuestionOrMessage) {
+    settings.values[kKeyFirstUse] = "1";
+    const std::string file = startDir / "plan.kvt";
+    MakeAccountFile(file, 1000);
+    Start("-m  " + file);
+    ASSERT_NE(window.menus, nullptr);
+    EXPECT_TRUE(session.startup.AccountOpen);
+    EXPECT_EQ(session.file.SavedPath + session.file.SavedName, file);
+    EXPECT_TRUE(prompt.shown.empty());
+
+    window = app::MainWindow{};
+    Start("-x");
+    ASSERT_NE(window.menus, nullptr);
+    EXPECT_FALSE(session.startup.AccountOpen);
+
+    window = app::MainWindow{};
+    Start("-s" + file);
+    ASSERT_NE(window.tasks, nullptr);
+    EXPECT_TRUE(window.tasks->FullListShown());
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+// The save question before the switch: Cancel keeps the window and starts
+// nothing; No restarts with the file as last saved; Yes saves, then restarts.
+struct SwitchCase {
+    Answer answer;
+    bool restarts;
+    bool saved;
+};
+struct SwitchFromMenus : FrontEndFixture, ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchFromMenus, AsksToSaveFirst) {
+    const SwitchCase c = GetParam();
+    settings.values[kKeyFirstUse] = "1";
+    const std::string file = startDir / "plan.kvt";
+    MakeAccountFile(file, 1000);
+    Start("-m " + file);
+    ASSERT_NE(window.menus, nullptr);
+    // A change made as the windows make it: a tax record added.
+    Transaction tax;
+    tax.Kind = TransKind::Tax;
+    tax.TransDate = Date(1, 1, 1994);
+    tax.FedWithheld = 28;
+    ASSERT_GT(AddTransaction(session, tax), 0);
+    session.account.AccountChanged = true;
+    prompt.Answering(c.answer);
+    window.menus->findChild<QAction*>(QStringLiteral("ViewSwitch"))->trigger();
+    EXPECT_EQ(prompt.shown.back().text, "Do you want to save the current file?");
+    EXPECT_EQ(window.menus->isVisible(), !c.restarts);
+    ASSERT_EQ(started.size(), c.restarts ? 1u : 0u);
+    if (c.restarts) {
+        EXPECT_EQ(started[0].program, QCoreApplication::applicationFilePath());
+        EXPECT_EQ(started[0].arguments, (QStringList{"-s", QString::fromStdString(file)}));
+        EXPECT_EQ(started[0].folder, QString::fromStdString(startDir.path().string()));
+        EXPECT_EQ(WorkFiles(), 0u) << "the work file goes once the other window runs";
+    } else {
+        EXPECT_EQ(WorkFiles(), 1u);
+        session.account.AccountChanged = false;
+    }
+    // What the other window will open: the file as saved.
+    ScriptedPrompt quiet;
+    Session reader(quiet);
+    reader.work.WorkFileDir = workDir.path().string();
+    ASSERT_TRUE(ReadAccount(reader, file));
+    int taxRecords = 0;
+    for (int slot = reader.account.FirstTrans; slot > 0; slot = reader.account.Transactions[static_cast<std::size_t>(slot)].NextByDate)
+        if (reader.account.Transactions[static_cast<std::size_t>(slot)].Kind == TransKind::Tax) ++taxRecords;
+    EXPECT_EQ(taxRecords, c.saved ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SwitchFromMenus,
+                         ::testing::Values(SwitchCase{Answer::Cancel, false, false}, SwitchCase{Answer::No, true, false},
+                                           SwitchCase{Answer::Yes, true, true}));
+
+TEST_F(FrontEndFixture, ASwitchThatCannotStartIsToldAndTheWindowGoesOnWithItsChanges) {
+    settings.values[kKeyFirstUse] = "1";
+    const std::string file = startDir / "plan.kvt";
+    MakeAccountFile(file, 1000);
+    Start("-m " + file);
+    session.account.AccountChanged = true;
+    startFails = QStringLiteral("No such file or directory");
+    prompt.Answering(Answer::No).Answering(Answer::Ok);
+    window.menus->findChild<QAction*>(QStringLiteral("ViewSwitch"))->trigger();
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown[1].text, "Unknown error. Save your work.\r\nNo such file or directory");
+    EXPECT_TRUE(window.menus->isVisible());
+    EXPECT_TRUE(session.account.AccountChanged) << "the changes are still there to save";
+    EXPECT_EQ(WorkFiles(), 1u);
+    EXPECT_TRUE(session.startup.AccountOpen);
+    session.account.AccountChanged = false;
+}
+
+TEST_F(FrontEndFixture, TheTaskWindowSwitchesAtADoubleClickWithTheSavedAccountOnly) {
+    settings.values[kKeyFirstUse] = "1";
+    // No account: the menu window starts with none.
+    Start("-s");
+    RunStatement(" Switch to the other interface.", true);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].arguments, QStringList{"-m"});
+    EXPECT_FALSE(window.tasks->isVisible());
+
+    const std::string file = startDir / "plan.kvt";
+    MakeAccountFile(file, 1000);
+    started.clear();
+    window = app::MainWindow{};
+    Start("-s " + file);
+    RunStatement(" Switch to the other interface.");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].arguments, (QStringList{"-m", QString::fromStdString(file)}));
+}
+
+}  // namespace
+}  // namespace vestora
