@@ -52,7 +52,12 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     int widest = 0;
     for (int n : StatementListOrder(true, false)) widest = std::max(widest, metrics.horizontalAdvance(Text(StatementText(n, false))));
     ui_->QAChoices->setMinimumWidth(widest + 4 * metrics.averageCharWidth());
-    ui_->QAChoices->setMinimumHeight(metrics.height() * 10);
+    // ... and for the whole short list, so that it shows without scrolling.
+    ui_->QAChoices->addItem(Text(StatementText(0, false)));
+    const int rowHeight = ui_->QAChoices->sizeHintForRow(0);
+    ui_->QAChoices->clear();
+    const int shortCount = static_cast<int>(StatementListOrder(false, false).size());
+    ui_->QAChoices->setMinimumHeight(rowHeight * shortCount + 2 * ui_->QAChoices->frameWidth() + 2);
     ui_->QAGenLabel->setText(Text(QAPromptText(0)));
 
     buttons_ = new QButtonGroup(this);
@@ -117,7 +122,7 @@ void QAMain::ConnectControls() {
 }
 
 void QAMain::Load() {
-    ui_->DateDisplayed->setText(Text("Today's Date: " + FormatLongDate(session_.startup.Today)));
+    ui_->DateDisplayed->setText(Text(TaskDateCaption(session_.startup.Today, session_.startup.Today)));
     session_.account.HasEstimates = false;
     session_.account.GrowthRate = 0;
     session_.account.TransCount = 0;
@@ -258,7 +263,10 @@ void QAMain::RunPlan(const StatementPlan& plan) {
         case A::DeletePassword: files.PasswordRemove(); break;
         case A::Transaction: RunTransaction(plan); break;
         case A::GrantsIncluded: ShowGrantsIncluded(session_, this); break;
-        case A::SelectDate: ShowSelectDate(session_, this); break;
+        case A::SelectDate:
+            ShowSelectDate(session_, this);
+            ShowDate();
+            break;
         case A::SetGrowth: ShowSetGrowth(session_, this); break;
         case A::TaxInForce: txn.ViewTaxInfo(); break;
         case A::BrokerInForce: txn.ViewBrokerInfo(); break;
@@ -310,6 +318,12 @@ void QAMain::ShowHelpTopic(int topic) {
 void QAMain::ShowStatus(int mode) {
     Guarded([&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
+    ShowDate();
+}
+
+// The date the figures are for: an open or a new account may have moved it.
+void QAMain::ShowDate() {
+    ui_->DateDisplayed->setText(Text(TaskDateCaption(session_.account.SelectedDate, session_.startup.Today)));
 }
 
 void QAMain::ShowFigures() {

@@ -86,6 +86,7 @@ private:
     void RunTransaction(const StatementPlan& plan);
     void ShowHelpTopic(int topic);
     void ShowFigures();
+    void ShowDate();
     template <typename Step>
     void Guarded(Step step);
 

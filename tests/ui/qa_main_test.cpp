@@ -17,11 +17,14 @@
 #include "support/form_driver.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
+#include "ui/dialog_script.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -426,6 +429,28 @@ TEST_F(QAMainFixture, ExitWithNothingToSaveClosesTheWindow) {
     Run(" Exit from the Vestora.");
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+}  // namespace
+}  // namespace vestora
+
+namespace vestora {
+namespace {
+
+TEST_F(QAMainFixture, TheDateLineFollowsTheDateChosen) {
+    OpenSample();
+    testing::ScriptedModals modals;
+    modals.Then([](QDialog& d) {
+        testing::Click(testing::Control<QRadioButton>(d, "DateOption1"));
+        auto* box = testing::Control<QLineEdit>(d, "SelectedDate");
+        box->selectAll();
+        QTest::keyClicks(box, "7/1/1997");
+        testing::Click(testing::Control<QAbstractButton>(d, "Button0"));
+    });
+    Run(" Choose a date at which to examine results.");
+    EXPECT_EQ(session.account.SelectedDate, Date(7, 1, 1997));
+    EXPECT_EQ(Find<QLabel>("DateDisplayed")->text(), "Selected Date: Tuesday, 01 July 1997");
+    ExpectListState();
 }
 
 }  // namespace

@@ -164,4 +164,9 @@ bool StatementRunsLater(StatementAction action) {
            action == StatementAction::CurrentReturnDialogue;
 }
 
+std::string TaskDateCaption(DateSerial selectedDate, DateSerial today) {
+    if (selectedDate == today) return "Today's Date: " + FormatLongDate(today);
+    return "Selected Date: " + FormatLongDate(selectedDate);
+}
+
 }  // namespace vestora

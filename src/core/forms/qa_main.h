@@ -5,6 +5,8 @@
 // commands and windows as the menu-and-button window).
 #pragma once
 
+#include "model/values.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,5 +69,9 @@ DoItPress DoItPressFor(bool entrySelected, int statement, int step);
 // The statements whose work belongs to the dialogues held in the window;
 // until those exist they return to the list without effect.
 bool StatementRunsLater(StatementAction action);
+
+// The date line above the list: "Today's Date: " and today, or "Selected
+// Date: " and the date chosen, as "dddd, dd mmmm yyyy".
+std::string TaskDateCaption(DateSerial selectedDate, DateSerial today);
 
 }  // namespace vestora

@@ -84,5 +84,11 @@ TEST(QAMainDoIt, OnlyTheDialoguesRunLater) {
     EXPECT_TRUE(StatementRunsLater(PlanOfStatement(47)->action));
 }
 
+TEST(QAMainDate, TodayOrTheSelectedDate) {
+    const DateSerial today = DateSerialFromYMD(2026, 12, 24);
+    EXPECT_EQ(TaskDateCaption(today, today), "Today's Date: Thursday, 24 December 2026");
+    EXPECT_EQ(TaskDateCaption(DateSerialFromYMD(2027, 2, 1), today), "Selected Date: Monday, 01 February 2027");
+}
+
 }  // namespace
 }  // namespace vestora
