@@ -56,6 +56,10 @@ public:
     // How the work file's note is written (see forms/file_commands.h).
     void SetWorkFileNote(NoteWorkFile note) { core_.SetWorkFileNote(std::move(note)); }
 
+    // The core's commands, for the task window's new-account dialogue, which
+    // gives up the open account as they do.
+    vestora::FileCommands& core() { return core_; }
+
     // The file dialog, for the program to set its help hook.
     QtFileDialog& fileDialog() { return dialog_; }
 

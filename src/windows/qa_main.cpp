@@ -23,10 +23,14 @@
 #include "windows/set_growth.h"
 #include "windows/summary.h"
 #include "windows/transaction_form.h"
+#include "widgets/date_box.h"
+#include "widgets/print_box.h"
+#include "widgets/text_rule.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSpacerItem>
 
 namespace vestora::windows {
 
@@ -59,6 +63,38 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     const int shortCount = static_cast<int>(StatementListOrder(false, false).size());
     ui_->QAChoices->setMinimumHeight(rowHeight * shortCount + 2 * ui_->QAChoices->frameWidth() + 2);
     ui_->QAGenLabel->setText(Text(QAPromptText(0)));
+    // The prompt takes the heading's place just above the list's; the list's
+    // place stays while it is hidden, so the window keeps its size.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->QAChoices, ui_->QAGenLabel, ui_->QAGenInpLabel,
+                                                      ui_->QAGenInpText}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    ui_->PromptPlace->setContentsMargins(1, 0, 0, 0);
+    // The explanation area and the returns frame lie over the window's layout.
+    const double scale = widgets::FontScale();
+    auto* box = static_cast<QBoxLayout*>(layout());
+    const int textIndex = box->indexOf(ui_->QAText);
+    box->removeWidget(ui_->QAText);
+    textPlace_ = new QSpacerItem(0, widgets::Twips(kExplanationHeight, scale), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    box->insertItem(textIndex, textPlace_);
+    box->removeWidget(ui_->ReturnFrame);
+    ui_->QAText->setAutoFillBackground(true);
+    ui_->ReturnFrame->setAutoFillBackground(true);
+    ui_->ReturnFrame->setMinimumSize(widgets::Twips(4215, scale), widgets::Twips(2415, scale));
+    for (QLabel* figure : {ui_->GrossReturn, ui_->TotalWith, ui_->AddTax, ui_->NetReturn})
+        figure->setMinimumWidth(figure->fontMetrics().horizontalAdvance(QStringLiteral("000000000.00")));
+    ui_->GrossReturn->setAccessibleName(QStringLiteral("Gross Return"));
+    ui_->TotalWith->setAccessibleName(QStringLiteral("Total Withholding"));
+    ui_->AddTax->setAccessibleName(QStringLiteral("Est. Additional Tax"));
+    ui_->NetReturn->setAccessibleName(QStringLiteral("Net Return"));
+    // Pasting and dropping obey the rule of the prompt shown, as typing does.
+    widgets::SetTextRule(ui_->QAGenInpText, [this](const QString& text) {
+        return typing_ || QAEntryAccepts(QAKeyFilterFor(dialogue_.Statement, dialogue_.PromptNo),
+                                         text.toStdString(), entryBefore_.toStdString());
+    });
+    connect(ui_->QAGenInpText, &QLineEdit::textChanged, this, [this](const QString& text) { entryBefore_ = text; });
 
     buttons_ = new QButtonGroup(this);
     buttons_->setObjectName(QStringLiteral("Button"));
@@ -78,8 +114,9 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     help::SetTopic(ui_->CancelButton, 1261);
     session_.SetView(this);
     help::InstallF1(this);
-    // Installed after the window's F1 filter, so that it sees F1 on the list first.
+    // Installed after the window's F1 filter, so that they see F1 first.
     ui_->QAChoices->installEventFilter(this);
+    ui_->QAGenInpText->installEventFilter(this);
 }
 
 QAMain::~QAMain() { session_.SetView(nullptr); }
@@ -116,7 +153,7 @@ void QAMain::ConnectControls() {
                 help::ShowTopic(700);
                 help::SetContents(700);
                 break;
-            case kCancel: ReturnToList(); break;
+            case kCancel: Cancel(); break;
         }
     });
 }
@@ -203,19 +240,149 @@ void QAMain::ReturnToList() {
     ui_->HelpButton->setEnabled(true);
     ui_->QAGenLabel->show();
     ui_->QAGenLabel->setEnabled(true);
-    ui_->QAText->clear();
-    ui_->QAText->hide();
-    ui_->QAText->setEnabled(false);
-    ui_->QAGenInpLabel->hide();
-    ui_->QAGenInpLabel->setEnabled(false);
-    ui_->QAGenInpText->hide();
-    ui_->QAGenInpText->setEnabled(false);
+    // The prompt, the explanation and the frame go with the dialogue's state.
+    dialogue_ = QADialogue{};
+    ShowDialogue();
     ui_->QAChoices->setFocus();
+}
+
+void QAMain::Cancel() {
+    bool toList = true;
+    Guarded([&] { toList = CancelPressed(fileCommands_->core(), dialogue_); });
+    step_ = dialogue_.Step;
+    if (toList) {
+        ReturnToList();
+    } else {
+        ShowDialogue();
+        ui_->DoIt->setFocus();
+    }
+}
+
+void QAMain::RunDialogueStep(StatementAction action) {
+    QAStepResult result;
+    dialogue_.Statement = statement_;
+    const std::string text = ui_->QAGenInpText->text().toStdString();
+    Guarded([&] {
+        if (action == StatementAction::CurrentReturnDialogue) {
+            result = CurrentReturnDialogue(session_, dialogue_, text);
+            return;
+        }
+        // The windows that complete the account open as Broker and Tax > Add open them.
+        const NewAccountDialogueWindows windows{
+            [this](Session&) { transactionCommands_->BrokerAdd(); },
+            [this](Session&) { transactionCommands_->TaxAdd(); },
+        };
+        result = NewAccountDialogue(session_, fileCommands_->core(), dialogue_, text, windows);
+    });
+    step_ = dialogue_.Step;
+    if (result.outcome == QAOutcome::Ended) {
+        ReturnToList();
+        return;
+    }
+    ShowDialogue();
+    ApplyOutcome(result);
+}
+
+void QAMain::ApplyOutcome(const QAStepResult& result) {
+    QLineEdit* box = ui_->QAGenInpText;
+    switch (result.outcome) {
+        case QAOutcome::NewPrompt:
+            box->setText(Text(dialogue_.Proposed));
+            box->setFocus(Qt::OtherFocusReason);
+            break;
+        case QAOutcome::SelectText: widgets::SelectField(box); break;
+        case QAOutcome::SelectDatePart: widgets::ApplyDateSelection(box, result.dateSelection); break;
+        case QAOutcome::Shown:
+            if (!box->isVisible()) ui_->DoIt->setFocus();
+            break;
+        case QAOutcome::Stays:
+        case QAOutcome::Ended: break;
+    }
+}
+
+void QAMain::ShowDialogue() {
+    const QADialogue& d = dialogue_;
+    const double scale = widgets::FontScale();
+    ui_->QAGenInpLabel->setText(Text(d.PromptLabel));
+    ui_->QAGenInpText->setFixedWidth(widgets::Twips(d.BoxWidth, scale));
+    for (QWidget* w : {static_cast<QWidget*>(ui_->QAGenInpLabel), static_cast<QWidget*>(ui_->QAGenInpText)}) {
+        w->setVisible(d.PromptShown);
+        w->setEnabled(d.PromptShown);
+    }
+    widgets::PrintBox* text = ui_->QAText;
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Window, widgets::ColourOf(d.TextBackground));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    text->setPalette(palette);
+    text->setVisible(d.TextShown);
+    text->setEnabled(d.TextShown);
+    const MainFigures& f = d.Figures;
+    ui_->GrossReturn->setText(Text(f.GrossReturn));
+    ui_->TotalWith->setText(Text(f.TotalWith));
+    ui_->AddTax->setText(Text(f.AddTax));
+    ui_->NetReturn->setText(Text(f.NetReturn));
+    ui_->ReturnFrame->setVisible(d.FrameShown);
+    ui_->ReturnFrame->setEnabled(d.FrameShown);
+    PlaceOverlays();
+    text->Clear();
+    for (const std::string& paragraph : d.Printed) text->PrintWrapped(paragraph);
+}
+
+void QAMain::PlaceOverlays() {
+    if (!textPlace_) return;
+    layout()->activate();
+    const double scale = widgets::FontScale();
+    ui_->QAText->setGeometry(0, textPlace_->geometry().top(), width(),
+                             widgets::Twips(dialogue_.TextHeight, scale));
+    ui_->QAText->raise();
+    // The frame lies centred over the list's place, so that the prompt and
+    // the price typed stay in sight above it.
+    QWidget* frame = ui_->ReturnFrame;
+    frame->resize(frame->sizeHint().expandedTo(frame->minimumSize()));
+    const QRect place = ui_->QAChoices->geometry();
+    const int top = place.top() + (place.height() - frame->height()) / 2;
+    frame->move((width() - frame->width()) / 2, std::max(0, std::min(top, height() - frame->height())));
+    frame->raise();
+}
+
+void QAMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceOverlays();
+}
+
+bool QAMain::EntryKey(QKeyEvent* key) {
+    QLineEdit* box = ui_->QAGenInpText;
+    if (key->key() == Qt::Key_F1) {
+        ExplainAgain(dialogue_, session_.startup.NewLine);
+        ShowDialogue();
+        return true;
+    }
+    const char32_t c = TypedCharacter(key);
+    if (c == 0) return false;
+    const KeyPlace place = KeyPlaceIn(box);
+    const QAKeyFilter filter = QAKeyFilterFor(dialogue_.Statement, dialogue_.PromptNo);
+    switch (QAEntryKey(filter, c, place.length, place.atEnd, place.atStart)) {
+        case QAKeyAction::TakeDroppingLast: DropLastCharacter(box); [[fallthrough]];
+        case QAKeyAction::Take:
+            // Typed, not pasted: the key rule has decided.
+            typing_ = true;
+            box->event(key);
+            typing_ = false;
+            return true;
+        case QAKeyAction::Discard: return true;
+        case QAKeyAction::PressContinue: ui_->DoIt->click(); return true;
+        case QAKeyAction::ValidateDate: widgets::ValidateDateBox(session_, box); return true;
+    }
+    return true;
 }
 
 void QAMain::RunStatement() {
     const std::optional<StatementPlan> plan = PlanOfStatement(statement_);
     if (!plan) return;
+    if (IsDialogue(plan->action)) {
+        RunDialogueStep(plan->action);
+        return;
+    }
     if (plan->action == StatementAction::Exit) {
         // A closing cancelled at the save prompt leaves the step state, from
         // which Cancel returns to the list.
@@ -230,7 +397,6 @@ void QAMain::RunPlan(const StatementPlan& plan) {
     using A = StatementAction;
     app::FileCommands& files = *fileCommands_;
     app::TransactionCommands& txn = *transactionCommands_;
-    if (StatementRunsLater(plan.action)) return;
     switch (plan.action) {
         case A::Open:
             if (files.OpenAccount("")) EnableAccountCommands();
@@ -345,6 +511,11 @@ void QAMain::DisableAccountCommands() { FillStatementList(false); }
 void QAMain::SetWindowTitle(const std::string& title) { setWindowTitle(Text(title)); }
 
 bool QAMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->QAGenInpText && event->type() == QEvent::KeyPress) {
+        bool handled = true;
+        Guarded([&] { handled = EntryKey(static_cast<QKeyEvent*>(event)); });
+        return handled;
+    }
     if (watched != ui_->QAChoices || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_F1) {

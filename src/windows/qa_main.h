@@ -8,6 +8,7 @@
 
 #include "forms/main_figures.h"
 #include "app/switch_interfaces.h"
+#include "forms/qa_dialogues.h"
 #include "main_view.h"
 
 #include <QWidget>
@@ -16,6 +17,8 @@
 #include <string>
 
 class QButtonGroup;
+class QKeyEvent;
+class QSpacerItem;
 
 namespace Ui {
 class QAMain;
@@ -25,6 +28,7 @@ namespace vestora {
 class Session;
 class SettingsStore;
 struct StatementPlan;
+enum class StatementAction;
 }
 
 namespace vestora::app {
@@ -63,7 +67,11 @@ public:
 
     // The buttons' work: Do It (Continue), Cancel.
     void DoIt();
+    void Cancel();
     void ReturnToList();
+
+    // The dialogue held in the window, as shown.
+    const QADialogue& Dialogue() const { return dialogue_; }
 
     app::FileCommands& fileCommands() { return *fileCommands_; }
 
@@ -75,6 +83,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,6 +96,12 @@ private:
     void ShowHelpTopic(int topic);
     void ShowFigures();
     void ShowDate();
+    // The dialogues: one step, what it shows, and its outcome in the entry box.
+    void RunDialogueStep(StatementAction action);
+    void ShowDialogue();
+    void ApplyOutcome(const QAStepResult& result);
+    void PlaceOverlays();
+    bool EntryKey(QKeyEvent* key);
     template <typename Step>
     void Guarded(Step step);
 
@@ -105,6 +120,14 @@ private:
     bool filling_ = false;
     int statement_;
     int step_ = 0;
+    QADialogue dialogue_;
+    // The explanation area's place in the layout, below the date; the area
+    // itself lies over it and, for the summary, over the list's place.
+    QSpacerItem* textPlace_ = nullptr;
+    // A key the entry box's rule took is being typed: its edit needs no check
+    // as a paste.
+    bool typing_ = false;
+    QString entryBefore_;
 };
 
 }  // namespace vestora::windows

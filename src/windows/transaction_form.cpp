@@ -31,8 +31,8 @@ HelpOpener& Opener() {
     return opener;
 }
 
-// The character a key press types: 0 for keys that type nothing (arrows,
-// Tab, Escape, shortcuts), which the box and the window handle themselves.
+}  // namespace
+
 char32_t TypedCharacter(const QKeyEvent* key) {
     switch (key->key()) {
         case Qt::Key_Return:
@@ -45,8 +45,6 @@ char32_t TypedCharacter(const QKeyEvent* key) {
     if (text.isEmpty() || text.front() < 0x20 || text.front() == 0x7F) return 0;
     return text.front();
 }
-
-}  // namespace
 
 void SetHelpTopic(QWidget* widget, int topic) { widget->setProperty(kHelpTopicProperty, topic); }
 
@@ -286,23 +284,29 @@ bool TransactionForm::BoxKey(Watched& w, QKeyEvent* key) {
         return true;
     }
     if (w.kind == BoxKind::Number) return !NumberBoxKey(c);
-    QLineEdit* box = w.box;
-    const int selected = box->hasSelectedText() ? static_cast<int>(box->selectedText().size()) : 0;
-    const int length = static_cast<int>(box->text().size()) - selected;
-    const int caretEnd = box->hasSelectedText() ? box->selectionEnd() : box->cursorPosition();
-    switch (TextBoxKey(c, length, caretEnd >= box->text().size())) {
+    const KeyPlace place = KeyPlaceIn(w.box);
+    switch (TextBoxKey(c, place.length, place.atEnd)) {
         case TextKeyAction::Take: return false;
-        case TextKeyAction::TakeDroppingLast: {
-            const int caret = box->cursorPosition();
-            QString text = box->text();
-            text.chop(1);
-            box->setText(text);
-            box->setCursorPosition(caret);
-            return false;
-        }
+        case TextKeyAction::TakeDroppingLast: DropLastCharacter(w.box); return false;
         case TextKeyAction::Discard: return true;
     }
     return false;
+}
+
+KeyPlace KeyPlaceIn(const QLineEdit* box) {
+    const bool selection = box->hasSelectedText();
+    const int selected = selection ? static_cast<int>(box->selectedText().size()) : 0;
+    const int end = selection ? box->selectionEnd() : box->cursorPosition();
+    const int start = selection ? box->selectionStart() : box->cursorPosition();
+    return {static_cast<int>(box->text().size()) - selected, end >= box->text().size(), start == 0};
+}
+
+void DropLastCharacter(QLineEdit* box) {
+    const int caret = box->cursorPosition();
+    QString text = box->text();
+    text.chop(1);
+    box->setText(text);
+    box->setCursorPosition(caret);
 }
 
 bool TransactionForm::eventFilter(QObject* watched, QEvent* event) {

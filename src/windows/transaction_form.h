@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,22 @@ void SetHelpTopic(QWidget* widget, int topic);
 using HelpOpener = std::function<void(int topic, QWidget* from)>;
 void SetHelpOpener(HelpOpener opener);
 void OpenHelpTopic(int topic, QWidget* from);
+
+// The character a key press types: 0 for keys that type nothing (arrows,
+// Tab, Escape, shortcuts), which the box and the window handle themselves.
+char32_t TypedCharacter(const QKeyEvent* key);
+
+// Where a typed key lands in a box: the length of its text without the
+// selection (which the key replaces), and whether nothing follows and
+// nothing precedes the key.
+struct KeyPlace {
+    int length = 0;
+    bool atEnd = true;
+    bool atStart = true;
+};
+KeyPlace KeyPlaceIn(const QLineEdit* box);
+// A full box makes room: its last character goes, the caret stays.
+void DropLastCharacter(QLineEdit* box);
 
 // The 30-character text rule and the number rule on a box, for typing,
 // pasting and dropping alike.

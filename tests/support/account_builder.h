@@ -49,6 +49,24 @@ struct TaxRates {
     float FedEstimated = 0, StateEstimated = 0, CityEstimated = 0, OtherEstimated = 0;
 };
 
+// A grant record of the terms, dated on its grant date.
+inline Transaction GrantFields(const GrantTerms& terms, std::int16_t grantNo = 0) {
+    Transaction f;
+    f.Kind = TransKind::Grant;
+    f.GrantNo = grantNo;
+    f.Description = terms.Description;
+    f.Quantity = terms.Quantity;
+    f.OptionPrice = Money(terms.OptionPrice);
+    f.GrantDate = terms.GrantDate;
+    f.TransDate = terms.GrantDate;
+    f.FinalExerciseDate = terms.FinalExerciseDate;
+    f.InitialPercent = terms.InitialPercent;
+    f.InitialWait = terms.InitialWait;
+    f.VestingRate = terms.VestingRate;
+    f.VestingPeriod = terms.VestingPeriod;
+    return f;
+}
+
 class AccountBuilder {
 public:
     Account account;
@@ -69,20 +87,7 @@ public:
     std::int16_t Grant(const GrantTerms& terms) {
         const std::int16_t g = AddGrantNumber(account);
         EXPECT_GT(g, 0);
-        TransactionFields f;
-        f.Kind = TransKind::Grant;
-        f.GrantNo = g;
-        f.Description = terms.Description;
-        f.Quantity = terms.Quantity;
-        f.OptionPrice = Money(terms.OptionPrice);
-        f.GrantDate = terms.GrantDate;
-        f.TransDate = terms.GrantDate;
-        f.FinalExerciseDate = terms.FinalExerciseDate;
-        f.InitialPercent = terms.InitialPercent;
-        f.InitialWait = terms.InitialWait;
-        f.VestingRate = terms.VestingRate;
-        f.VestingPeriod = terms.VestingPeriod;
-        Add(f);
+        Add(GrantFields(terms, g));
         return g;
     }
 

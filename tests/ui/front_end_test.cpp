@@ -4,13 +4,16 @@
 // real one.
 #include "app/startup.h"
 
+#include "forms/qa_dialogues.h"
 #include "forms/qa_main.h"
 #include "model/captions.h"
 #include "session.h"
 #include "startup_rules.h"
 #include "storage/account_io.h"
 #include "storage/record_edits.h"
+#include "sample_account.h"
 #include "support/account_builder.h"
+#include "support/file_dialog_runner.h"
 #include "support/form_driver.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
@@ -21,6 +24,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -317,6 +323,105 @@ TEST_F(FrontEndFixture, TheTaskWindowSwitchesAtADoubleClickWithTheSavedAccountOn
     RunStatement(" Switch to the other interface.");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].arguments, (QStringList{"-m", QString::fromStdString(file)}));
+}
+
+// A person's session in the task window: the sample examined, the current
+// return at a price, a new account made through the dialogue and saved, then
+// the switch; the menu window started as the switch asks shows the same
+// figures for the same price.
+TEST_F(FrontEndFixture, APersonsSessionInTheTaskWindowCarriesOverToTheMenuWindow) {
+    settings.values[kKeyFirstUse] = "1";
+    {
+        ScriptedPrompt quiet;
+        Session maker(quiet);
+        maker.SetToday(Date(6, 1, 1996));
+        maker.work.WorkFileDir = workDir.path().string();
+        ASSERT_TRUE(sample::WriteSampleAccount(maker, Date(6, 1, 1996), startDir / sample::kSampleFileName));
+    }
+    Start("-s");
+    windows::QAMain& tasks = *window.tasks;
+    auto box = [&] { return tasks.findChild<QLineEdit*>(QStringLiteral("QAGenInpText")); };
+    auto figure = [&](const char* name) { return tasks.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+    auto answer = [&](const QString& text) {
+        box()->setFocus();
+        box()->selectAll();
+        QTest::keyClicks(box(), text);
+        QTest::mouseClick(tasks.findChild<QButtonGroup*>("Button")->button(0), Qt::LeftButton);
+    };
+    auto next = [&] { QTest::mouseClick(tasks.findChild<QButtonGroup*>("Button")->button(0), Qt::LeftButton); };
+
+    RunStatement(" Examine the data in the Sample stock option account.");
+    ASSERT_TRUE(session.startup.AccountOpen);
+    EXPECT_TRUE(tasks.FullListShown());
+
+    RunStatement(" Examine the current return if all exercisable options sold.");
+    answer(QStringLiteral("25"));
+    EXPECT_TRUE(tasks.findChild<QWidget*>(QStringLiteral("ReturnFrame"))->isVisible());
+    Account copy = session.account;
+    const MainFigures sampleFigures = CurrentReturnFigures(copy);
+    EXPECT_EQ(session.account.CurPrice, testing::Money(25));
+    EXPECT_FALSE(sampleFigures.GrossReturn.empty());
+    EXPECT_EQ(figure("GrossReturn").toStdString(), sampleFigures.GrossReturn);
+    EXPECT_EQ(figure("NetReturn").toStdString(), sampleFigures.NetReturn);
+    next();
+    EXPECT_FALSE(tasks.findChild<QWidget*>(QStringLiteral("ReturnFrame"))->isVisible());
+
+    RunStatement(" Start a new stock options account.");
+    answer(QStringLiteral("Hire grant"));
+    answer(QStringLiteral("1/15/1993"));
+    next();  // the final date proposed, ten years on
+    for (const char* a : {"1000", "10", "12", "25", "25", "12"}) answer(QString::fromLatin1(a));
+    modals.Then([](QDialog& d) { d.reject(); });
+    modals.Then([](QDialog& d) { d.reject(); });
+    next();  // the summary confirmed: the grant, then the broker and tax windows
+    ASSERT_TRUE(session.startup.AccountOpen);
+    EXPECT_EQ(session.account.GrantCount(), 1);
+    EXPECT_EQ(tasks.windowTitle(), "Vestora - (untitled)");
+    // Not the sample's name: a switch now would not pass the sample on as this account.
+    EXPECT_TRUE(session.file.SavedName.empty());
+
+    const std::string file = startDir / "mine.kvt";
+    modals.Then([&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        testing::FileDialogRunner::NameBox(dialog)->setText(QString::fromStdString(file));
+        testing::FileDialogRunner::AcceptButton(dialog)->click();
+    });
+    RunStatement(" Save the current account under a new name.");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(tasks.windowTitle(), "Vestora - mine.kvt");
+
+    RunStatement(" Examine the current return if all exercisable options sold.");
+    answer(QStringLiteral("30"));
+    const QStringList shown = {figure("GrossReturn"), figure("TotalWith"), figure("NetReturn")};
+    // 750 options vested by 06/01/1996 at 30.00 less 10.00; no tax or broker record.
+    EXPECT_EQ(shown, (QStringList{"15000.00", "0.00", "15000.00"}));
+    next();
+
+    RunStatement(" Switch to the other interface.");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].arguments, (QStringList{"-m", QString::fromStdString(file)}));
+    EXPECT_FALSE(tasks.isVisible());
+    EXPECT_EQ(WorkFiles(), 0u);
+
+    // The other window, as the new process starts it.
+    window = app::MainWindow{};
+    ScriptedPrompt otherPrompt;
+    Session other(otherPrompt);
+    other.work.WorkFileDir = workDir.path().string();
+    QStringList joined = started[0].arguments;
+    const CommandLine command = ParseCommandLine(app::CommandLineText(joined));
+    StartSession(other, command, Date(6, 1, 1996), startDir.path().string());
+    app::MainWindow menus = app::OpenMainWindow(other, settings, command, [](QWidget&) {});
+    ASSERT_NE(menus.menus, nullptr);
+    EXPECT_EQ(menus.menus->windowTitle(), "Vestora - mine.kvt");
+    auto* price = menus.menus->findChild<QLineEdit*>(QStringLiteral("CurrPrice"));
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, "30");
+    QTest::keyClick(price, Qt::Key_Return);
+    auto menuFigure = [&](const char* name) { return menus.menus->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ((QStringList{menuFigure("GrossReturn"), menuFigure("TotalWith"), menuFigure("NetReturn")}), shown);
+    EXPECT_TRUE(otherPrompt.ScriptDone());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // open their windows through the same commands as the menu-and-button window.
 #include "windows/qa_main.h"
 
+#include "forms/qa_dialogues.h"
 #include "forms/qa_main.h"
 #include "help/help.h"
 #include "help/help_popup.h"
@@ -14,13 +15,18 @@
 #include "storage/record_edits.h"
 #include "storage/sample_file.h"
 #include "support/account_builder.h"
+#include "support/file_dialog_runner.h"
 #include "support/form_driver.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "ui/dialog_script.h"
+#include "widgets/print_box.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 namespace vestora {
@@ -152,6 +159,47 @@ struct QAMainFixture : ::testing::Test {
         EXPECT_FALSE(Button(3)->isVisible());
         EXPECT_TRUE(Button(2)->isEnabled());
         EXPECT_EQ(window->ChosenStatement(), kNoStatement);
+    }
+
+    // ---- The dialogues ----
+    QLineEdit* Box() { return Find<QLineEdit>("QAGenInpText"); }
+    widgets::PrintBox* Explanation() { return Find<widgets::PrintBox>("QAText"); }
+    QString PromptLabel() { return Find<QLabel>("QAGenInpLabel")->text(); }
+    void Continue() { QTest::mouseClick(Button(0), Qt::LeftButton); }
+    // Types text over what the box holds, as a person does.
+    void Type(const QString& text) {
+        Box()->setFocus();
+        Box()->selectAll();
+        if (text.isEmpty()) QTest::keyClick(Box(), Qt::Key_Backspace);
+        else QTest::keyClicks(Box(), text);
+    }
+    void Answer(const QString& text) {
+        Type(text);
+        Continue();
+    }
+    // The new-account dialogue up to prompt (14: the summary).
+    void NewAccountUpTo(int prompt) {
+        const char* answers[] = {"Hire grant", "1/15/2024", "1/15/2034", "1000", "10", "12", "25", "25", "12"};
+        Run(" Start a new stock options account.");
+        for (int p = 5; p < prompt; ++p) Answer(answers[p - 5]);
+        ASSERT_EQ(window->Dialogue().PromptNo, prompt);
+    }
+    void ExpectPrompt(int prompt) {
+        EXPECT_EQ(window->Dialogue().PromptNo, prompt);
+        EXPECT_TRUE(Box()->isVisible());
+        EXPECT_EQ(PromptLabel().toStdString(), DialoguePromptText(prompt));
+    }
+    // The message shown last, answered by answer.
+    std::string Message() { return prompt.shown.empty() ? std::string() : prompt.shown.back().text; }
+    QString Figure(const char* name) { return Find<QLabel>(name)->text(); }
+    void ExpectNoAccount() {
+        EXPECT_FALSE(session.work.WorkFileOpen);
+        EXPECT_FALSE(session.startup.AccountOpen);
+        EXPECT_FALSE(session.startup.AccountUntitled);
+        EXPECT_FALSE(session.account.AccountChanged);
+        EXPECT_TRUE(session.file.SavedName.empty());
+        EXPECT_EQ(window->windowTitle(), "Vestora");
+        EXPECT_EQ(List()->count(), 14);
     }
 
     testing::TempDir workDir;
@@ -311,20 +359,6 @@ TEST_F(QAMainFixture, UseThisInterfaceWritesTheTaskWindowAsTheChoice) {
     ExpectListState();
 }
 
-TEST_F(QAMainFixture, TheDialoguesReturnToTheListWithoutEffect) {
-    for (const char* statement : {" Start a new stock options account."}) {
-        SCOPED_TRACE(statement);
-        Run(statement);
-        EXPECT_FALSE(session.startup.AccountOpen);
-        EXPECT_EQ(List()->count(), 14);
-        ExpectListState();
-    }
-    OpenSample();
-    Run(" Examine the current return if all exercisable options sold.");
-    ExpectListState();
-    EXPECT_TRUE(prompt.shown.empty());
-}
-
 TEST_F(QAMainFixture, ShowStatusFillsTheReturnRowsFromTheCore) {
     OpenSample();
     session.account.SelectedDate = Date(6, 1, 1996);
@@ -429,6 +463,345 @@ TEST_F(QAMainFixture, ExitWithNothingToSaveClosesTheWindow) {
     Run(" Exit from the Vestora.");
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+
+// ---- The new-account dialogue -----------------------------------------------------------
+
+void NameInFileDialog(QDialog& d, const std::string& path) {
+    auto& dialog = static_cast<QFileDialog&>(d);
+    QLineEdit* name = testing::FileDialogRunner::NameBox(dialog);
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path));
+    testing::FileDialogRunner::AcceptButton(dialog)->click();
+}
+
+TEST_F(QAMainFixture, AWholeNewAccountDialogueCreatesTheAccountThenSaveAsWorks) {
+    Run(" Start a new stock options account.");
+    ExpectPrompt(5);
+    EXPECT_EQ(window->windowTitle(), "Vestora - (untitled)");
+    EXPECT_TRUE(Box()->hasFocus());
+    EXPECT_TRUE(Explanation()->isVisible());
+    EXPECT_TRUE(Explanation()->PrintedText().startsWith("This entry is simply a text entry"));
+    // The prompt sits just above the list's place, the box beside it.
+    const QRect label = Find<QLabel>("QAGenInpLabel")->geometry();
+    EXPECT_LE(label.bottom(), List()->geometry().top());
+    EXPECT_GT(label.bottom(), List()->geometry().top() - 20);
+    EXPECT_GT(Box()->geometry().left(), label.right());
+    Answer("Hire grant");
+    ExpectPrompt(6);
+    EXPECT_EQ(Box()->text(), "06/01/1996") << "today proposed";
+    Answer("2/29/2024");
+    ExpectPrompt(7);
+    EXPECT_EQ(Box()->text(), "03/01/2034");
+    Continue();
+    for (const char* answer : {"1000", "10", "12", "25", "25", "12"}) Answer(answer);
+    // The summary, on cyan, where the prompt and the list were.
+    EXPECT_EQ(window->Dialogue().PromptNo, kSummaryPrompt);
+    EXPECT_FALSE(Box()->isVisible());
+    EXPECT_EQ(Explanation()->palette().color(QPalette::Window), QColor(0, 255, 255));
+    EXPECT_GT(Explanation()->geometry().bottom(), List()->geometry().top());
+    EXPECT_TRUE(Explanation()->PrintedText().contains("\nNumber of options:  1000\n"));
+    EXPECT_TRUE(Explanation()->PrintedText().contains("\nPercent vested each period:  25\n"));
+
+    ScriptedModals modals;
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Cancel); });
+    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Cancel); });
+    Continue();
+    EXPECT_EQ(modals.titles, (std::vector<std::string>{"Broker Information", "Tax Information"}));
+    const Account& a = session.account;
+    ASSERT_EQ(a.GrantCount(), 1);
+    const Transaction& g = a.Transactions[static_cast<std::size_t>(a.GrantIndex(1, 1))];
+    EXPECT_EQ(g.Description.Shown(), "Hire grant");
+    EXPECT_EQ(g.GrantDate, Date(2, 29, 2024));
+    EXPECT_EQ(g.FinalExerciseDate, Date(3, 1, 2034));
+    EXPECT_EQ(g.Quantity, 1000);
+    EXPECT_EQ(g.OptionPrice, testing::Money(10));
+    EXPECT_FLOAT_EQ(g.VestingRate, 0.25f);
+    EXPECT_FLOAT_EQ(g.VestingPeriod, 12);
+    EXPECT_TRUE(session.startup.AccountOpen);
+    EXPECT_TRUE(a.AccountChanged);
+    EXPECT_EQ(window->windowTitle(), "Vestora - (untitled)");
+    EXPECT_EQ(List()->count(), 50);
+    ExpectListState();
+    EXPECT_FALSE(Explanation()->isVisible());
+
+    const std::string path = (startDir.path() / "first.kvt").string();
+    modals.Then([&](QDialog& d) { NameInFileDialog(d, path); });
+    Run(" Save the current account under a new name.");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(window->windowTitle(), "Vestora - first.kvt");
+    EXPECT_FALSE(session.account.AccountChanged);
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(QAMainFixture, EnterInADateBoxChecksTheDateButDoesNotContinue) {
+    NewAccountUpTo(6);
+    prompt.Answering(Answer::Ok);
+    Type("2/30/2024");
+    QTest::keyClick(Box(), Qt::Key_Return);
+    EXPECT_EQ(Message(), "This date is invalid:  Day");
+    EXPECT_EQ(Box()->selectedText(), "30");
+    Type("1/15/2024");
+    QTest::keyClick(Box(), Qt::Key_Return);
+    EXPECT_EQ(prompt.shown.size(), 1u);
+    ExpectPrompt(6);
+    Continue();
+    ExpectPrompt(7);
+    EXPECT_EQ(Box()->text(), "01/15/2034");
+    // A final date on the grant date is refused; a day later is taken.
+    prompt.Answering(Answer::Ok);
+    Answer("1/15/2024");
+    EXPECT_EQ(Message(), "The final exercise date must fall after the grant date.");
+    ExpectPrompt(7);
+    EXPECT_EQ(Box()->selectedText(), "1/15/2024");
+    Answer("1/16/2024");
+    ExpectPrompt(8);
+    EXPECT_EQ(prompt.shown.size(), 2u);
+    // Enter in a number box is Continue.
+    Type("1000");
+    QTest::keyClick(Box(), Qt::Key_Return);
+    ExpectPrompt(9);
+}
+
+TEST_F(QAMainFixture, TheDescriptionKeepsToThirtyCharactersButTakesFullStops) {
+    NewAccountUpTo(5);
+    const QString thirty = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+    struct Row { int caret; const char* key; QString expected; };
+    const Row rows[] = {
+        {30, "x", thirty},
+        {5, "x", "abcdexfghijklmnopqrstuvwxyz012"},
+        {30, ".", thirty + "."},
+        {5, ".", "abcde.fghijklmnopqrstuvwxyz0123"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key + std::to_string(r.caret));
+        Box()->setText(thirty);
+        Box()->setCursorPosition(r.caret);
+        QTest::keyClicks(Box(), r.key);
+        EXPECT_EQ(Box()->text(), r.expected);
+    }
+    // A paste the rule refuses changes nothing; one it takes goes in.
+    struct Paste { const char* clip; QString before; QString expected; };
+    const Paste pastes[] = {
+        {"tab\there", "Hire", "Hire"},
+        {"x", thirty, thirty},
+        {" grant", "Hire", "Hire grant"},
+    };
+    for (const Paste& p : pastes) {
+        SCOPED_TRACE(p.clip);
+        Box()->setText(p.before);
+        QApplication::clipboard()->setText(QString::fromLatin1(p.clip));
+        Box()->paste();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Box()->text(), p.expected);
+    }
+    QApplication::clipboard()->clear();
+    Answer("Hire grant");
+    // The number boxes take digits only, typed or pasted.
+    Continue();
+    Continue();
+    ExpectPrompt(8);
+    Type("12.5x");
+    EXPECT_EQ(Box()->text(), "125");
+    QApplication::clipboard()->setText("7.5");
+    Box()->paste();
+    EXPECT_EQ(Box()->text(), "125");
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(QAMainFixture, PercentagesAboveOneHundredAreRefusedAndBelowOneAsked) {
+    NewAccountUpTo(12);
+    prompt.Answering(Answer::Ok);
+    Answer("150");
+    EXPECT_EQ(Message(), "Percent must be between 0 and 100.\rPercent vested each period: ");
+    ExpectPrompt(12);
+    EXPECT_EQ(Box()->selectedText(), "150");
+    prompt.Answering(Answer::No);
+    Answer("0.5");
+    EXPECT_EQ(Message(), "Do you want a percentage less than 1?\rPercent vested each period: ");
+    EXPECT_EQ(prompt.shown.back().style, 52);
+    ExpectPrompt(12);
+    prompt.Answering(Answer::Yes);
+    Answer("0.5");
+    ExpectPrompt(13);
+    EXPECT_FLOAT_EQ(window->Dialogue().QANewGrant.VestingRate, 0.005f);
+    // The grant window refuses a period of 0, and so does the dialogue.
+    prompt.Answering(Answer::Ok);
+    Answer("0");
+    EXPECT_EQ(Message(), "Enter a value other than zero (0). month(s)");
+    ExpectPrompt(13);
+    Answer("12");
+    EXPECT_EQ(window->Dialogue().PromptNo, kSummaryPrompt);
+    EXPECT_EQ(prompt.shown.size(), 4u);
+}
+
+TEST_F(QAMainFixture, ANumberTooLargeForItsFieldIsReportedAndTheStepRepeated) {
+    NewAccountUpTo(8);
+    prompt.Answering(Answer::Ok);
+    Answer("99999999999");
+    EXPECT_EQ(Message(), "A value on this form is too large.\r\nYou may need tax accountants and lawyers instead of a "
+                         "calculator.");
+    ExpectPrompt(8);
+    EXPECT_EQ(Box()->selectedText(), "99999999999");
+    EXPECT_EQ(window->Dialogue().QANewGrant.Quantity, 0);
+}
+
+TEST_F(QAMainFixture, CancelOnTheSummaryDeletesTheWorkFileAndBeginsAgain) {
+    NewAccountUpTo(14);
+    const std::string work = session.work.WorkFileName;
+    ASSERT_TRUE(std::filesystem::exists(work));
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_EQ(window->windowTitle(), "Vestora");
+    EXPECT_EQ(Button(0)->text(), "&Continue") << "the step state stays";
+    EXPECT_EQ(Explanation()->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_TRUE(Explanation()->PrintedText().isEmpty());
+    Continue();
+    ExpectPrompt(5);
+    EXPECT_TRUE(prompt.shown.empty()) << "no save question";
+    EXPECT_EQ(window->windowTitle(), "Vestora - (untitled)");
+}
+
+TEST_F(QAMainFixture, CancelAtAPromptLeavesNoAccountBehind) {
+    OpenSample();
+    const std::string sample = session.file.SavedPath + session.file.SavedName;
+    for (int at : {5, 9}) {
+        SCOPED_TRACE(at);
+        if (at == 9) OpenSample();
+        const std::string oldWork = session.work.WorkFileName;
+        NewAccountUpTo(at);
+        EXPECT_FALSE(std::filesystem::exists(oldWork));
+        const std::string work = session.work.WorkFileName;
+        QTest::mouseClick(Button(3), Qt::LeftButton);
+        EXPECT_FALSE(std::filesystem::exists(work));
+        ExpectNoAccount();
+        ExpectListState();
+        EXPECT_TRUE(std::filesystem::exists(sample));
+    }
+}
+
+TEST_F(QAMainFixture, ANewDialogueOffersAndDiscardsAnAccountLeftByNew) {
+    // New leaves an untitled account that is not counted as open.
+    ASSERT_TRUE(NewAccount(session));
+    ASSERT_GT(AddTransaction(session, testing::GrantFields({.GrantDate = Date(1, 15, 1994),
+                                                            .FinalExerciseDate = Date(1, 15, 2004)})),
+              0);
+    session.startup.AccountUntitled = true;
+    ASSERT_FALSE(session.startup.AccountOpen);
+    const std::string left = session.work.WorkFileName;
+    prompt.Answering(Answer::No);
+    NewAccountUpTo(5);
+    EXPECT_EQ(Message(), "Do you want to save the current file?");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_NE(session.work.WorkFileName, left);
+    EXPECT_EQ(session.account.GrantCount(), 0);
+}
+
+// ---- The current return -------------------------------------------------------------------
+
+struct CurrentReturnFixture : QAMainFixture {
+    void AddSecondGrant() {
+        ASSERT_GT(AddTransaction(session, testing::GrantFields({.GrantDate = Date(1, 15, 1994),
+                                                                .FinalExerciseDate = Date(1, 15, 2004),
+                                                                .Quantity = 400,
+                                                                .OptionPrice = 12,
+                                                                .InitialPercent = 1})),
+                  0);
+    }
+    // The current return at price, its frame checked against the core's figures.
+    void ExamineAt(const QString& price) {
+        Run(" Examine the current return if all exercisable options sold.");
+        ExpectPrompt(kPricePrompt);
+        Answer(price);
+    }
+    void ExpectFigures(const MainFigures& expected) {
+        EXPECT_TRUE(Find("ReturnFrame")->isVisible());
+        EXPECT_EQ(Figure("GrossReturn").toStdString(), expected.GrossReturn);
+        EXPECT_EQ(Figure("TotalWith").toStdString(), expected.TotalWith);
+        EXPECT_EQ(Figure("AddTax").toStdString(), expected.AddTax);
+        EXPECT_EQ(Figure("NetReturn").toStdString(), expected.NetReturn);
+        for (const char* row : {"GrossReturnLabel", "TotalWithLabel", "AddTaxLabel", "NetReturnLabel"})
+            EXPECT_TRUE(Find(row)->isVisible()) << row;
+    }
+};
+
+TEST_F(CurrentReturnFixture, AllGrantsOrTheCurrentGrantAtThePriceTyped) {
+    OpenSample();
+    AddSecondGrant();
+    struct Row { int selected; int current; };
+    std::vector<std::string> gross;
+    for (const Row& r : {Row{-1, 2}, Row{1, 2}}) {
+        SCOPED_TRACE(r.selected);
+        session.account.SelectedGrant = static_cast<std::int16_t>(r.selected);
+        session.account.CurrentGrant = static_cast<std::int16_t>(r.current);
+        ExamineAt("30");
+        EXPECT_EQ(session.account.CurPrice, testing::Money(30));
+        Account copy = session.account;
+        const MainFigures expected = CurrentReturnFigures(copy);
+        EXPECT_FALSE(expected.GrossReturn.empty());
+        ExpectFigures(expected);
+        gross.push_back(expected.GrossReturn);
+        // The frame lies centred over the list's place, below the prompt, its
+        // figures right-aligned.
+        const QRect frame = Find("ReturnFrame")->geometry();
+        EXPECT_NEAR(frame.center().x(), window->rect().center().x(), 2);
+        EXPECT_NEAR(frame.center().y(), List()->geometry().center().y(), 2);
+        EXPECT_GT(frame.top(), Box()->geometry().bottom());
+        EXPECT_TRUE(Box()->isVisible());
+        EXPECT_TRUE(Find<QLabel>("NetReturn")->alignment() & Qt::AlignRight);
+        Continue();
+        EXPECT_FALSE(Find("ReturnFrame")->isVisible());
+        ExpectListState();
+    }
+    EXPECT_NE(gross[0], gross[1]) << "all grants against grant 2 alone";
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(CurrentReturnFixture, AnEmptyBoxAsksForThePriceAndF1ShowsTheExplanationOnCyan) {
+    OpenSample();
+    Run(" Examine the current return if all exercisable options sold.");
+    EXPECT_EQ(Explanation()->palette().color(QPalette::Window), QColor(255, 255, 255));
+    QTest::keyClick(Box(), Qt::Key_F1);
+    EXPECT_EQ(Explanation()->palette().color(QPalette::Window), QColor(0, 255, 255));
+    EXPECT_EQ(Explanation()->PrintedText(), "This is the price in the market at the selected or current date.");
+    prompt.Answering(Answer::Ok);
+    Continue();
+    EXPECT_EQ(Message(), "This field requires a value: Current market price: ");
+    EXPECT_FALSE(Find("ReturnFrame")->isVisible());
+    ExpectPrompt(kPricePrompt);
+    // A price too large for Currency is reported; nothing is kept.
+    prompt.Answering(Answer::Ok);
+    Answer("99999999999999999999");
+    EXPECT_EQ(Message(), "A value on this form is too large.\r\nYou may need tax accountants and lawyers instead of a "
+                         "calculator.");
+    EXPECT_EQ(Box()->selectedText(), "99999999999999999999");
+    EXPECT_FALSE(Find("ReturnFrame")->isVisible());
+    // Cancel leaves it, the frame never shown.
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    ExpectListState();
+}
+
+TEST_F(CurrentReturnFixture, WithoutAGrantTheFrameShowsEmptyFigures) {
+    OpenSample();
+    ASSERT_TRUE(DeleteGrant(session, session.account.GrantIndex(1, 1)));
+    Find<QLabel>("GrossReturn")->setText("1.00");
+    ExamineAt("30");
+    ExpectFigures(MainFigures{});
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    EXPECT_FALSE(Find("ReturnFrame")->isVisible()) << "Cancel takes the frame away too";
+    ExpectListState();
+}
+
+TEST_F(CurrentReturnFixture, TheAdditionalTaxIsEmptyWithoutEstimatedRates) {
+    OpenSample();
+    session.account.SelectedGrant = -1;
+    Find<QLabel>("AddTax")->setText("9.99");
+    ExamineAt("30");
+    EXPECT_FALSE(session.account.HasEstimates);
+    EXPECT_FALSE(Figure("GrossReturn").isEmpty());
+    EXPECT_TRUE(Figure("AddTax").isEmpty());
+    Continue();
 }
 
 }  // namespace

@@ -404,31 +404,42 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
 
     s.AccountUntitled = true;
     s.AccountOpen = false;
-    session_.password.HasPassword = false;
-    a.GrowthRate = 0;
     const Transaction& grant = a.Transactions[static_cast<std::size_t>(a.GrantIndex(1, 1))];
-    session_.work.LatestPrice = grant.OptionPrice;
-    session_.work.LatestPriceDate = grant.TransDate;
+    StartPricesFromGrant(session_, grant);
     a.Header().MarketPrice = grant.OptionPrice;
     a.Header().TransDate = grant.TransDate;
     // A header that cannot be written has been reported; the account stands.
     (void)WriteRecord(session_, 0, 1);
-    a.BasePrice = a.CurPrice = grant.OptionPrice;
-    a.BasePriceDate = grant.TransDate;
+    a.CurPrice = grant.OptionPrice;
     a.SelectedGrant = 1;
-    s.DefaultEntryDate = grant.TransDate;
 
     show(windows.broker);
     show(windows.tax);
-    try {
-        SelectRatesAt(a, a.SelectedDate);
-    } catch (const CalcError& error) {
-        FormErrorMessage(session_, error);
-    }
-    s.DefaultEntryDate = a.SelectedDate;
+    SelectRatesAfterNew(session_);
     forms.FormMode = ModeNew;
     ShowOpenedAccount();
     return true;
+}
+
+void StartPricesFromGrant(Session& session, const Transaction& grant) {
+    Account& a = session.account;
+    session.password.HasPassword = false;
+    a.GrowthRate = 0;
+    session.work.LatestPrice = grant.OptionPrice;
+    session.work.LatestPriceDate = grant.TransDate;
+    a.BasePrice = grant.OptionPrice;
+    a.BasePriceDate = grant.TransDate;
+    session.startup.DefaultEntryDate = grant.TransDate;
+}
+
+void SelectRatesAfterNew(Session& session) {
+    Account& a = session.account;
+    try {
+        SelectRatesAt(a, a.SelectedDate);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+    }
+    session.startup.DefaultEntryDate = a.SelectedDate;
 }
 
 bool FileCommands::OpenChosen() {

@@ -24,6 +24,7 @@
 namespace vestora {
 
 class Session;
+struct Transaction;
 
 // ---- The file dialog ------------------------------------------------------------------
 
@@ -159,6 +160,16 @@ struct NewAccountWindows {
     std::function<void(Session&)> broker;
     std::function<void(Session&)> tax;
 };
+
+// A new account's first grant gives its prices: the latest price and the
+// base of the projection are the grant's option price on its date, which the
+// windows that follow propose; no password, no growth.
+void StartPricesFromGrant(Session& session, const Transaction& grant);
+
+// Once a new account's broker and tax windows have closed: the rates in
+// force at SelectedDate (a failure is reported), and the windows propose
+// SelectedDate from then on.
+void SelectRatesAfterNew(Session& session);
 
 class FileCommands {
 public:

@@ -111,8 +111,10 @@ void ShowReturns(Account& account, MainFigures& figures) {
         figures.NetReturn.clear();
         return;
     }
-    const int first = g == -1 ? 1 : g;
-    const int last = g == -1 ? account.GrantCount() : g;
+    ShowReturnsOf(account, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g, figures);
+}
+
+void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures) {
     const Returns r =
         ComputeReturns(account, first, last, account.CurPrice, account.SelectedDate);
     figures.GrossReturn = FormatAmount(r.GrossReturn);

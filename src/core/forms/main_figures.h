@@ -44,6 +44,10 @@ void ShowGrantLine(const Account& account, int mode, MainFigures& figures);
 // SelectedDate. Throws CalcError; figures is then unchanged.
 void ShowReturns(Account& account, MainFigures& figures);
 
+// The same four figures for grants first to last, whatever SelectedGrant
+// says (the task window's current return names its grants itself).
+void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures);
+
 // Mode 1 blanks the display; mode 2 recomputes and shows everything. In
 // both the additional-tax row is visible exactly while HasEstimates is set.
 // All or nothing: on a CalcError figures is unchanged and the error is rethrown.

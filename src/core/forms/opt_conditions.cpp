@@ -6,7 +6,6 @@
 #include "storage/account_file.h"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace vestora {
@@ -143,55 +142,91 @@ GrantEnter GrantPeriodEnter(Session& session, std::string_view text) {
     return GrantEnter::MoveOn;
 }
 
+const char* GrantBoxName(GrantBox box) {
+    switch (box) {
+        case GrantBox::Description: return "Description";
+        case GrantBox::NumOpt: return "Number of options";
+        case GrantBox::OptPrice: return "Price of options";
+        case GrantBox::InitVestWait: return "Initial vesting wait";
+        case GrantBox::InitVestPercent: return "Initial percentage vested";
+        case GrantBox::VestSchedPercent: return "Vesting schedule -- percent";
+        case GrantBox::VestSchedPeriod: return "month(s)";
+        case GrantBox::DateGranted:
+        case GrantBox::DropDead: break;
+    }
+    return "";
+}
+
+std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::string_view text, const std::string& name,
+                                        TransactionFields& f) {
+    switch (box) {
+        case GrantBox::Description:
+            if (Blank(text)) return Requires(session, box, name.c_str());
+            return std::nullopt;
+        case GrantBox::DateGranted: return CheckDate(session, box, text, f.GrantDate);
+        case GrantBox::DropDead:
+            if (auto refused = CheckDate(session, box, text, f.FinalExerciseDate)) return refused;
+            if (!(f.FinalExerciseDate > f.GrantDate)) {
+                ShowMessage(session, 37, Style::Exclamation);
+                return Refused(box);
+            }
+            return std::nullopt;
+        case GrantBox::NumOpt:
+        case GrantBox::OptPrice:
+        case GrantBox::InitVestWait:
+            if (text.empty()) return Requires(session, box, name.c_str());
+            return std::nullopt;
+        case GrantBox::InitVestPercent:
+        case GrantBox::VestSchedPercent: return CheckPercent(session, box, text, name.c_str());
+        case GrantBox::VestSchedPeriod:
+            if (text.empty()) return Requires(session, box, name.c_str(), GrantEnter::CaretToStart);
+            if (LeadingNumber(text) == 0) {
+                ShowMessage(session, 39, Style::Exclamation, " month(s)");
+                return Refused(box);
+            }
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool StoreGrantBox(Session& session, GrantBox box, std::string_view text, TransactionFields& f) {
+    switch (box) {
+        case GrantBox::Description: {
+            const auto stored = Utf8ToCp1252(TrimRight(text));
+            if (!stored) {
+                FormErrorMessage(session, CalcError(CalcError::Kind::Other,
+                                                    "The description holds a character that cannot be stored."));
+                return false;
+            }
+            f.Description = *stored;
+            return true;
+        }
+        case GrantBox::DateGranted:
+            f.TransDate = f.GrantDate;
+            return true;
+        case GrantBox::DropDead: return true;
+        case GrantBox::NumOpt: return Fits(session, [&] { f.Quantity = CountOf(LeadingNumber(text)); });
+        case GrantBox::OptPrice:
+            return Fits(session, [&] { f.OptionPrice = Currency::FromDouble(LeadingNumber(text)); });
+        case GrantBox::InitVestWait: return Fits(session, [&] { f.InitialWait = SingleOf(LeadingNumber(text)); });
+        case GrantBox::InitVestPercent:
+            return Fits(session, [&] { f.InitialPercent = SingleOf(LeadingNumber(text) / 100); });
+        case GrantBox::VestSchedPercent:
+            return Fits(session, [&] { f.VestingRate = SingleOf(LeadingNumber(text) / 100); });
+        case GrantBox::VestSchedPeriod: return Fits(session, [&] { f.VestingPeriod = SingleOf(LeadingNumber(text)); });
+    }
+    return true;
+}
+
 GrantCheck ValidateGrantFields(Session& session, const GrantTexts& texts) {
-    if (Blank(texts.Description)) return Requires(session, GrantBox::Description, "Description");
     GrantCheck ok;
     TransactionFields& f = ok.fields;
-    if (auto refused = CheckDate(session, GrantBox::DateGranted, texts.DateGranted, f.GrantDate)) return *refused;
-    if (auto refused = CheckDate(session, GrantBox::DropDead, texts.DropDead, f.FinalExerciseDate)) return *refused;
-    if (!(f.FinalExerciseDate > f.GrantDate)) {
-        ShowMessage(session, 37, Style::Exclamation);
-        return Refused(GrantBox::DropDead);
-    }
-    if (texts.NumOpt.empty()) return Requires(session, GrantBox::NumOpt, "Number of options");
-    if (texts.OptPrice.empty()) return Requires(session, GrantBox::OptPrice, "Price of options");
-    if (texts.InitVestWait.empty()) return Requires(session, GrantBox::InitVestWait, "Initial vesting wait");
-    if (auto refused = CheckPercent(session, GrantBox::InitVestPercent, texts.InitVestPercent,
-                                    "Initial percentage vested"))
-        return *refused;
-    if (auto refused = CheckPercent(session, GrantBox::VestSchedPercent, texts.VestSchedPercent,
-                                    "Vesting schedule -- percent"))
-        return *refused;
-    if (texts.VestSchedPeriod.empty())
-        return Requires(session, GrantBox::VestSchedPeriod, "month(s)", GrantEnter::CaretToStart);
-    if (LeadingNumber(texts.VestSchedPeriod) == 0) {
-        ShowMessage(session, 39, Style::Exclamation, " month(s)");
-        return Refused(GrantBox::VestSchedPeriod);
-    }
-
+    for (GrantBox box : kGrantBoxes)
+        if (auto refused = CheckGrantBox(session, box, texts.Of(box), GrantBoxName(box), f)) return *refused;
     // The values as stored; one that does not fit is refused at its box.
-    const auto stored = Utf8ToCp1252(TrimRight(texts.Description));
-    if (!stored) {
-        FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The description holds a character that cannot be stored."));
-        return Refused(GrantBox::Description);
-    }
     f.Kind = TransKind::Grant;
-    f.TransDate = f.GrantDate;
-    f.Description = *stored;
-    struct Conversion {
-        GrantBox box;
-        std::function<void()> convert;
-    };
-    const Conversion conversions[] = {
-        {GrantBox::NumOpt, [&] { f.Quantity = CountOf(LeadingNumber(texts.NumOpt)); }},
-        {GrantBox::OptPrice, [&] { f.OptionPrice = Currency::FromDouble(LeadingNumber(texts.OptPrice)); }},
-        {GrantBox::InitVestWait, [&] { f.InitialWait = SingleOf(LeadingNumber(texts.InitVestWait)); }},
-        {GrantBox::InitVestPercent, [&] { f.InitialPercent = SingleOf(LeadingNumber(texts.InitVestPercent) / 100); }},
-        {GrantBox::VestSchedPercent, [&] { f.VestingRate = SingleOf(LeadingNumber(texts.VestSchedPercent) / 100); }},
-        {GrantBox::VestSchedPeriod, [&] { f.VestingPeriod = SingleOf(LeadingNumber(texts.VestSchedPeriod)); }},
-    };
-    for (const Conversion& c : conversions)
-        if (!Fits(session, c.convert)) return Refused(c.box);
+    for (GrantBox box : kGrantBoxes)
+        if (!StoreGrantBox(session, box, texts.Of(box), f)) return Refused(box);
     ok.ok = true;
     return ok;
 }

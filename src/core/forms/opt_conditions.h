@@ -82,6 +82,33 @@ struct GrantCheck {
 // four decimals, the percentages as fractions.
 GrantCheck ValidateGrantFields(Session& session, const GrantTexts& texts);
 
+// The boxes one at a time, as ValidateGrantFields runs them and as the task
+// window's new-account dialogue asks for them.
+inline constexpr GrantBox kGrantBoxes[] = {
+    GrantBox::Description,  GrantBox::DateGranted,     GrantBox::DropDead,
+    GrantBox::NumOpt,       GrantBox::OptPrice,        GrantBox::InitVestWait,
+    GrantBox::InitVestPercent, GrantBox::VestSchedPercent, GrantBox::VestSchedPeriod,
+};
+
+// The name a box goes by in this window's messages ("" for the dates, whose
+// messages name no box).
+const char* GrantBoxName(GrantBox box);
+
+// The checks of one box, in ValidateGrantFields' order, its messages naming
+// the box by name (message 2 followed by name, a percentage's messages 1 and
+// 5 by CR and name). A date box puts its date into f; the final exercise
+// date is compared with f.GrantDate. nullopt when the box passes; else the
+// message has been shown. Throws CalcError for a percentage or a period too
+// large to read.
+std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::string_view text,
+                                        const std::string& name, TransactionFields& f);
+
+// The value of a checked box as the grant stores it, put into f (the grant
+// date also as TransDate). A value that does not fit its field gets the
+// overflow report, a description that Windows-1252 cannot hold the unknown
+// failure's report, and false.
+bool StoreGrantBox(Session& session, GrantBox box, std::string_view text, TransactionFields& f);
+
 // Add: checks, then adds the grant through the account's add operation.
 // Returns the new slot; 0 when a check failed (check tells which box) or the
 // account or the work file refused (already reported).

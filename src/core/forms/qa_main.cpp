@@ -159,14 +159,13 @@ DoItPress DoItPressFor(bool entrySelected, int statement, int step) {
     return step == 0 ? DoItPress::EnterStepsAndRun : DoItPress::Run;
 }
 
-bool StatementRunsLater(StatementAction action) {
-    return action == StatementAction::NewAccountDialogue ||
-           action == StatementAction::CurrentReturnDialogue;
-}
-
 std::string TaskDateCaption(DateSerial selectedDate, DateSerial today) {
     if (selectedDate == today) return "Today's Date: " + FormatLongDate(today);
     return "Selected Date: " + FormatLongDate(selectedDate);
+}
+
+bool IsDialogue(StatementAction action) {
+    return action == StatementAction::NewAccountDialogue || action == StatementAction::CurrentReturnDialogue;
 }
 
 }  // namespace vestora

@@ -66,12 +66,12 @@ std::optional<StatementPlan> PlanOfStatement(int number);
 enum class DoItPress { AskToChoose, Nothing, EnterStepsAndRun, Run };
 DoItPress DoItPressFor(bool entrySelected, int statement, int step);
 
-// The statements whose work belongs to the dialogues held in the window;
-// until those exist they return to the list without effect.
-bool StatementRunsLater(StatementAction action);
-
 // The date line above the list: "Today's Date: " and today, or "Selected
 // Date: " and the date chosen, as "dddd, dd mmmm yyyy".
 std::string TaskDateCaption(DateSerial selectedDate, DateSerial today);
+
+// The two statements that lead through a dialogue held in the window
+// (forms/qa_dialogues.h), one step per Continue, instead of running at once.
+bool IsDialogue(StatementAction action);
 
 }  // namespace vestora

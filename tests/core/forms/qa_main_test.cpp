@@ -74,14 +74,14 @@ TEST(QAMainDoIt, AsksForAnEntryDoesNothingWithoutAStatementElseRuns) {
     }
 }
 
-TEST(QAMainDoIt, OnlyTheDialoguesRunLater) {
-    int later = 0;
+TEST(QAMainDoIt, TwoStatementsAreDialogues) {
+    int dialogues = 0;
     for (int n = 0; n < kStatementCount; ++n)
-        if (auto plan = PlanOfStatement(n); plan && StatementRunsLater(plan->action)) ++later;
-    EXPECT_EQ(later, 2);
-    EXPECT_TRUE(StatementRunsLater(PlanOfStatement(2)->action));
-    EXPECT_FALSE(StatementRunsLater(PlanOfStatement(14)->action));
-    EXPECT_TRUE(StatementRunsLater(PlanOfStatement(47)->action));
+        if (auto plan = PlanOfStatement(n); plan && IsDialogue(plan->action)) ++dialogues;
+    EXPECT_EQ(dialogues, 2);
+    EXPECT_TRUE(IsDialogue(PlanOfStatement(2)->action));
+    EXPECT_TRUE(IsDialogue(PlanOfStatement(47)->action));
+    EXPECT_FALSE(IsDialogue(PlanOfStatement(14)->action));
 }
 
 TEST(QAMainDate, TodayOrTheSelectedDate) {
