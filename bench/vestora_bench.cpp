@@ -430,8 +430,7 @@ double ExportData(BenchAccount& acct) {
     Account& a = s.account;
     bool ok = false;
     const double t = Timed([&] {
-        SelectRatesAt(a, a.SelectedDate);
-        RatesRecord rates = a.CurrentRates;
+        RatesRecord rates = SelectRatesAt(a, a.SelectedDate).Rates;
         ok = ForEachChainRecord(s, [&](std::int32_t, const TransactionFields& r) {
             if (r.Kind == TransKind::Tax) {
                 CopyTaxRates(rates, r);

@@ -120,7 +120,7 @@ void TransactionCommands::ViewInForce(int kind) {
         session_.forms.FormMode = ModeSelect;
         session_.forms.FormCancelled = false;
         // The record in force at the date shown, whatever the figures last used.
-        SelectRatesAt(a, a.SelectedDate);
+        ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
         const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
         if (slot == 0) {
             ShowMessage(session_, kind == TransKind::Tax ? 11 : 12, Style::Exclamation);

@@ -52,9 +52,9 @@ TEST(SampleAccount, BuildsOnAnyDayWithTheSameStory) {
         EXPECT_EQ(ExercisableShares(a, 2, 2, today), 7500);
         EXPECT_EQ(ExercisableShares(a, 3, 3, today), 1200);
         // The rates in force today have estimates; those ten years back do not.
-        SelectRatesAt(a, today);
+        ApplyRatesInForce(a, SelectRatesAt(a, today));
         EXPECT_TRUE(a.HasEstimates);
-        SelectRatesAt(a, sample::MonthsBack(today, 100));
+        ApplyRatesInForce(a, SelectRatesAt(a, sample::MonthsBack(today, 100)));
         EXPECT_FALSE(a.HasEstimates);
         EXPECT_NE(a.CurBrokerTrans, 0);
 

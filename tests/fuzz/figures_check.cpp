@@ -15,6 +15,7 @@
 #include "reports/summary.h"
 #include "session.h"
 #include "storage/account_file.h"
+#include "support/figure_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -399,36 +400,16 @@ private:
 
 // ---- Running the figures ------------------------------------------------------------
 
-// What the price box and the date and growth dialogs may change, for the
-// check that a refusal changes none of it.
-struct Selection {
-    DateSerial SelectedDate;
-    std::string SelectedDateText;
-    Currency CurPrice, BasePrice;
-    DateSerial BasePriceDate;
-    float GrowthRate;
-    std::int16_t CurTaxTrans, CurBrokerTrans;
-    RatesRecord CurrentRates;
-    bool HasEstimates;
-
-    explicit Selection(const Account& a)
-        : SelectedDate(a.SelectedDate), SelectedDateText(a.SelectedDateText), CurPrice(a.CurPrice),
-          BasePrice(a.BasePrice), BasePriceDate(a.BasePriceDate), GrowthRate(a.GrowthRate),
-          CurTaxTrans(a.CurTaxTrans), CurBrokerTrans(a.CurBrokerTrans), CurrentRates(a.CurrentRates),
-          HasEstimates(a.HasEstimates) {}
-    friend bool operator==(const Selection&, const Selection&) = default;
-};
-
 // Runs a step that returns false when it refuses or fails: the account's
 // selection and the figures shown must then be as they were.
 template <class Step>
-void AllOrNothing(const char* what, const Account& a, const MainFigures& figures, Step step) {
-    const Selection before(a);
+void RefusalChangesNothing(const char* what, const Account& a, const MainFigures& figures, Step step) {
+    const testing::FigureState before(a);
     const MainFigures shown = figures;
     bool done = true;
     Reporting(what, [&] { done = step(); });
     if (!done)
-        Require(Selection(a) == before && figures == shown, std::string(what) + " refused but changed the account");
+        Require(testing::FigureState(a) == before && figures == shown, std::string(what) + " refused but changed the account");
 }
 
 // Runs a step documented to leave the figures unchanged when it throws.
@@ -461,10 +442,10 @@ void MainWindow(Session& s, const Settings& st, FiguresOutcome& out) {
     CheckText("the growth box", GrowthBoxText(a));
     bool growthPasses = false;
     Reporting("SetGrowthChecks", [&] { growthPasses = SetGrowthChecks(s, st.growth); });
-    if (growthPasses) AllOrNothing("SetGrowthOk", a, figures, [&] { return SetGrowthOk(s, st.growth, true, figures); });
+    if (growthPasses) RefusalChangesNothing("SetGrowthOk", a, figures, [&] { return SetGrowthOk(s, st.growth, true, figures); });
     box.PriceTyped = !st.price.empty();
-    AllOrNothing("PriceBoxEnter", a, figures, [&] { return PriceBoxEnter(s, box, st.price, figures); });
-    AllOrNothing("PriceBoxLeave", a, figures, [&] { return PriceBoxLeave(s, box, st.price, figures); });
+    RefusalChangesNothing("PriceBoxEnter", a, figures, [&] { return PriceBoxEnter(s, box, st.price, figures); });
+    RefusalChangesNothing("PriceBoxLeave", a, figures, [&] { return PriceBoxLeave(s, box, st.price, figures); });
 
     SelectDateState sd = OpenSelectDate(a, s.startup.Today);
     CheckText("the date box", SelectDateBoxText(sd));
@@ -474,7 +455,7 @@ void MainWindow(Session& s, const Settings& st, FiguresOutcome& out) {
     bool accepted = false;
     Reporting("SelectDateAccept", [&] { accepted = SelectDateAccept(s, sd, st.date); });
     if (accepted)
-        AllOrNothing("SelectDateOk", a, figures,
+        RefusalChangesNothing("SelectDateOk", a, figures,
                      [&] { return SelectDateOk(s, sd, st.date, !st.price.empty(), figures); });
     const MainDateCaptions c = DateCaptionsFor(a.SelectedDate, s.startup.Today);
     for (const std::string* text : {&c.DateFrame, &c.DateDisplayed, &c.CurrPriceFrame, &c.CurrPriceLabel})

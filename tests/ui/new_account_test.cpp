@@ -77,7 +77,7 @@ struct MainWindow : ::testing::Test {
         const int first = a.SelectedGrant == -1 ? 1 : a.SelectedGrant;
         const int last = a.SelectedGrant == -1 ? a.GrantCount() : a.SelectedGrant;
         const std::int32_t count = ExercisableShares(a, first, last, a.SelectedDate);
-        const Returns r = ComputeReturns(a, first, last, a.CurPrice, a.SelectedDate);
+        const Returns r = RefreshReturns(a, first, last, a.CurPrice, a.SelectedDate);
         auto text = [](Currency c) { return QString::fromStdString(FormatAmount(c)); };
         EXPECT_EQ(TextOf("NumExercisable"), QString::number(count));
         EXPECT_EQ(TextOf("GrossReturn"), text(r.GrossReturn));

@@ -119,7 +119,7 @@ struct OptMainFixture : ::testing::Test {
         const int first = account.SelectedGrant == -1 ? 1 : account.SelectedGrant;
         const int last = account.SelectedGrant == -1 ? account.GrantCount() : account.SelectedGrant;
         const std::int32_t count = ExercisableShares(account, first, last, account.SelectedDate);
-        const Returns r = ComputeReturns(account, first, last, account.CurPrice, account.SelectedDate);
+        const Returns r = RefreshReturns(account, first, last, account.CurPrice, account.SelectedDate);
         auto text = [](Currency c) { return QString::fromStdString(FormatAmount(c)); };
         return {QString::number(count), text(r.GrossReturn), text(r.TotalWithholding),
                 account.HasEstimates ? text(r.AdditionalTax) : QString(), text(r.NetReturn)};

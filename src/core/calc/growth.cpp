@@ -70,13 +70,23 @@ float SplitFactorBetween(const Account& account, DateSerial toDate, DateSerial f
 }  // namespace
 
 float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate) {
-    const float g = GrowthFactor(account.GrowthRate, toDate, fromDate);
+    return PriceFactor(account, toDate, fromDate, account.GrowthRate);
+}
+
+float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate,
+                  float growthRate) {
+    const float g = GrowthFactor(growthRate, toDate, fromDate);
     const float s = SplitFactorBetween(account, toDate, fromDate);
     return CheckedSingle(s * g);
 }
 
 Currency ProjectedPrice(const Account& account, DateSerial date) {
-    return MulRate(account.BasePrice, PriceFactor(account, date, account.BasePriceDate));
+    return ProjectedPrice(account, date, account.GrowthRate);
+}
+
+Currency ProjectedPrice(const Account& account, DateSerial date, float growthRate) {
+    return MulRate(account.BasePrice,
+                   PriceFactor(account, date, account.BasePriceDate, growthRate));
 }
 
 void ProjectPrice(Account& account) { account.CurPrice = ProjectedPrice(account, account.SelectedDate); }

@@ -15,9 +15,14 @@ namespace vestora {
 // fromDate to toDate count; backward, those dated toDate to fromDate.
 // Throws CalcError when the factor leaves the float range or the rate is -1.
 float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate);
+// The same at growthRate in place of the account's GrowthRate.
+float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate,
+                  float growthRate);
 
 // BasePrice projected from BasePriceDate to date, as ProjectPrice figures it.
 Currency ProjectedPrice(const Account& account, DateSerial date);
+// The same at growthRate, for a rate about to be set.
+Currency ProjectedPrice(const Account& account, DateSerial date, float growthRate);
 
 // CurPrice = BasePrice projected from BasePriceDate to SelectedDate. On a
 // failure CurPrice keeps its value.

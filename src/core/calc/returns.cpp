@@ -61,37 +61,34 @@ float PriceSplitFactorWalk(const Account& account, const Transaction& grant, Dat
 
 }  // namespace
 
-void SelectRatesAt(Account& account, DateSerial date) {
-    SelectRatesAt(account, calc::IndexFor(account), date);
+RatesInForce SelectRatesAt(const Account& account, DateSerial date) {
+    return SelectRatesAt(account, calc::IndexFor(account), date);
 }
 
-void SelectRatesAt(Account& account, const calc::DateListIndex& index, DateSerial date) {
-    std::int16_t tax = 0;
-    std::int16_t broker = 0;
+RatesInForce SelectRatesAt(const Account& account, const calc::DateListIndex& index,
+                           DateSerial date) {
+    RatesInForce found;
     if (index.Sound()) {
-        tax = index.TaxInForce(date);
-        broker = index.BrokerInForce(date);
+        found.TaxTrans = index.TaxInForce(date);
+        found.BrokerTrans = index.BrokerInForce(date);
     } else {
-        RecordsInForceWalk(account, date, tax, broker);
+        RecordsInForceWalk(account, date, found.TaxTrans, found.BrokerTrans);
     }
-
-    const std::int16_t oldTax = account.CurTaxTrans;
-    const std::int16_t oldBroker = account.CurBrokerTrans;
-    const RatesRecord oldRates = account.CurrentRates;
-    account.CurTaxTrans = tax;
-    account.CurBrokerTrans = broker;
-    try {
-        LoadCurrentRates(account, TransKind::Tax);
-        LoadCurrentRates(account, TransKind::Broker);
-    } catch (...) {
-        account.CurTaxTrans = oldTax;
-        account.CurBrokerTrans = oldBroker;
-        account.CurrentRates = oldRates;
-        throw;
-    }
+    LoadRatesFrom(account, TransKind::Tax, found.TaxTrans, found.Rates);
+    LoadRatesFrom(account, TransKind::Broker, found.BrokerTrans, found.Rates);
     // Taken from the record in force each time: a flag kept from an earlier
     // record would show minus the whole withholding as additional tax.
-    account.HasEstimates = account.CurrentRates.TotalEstimated != 0;
+    found.HasEstimates = found.Rates.TotalEstimated != 0;
+    return found;
+}
+
+void ApplyRatesInForce(Account& account, const RatesInForce& found) {
+    account.CurTaxTrans = found.TaxTrans;
+    account.CurBrokerTrans = found.BrokerTrans;
+    account.CurrentRates = found.Rates;
+    // The date the rates were loaded for the account, as LoadCurrentRates dates them.
+    account.CurrentRates.RatesDate = account.SelectedDate;
+    account.HasEstimates = found.HasEstimates;
 }
 
 float PriceSplitFactor(const Account& account, DateSerial atDate, int g) {
@@ -125,13 +122,31 @@ Currency AdjustedOptionPrice(const Account& account, const calc::DateListIndex& 
         MulRate(grant->OptionPrice, PriceSplitFactor(account, index, atDate, g)), 3);
 }
 
-Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency price,
+Returns ComputeReturns(const Account& account, int firstGrant, int lastGrant, Currency price,
                        DateSerial atDate) {
-    // Also refreshes HasEstimates, so the additional tax below follows the tax
-    // record in force on atDate rather than one met earlier.
     const calc::DateListIndex& index = calc::IndexForFigures(account);
-    SelectRatesAt(account, index, atDate);
-    const RatesRecord& rates = account.CurrentRates;
+    return ComputeReturns(account, index, SelectRatesAt(account, index, atDate), firstGrant,
+                          lastGrant, price, atDate);
+}
+
+Returns RefreshReturns(Account& account, int firstGrant, int lastGrant, Currency price,
+                       DateSerial atDate) {
+    const calc::DateListIndex& index = calc::IndexForFigures(account);
+    const RatesInForce inForce = SelectRatesAt(account, index, atDate);
+    ApplyRatesInForce(account, inForce);
+    return ComputeReturns(account, index, inForce, firstGrant, lastGrant, price, atDate);
+}
+
+Returns ComputeReturns(const Account& account, const RatesInForce& inForce, int firstGrant,
+                       int lastGrant, Currency price, DateSerial atDate) {
+    return ComputeReturns(account, calc::IndexForFigures(account), inForce, firstGrant, lastGrant,
+                          price, atDate);
+}
+
+Returns ComputeReturns(const Account& account, const calc::DateListIndex& index,
+                       const RatesInForce& inForce, int firstGrant, int lastGrant, Currency price,
+                       DateSerial atDate) {
+    const RatesRecord& rates = inForce.Rates;
 
     // Every option still exercisable is sold at price; an expired grant adds
     // neither shares nor gross.
@@ -169,7 +184,7 @@ Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency
     // What the estimated taxes exceed the whole withholding, broker fees
     // included; the sign of gross is not looked at.
     Currency additional;
-    if (account.HasEstimates) {
+    if (inForce.HasEstimates) {
         const Currency state = MulRate(gross, rates.StateEstimated);
         const Currency city = MulRate(gross, rates.CityEstimated);
         const Currency other = MulRate(gross, rates.OtherEstimated);

@@ -6,6 +6,7 @@
 
 #include "model/account.h"
 #include "calc/date_list_index.h"
+#include "calc/rates_in_force.h"
 #include "model/values.h"
 
 #include <cstdint>
@@ -24,15 +25,32 @@ struct Returns {
 
 // Finds the tax and the broker record in force at date (the latest of its
 // kind dated on or before date; of several on that date, the one entered
-// first), stores their slots in CurTaxTrans and CurBrokerTrans (0 = none),
-// loads CurrentRates from them, and sets HasEstimates exactly when the tax
-// record in force has estimated rates. On a failure nothing changes.
-void SelectRatesAt(Account& account, DateSerial date);
+// first) and loads their rates as LoadCurrentRates does; a record in force
+// with estimated rates sets HasEstimates. Only reads the account. Throws an
+// overflow CalcError when a total of the rates leaves the float range.
+RatesInForce SelectRatesAt(const Account& account, DateSerial date);
+
+// Makes found the account's rates in force: CurTaxTrans, CurBrokerTrans,
+// CurrentRates (its RatesDate the SelectedDate of this moment) and
+// HasEstimates. Cannot fail.
+void ApplyRatesInForce(Account& account, const RatesInForce& found);
 
 // The returns of exercising and selling, at price on atDate, every option
-// exercisable in grants first..last. Selects the rates in force at atDate
-// first (SelectRatesAt). Throws CalcError on overflow or division by zero.
-Returns ComputeReturns(Account& account, int firstGrant, int lastGrant, Currency price,
+// exercisable in grants first..last, under the rates in force at atDate
+// (inForce, from SelectRatesAt; its HasEstimates decides the additional tax).
+// Only reads the account. Throws CalcError on overflow or division by zero.
+Returns ComputeReturns(const Account& account, const RatesInForce& inForce, int firstGrant,
+                       int lastGrant, Currency price, DateSerial atDate);
+
+// The same, selecting the rates in force at atDate itself.
+Returns ComputeReturns(const Account& account, int firstGrant, int lastGrant, Currency price,
+                       DateSerial atDate);
+
+// The windows' refresh of the returns: the rates in force at atDate become
+// the account's (ApplyRatesInForce), then the returns are computed under
+// them. When the rates cannot be loaded nothing changes; when the returns
+// then fail the rates stay selected. Throws CalcError.
+Returns RefreshReturns(Account& account, int firstGrant, int lastGrant, Currency price,
                        DateSerial atDate);
 
 // The factor that turns grant g's option price into the price per share after
@@ -64,7 +82,11 @@ inline Currency MulCount(Currency amount, std::int32_t count) {
 
 // The same with the account's date-list index already in hand
 // (calc::IndexFor), for a caller asking many figures of one account state.
-void SelectRatesAt(Account& account, const calc::DateListIndex& index, DateSerial date);
+RatesInForce SelectRatesAt(const Account& account, const calc::DateListIndex& index,
+                           DateSerial date);
+Returns ComputeReturns(const Account& account, const calc::DateListIndex& index,
+                       const RatesInForce& inForce, int firstGrant, int lastGrant, Currency price,
+                       DateSerial atDate);
 float PriceSplitFactor(const Account& account, const calc::DateListIndex& index,
                        DateSerial atDate, int g);
 Currency AdjustedOptionPrice(const Account& account, const calc::DateListIndex& index,

@@ -152,7 +152,7 @@ EntryOutcome AcceptExerDate(Session& session, ExerciseWindowState& state, std::s
     Set(state, EntryFlag::EnteredDate);
     EntryOutcome outcome{true, byEnter ? ExerciseBox::SalePrice : ExerciseBox::None, false};
     try {
-        SelectRatesAt(account, d);
+        ApplyRatesInForce(account, SelectRatesAt(account, d));
         ShowGrantFigures(account, state.Entries, state.Figures);
         ShowAllExercisable(account, state.Entries, state.Figures);
     } catch (const CalcError& error) {
@@ -354,7 +354,7 @@ ExerciseWindowState OpenExerciseRecorded(Session& session, int mode) {
     // A fair market value shown apart from the sale price is one the person gave.
     state.FmvChanged = t->FairMarketValue != t->MarketPrice;
     try {
-        SelectRatesAt(account, t->TransDate);
+        ApplyRatesInForce(account, SelectRatesAt(account, t->TransDate));
         // While adjusting, the figures of the recorded exercise are shown in
         // full, though each box must still be confirmed before Accept.
         PlanEntries shown = e;

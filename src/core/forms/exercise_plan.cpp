@@ -26,6 +26,21 @@ int PlannedGrant(const Account& account, const PlanEntries& entries,
     return g >= 1 && g < plans && g <= GrantCount(account) ? g : 0;
 }
 
+// What a step works out: the labels, the totals and the chosen grant's plan,
+// apart from the figures shown, which take them only once every step has
+// succeeded. The other grants' plans are read as they stand.
+struct PlanWork {
+    const std::vector<ExercisePlan>& Plans;
+    int Grant;  // the chosen grant with a plan, 0 = none
+    PlanLabels Labels;
+    ExercisePlan Totals;
+    ExercisePlan Chosen;  // the plan of Grant
+
+    const ExercisePlan& PlanOf(int k) const {
+        return k == Grant ? Chosen : Plans[static_cast<std::size_t>(k)];
+    }
+};
+
 // The exercise being adjusted or modified is itself counted as exercised; its
 // options are given back so that it can be re-entered.
 std::int32_t AdjustedExercise(const Account& account, const PlanEntries& entries) {
@@ -41,74 +56,60 @@ std::int32_t Exercisable(const Account& account, const PlanEntries& entries, int
     return ToLong(vested - exercised + AdjustedExercise(account, entries));
 }
 
-std::int32_t SumCounts(const ExercisePlanFigures& figures, int n,
-                       std::int32_t ExercisePlan::*field) {
+std::int32_t SumCounts(const PlanWork& work, int n, std::int32_t ExercisePlan::*field) {
     double sum = 0;  // exact: at most 32,767 counts of 32 bits
-    for (int g = 1; g <= n && g < static_cast<int>(figures.ExercisePlans.size()); ++g)
-        sum += figures.ExercisePlans[static_cast<std::size_t>(g)].*field;
+    for (int g = 1; g <= n && g < static_cast<int>(work.Plans.size()); ++g)
+        sum += work.PlanOf(g).*field;
     return ToLong(sum);
 }
 
-Currency SumAmounts(const ExercisePlanFigures& figures, int n, Currency ExercisePlan::*field) {
+Currency SumAmounts(const PlanWork& work, int n, Currency ExercisePlan::*field) {
     Currency sum;
-    for (int g = 1; g <= n && g < static_cast<int>(figures.ExercisePlans.size()); ++g)
-        sum += figures.ExercisePlans[static_cast<std::size_t>(g)].*field;
+    for (int g = 1; g <= n && g < static_cast<int>(work.Plans.size()); ++g)
+        sum += work.PlanOf(g).*field;
     return sum;
 }
 
-ExercisePlan& Totals(ExercisePlanFigures& figures) { return figures.ExercisePlans.at(0); }
-
-void DoShowAllExercisable(const Account& account, const PlanEntries& entries,
-                          ExercisePlanFigures& figures) {
-    figures.Labels.NumVestedAll =
+void DoShowAllExercisable(const Account& account, const PlanEntries& entries, PlanWork& work) {
+    work.Labels.NumVestedAll =
         std::to_string(Exercisable(account, entries, 1, GrantCount(account)));
 }
 
-void DoShowGrantFigures(const Account& account, const PlanEntries& entries,
-                        ExercisePlanFigures& figures) {
-    const int g = PlannedGrant(account, entries, figures);
+void DoShowGrantFigures(const Account& account, const PlanEntries& entries, PlanWork& work) {
+    const int g = work.Grant;
     const Transaction* grant = calc::GrantRecord(account, g);
     if (!grant) return;
-    ExercisePlan& plan = figures.ExercisePlans[static_cast<std::size_t>(g)];
-    figures.Labels.NumVested = std::to_string(Exercisable(account, entries, g, g));
+    ExercisePlan& plan = work.Chosen;
+    work.Labels.NumVested = std::to_string(Exercisable(account, entries, g, g));
     plan.PlanGrantPrice = AdjustedOptionPrice(account, entries.ExerciseDate, g);
-    figures.Labels.GrantPrice = FormatPrice(plan.PlanGrantPrice);
-    figures.Labels.ThisGrantLabel =
-        LabelText(grant->Description.Shown());
+    work.Labels.GrantPrice = FormatPrice(plan.PlanGrantPrice);
+    work.Labels.ThisGrantLabel = LabelText(grant->Description.Shown());
     plan.PlanDate = entries.ExerciseDate;
 }
 
-void DoSumExercise(const Account& account, const PlanEntries& entries,
-                   ExercisePlanFigures& figures) {
-    const int g = PlannedGrant(account, entries, figures);
-    if (g == 0) return;
-    figures.ExercisePlans[static_cast<std::size_t>(g)].PlanExercise =
-        CountFromText(entries.NumToExer);
-    Totals(figures).PlanExercise =
-        SumCounts(figures, GrantCount(account), &ExercisePlan::PlanExercise);
-    figures.Labels.NumToExerAll = std::to_string(Totals(figures).PlanExercise);
+void DoSumExercise(const Account& account, const PlanEntries& entries, PlanWork& work) {
+    if (work.Grant == 0) return;
+    work.Chosen.PlanExercise = CountFromText(entries.NumToExer);
+    work.Totals.PlanExercise = SumCounts(work, GrantCount(account), &ExercisePlan::PlanExercise);
+    work.Labels.NumToExerAll = std::to_string(work.Totals.PlanExercise);
 }
 
-void DoSumSellKeep(const Account& account, const PlanEntries& entries,
-                   ExercisePlanFigures& figures) {
-    const int g = PlannedGrant(account, entries, figures);
-    if (g == 0) return;
-    ExercisePlan& plan = figures.ExercisePlans[static_cast<std::size_t>(g)];
+void DoSumSellKeep(const Account& account, const PlanEntries& entries, PlanWork& work) {
+    if (work.Grant == 0) return;
+    ExercisePlan& plan = work.Chosen;
     plan.PlanKeep = ToLong(LeadingNumber(entries.NumToExer) - LeadingNumber(entries.NumToSell));
     plan.PlanSell = CountFromText(entries.NumToSell);
-    figures.Labels.NumToKeep = std::to_string(plan.PlanKeep);
+    work.Labels.NumToKeep = std::to_string(plan.PlanKeep);
     const int n = GrantCount(account);
-    Totals(figures).PlanKeep = SumCounts(figures, n, &ExercisePlan::PlanKeep);
-    Totals(figures).PlanSell = SumCounts(figures, n, &ExercisePlan::PlanSell);
-    figures.Labels.NumToKeepAll = std::to_string(Totals(figures).PlanKeep);
-    figures.Labels.NumToSellAll = std::to_string(Totals(figures).PlanSell);
+    work.Totals.PlanKeep = SumCounts(work, n, &ExercisePlan::PlanKeep);
+    work.Totals.PlanSell = SumCounts(work, n, &ExercisePlan::PlanSell);
+    work.Labels.NumToKeepAll = std::to_string(work.Totals.PlanKeep);
+    work.Labels.NumToSellAll = std::to_string(work.Totals.PlanSell);
 }
 
-void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
-                          ExercisePlanFigures& figures) {
-    const int g = PlannedGrant(account, entries, figures);
-    if (g == 0) return;
-    ExercisePlan& plan = figures.ExercisePlans[static_cast<std::size_t>(g)];
+void DoComputePlanReturns(const Account& account, const PlanEntries& entries, PlanWork& work) {
+    if (work.Grant == 0) return;
+    ExercisePlan& plan = work.Chosen;
     const RatesRecord& rates = account.CurrentRates;
 
     const Currency sp = MoneyFromText(entries.SalePrice);
@@ -130,7 +131,7 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     plan.PlanAddTax = addTax;
     plan.PlanWithheld = withheld;
 
-    PlanLabels& labels = figures.Labels;
+    PlanLabels& labels = work.Labels;
     if (Has(entries, EntryFlag::EnteredGrant) || Has(entries, EntryFlag::EnteredSalePrice)) {
         labels.GrossRet = FormatAmount(gross);
         labels.AmtWith = FormatAmount(withheld);
@@ -139,11 +140,11 @@ void DoComputePlanReturns(const Account& account, const PlanEntries& entries,
     }
     if (Has(entries, EntryFlag::EnteredSalePrice)) {
         const int n = GrantCount(account);
-        ExercisePlan& totals = Totals(figures);
-        totals.PlanGross = SumAmounts(figures, n, &ExercisePlan::PlanGross);
-        totals.PlanNet = SumAmounts(figures, n, &ExercisePlan::PlanNet);
-        totals.PlanWithheld = SumAmounts(figures, n, &ExercisePlan::PlanWithheld);
-        totals.PlanAddTax = SumAmounts(figures, n, &ExercisePlan::PlanAddTax);
+        ExercisePlan& totals = work.Totals;
+        totals.PlanGross = SumAmounts(work, n, &ExercisePlan::PlanGross);
+        totals.PlanNet = SumAmounts(work, n, &ExercisePlan::PlanNet);
+        totals.PlanWithheld = SumAmounts(work, n, &ExercisePlan::PlanWithheld);
+        totals.PlanAddTax = SumAmounts(work, n, &ExercisePlan::PlanAddTax);
         labels.GrossRetAll = FormatAmount(totals.PlanGross);
         labels.AmtWithAll = FormatAmount(totals.PlanWithheld);
         labels.EstTaxAll = FormatAmount(totals.PlanAddTax);
@@ -167,66 +168,56 @@ void BlankResults(PlanLabels& labels) {
     BlankReturns(labels);
 }
 
-void SellAndReturns(const Account& account, const PlanEntries& entries,
-                    ExercisePlanFigures& figures) {
-    const int g = PlannedGrant(account, entries, figures);
-    if (g == 0) return;
-    const ExercisePlan& plan = figures.ExercisePlans[static_cast<std::size_t>(g)];
-    if (plan.PlanExercise >= plan.PlanSell) {
-        DoSumSellKeep(account, entries, figures);
-        DoSumExercise(account, entries, figures);
-        DoComputePlanReturns(account, entries, figures);
+void SellAndReturns(const Account& account, const PlanEntries& entries, PlanWork& work) {
+    if (work.Grant == 0) return;
+    if (work.Chosen.PlanExercise >= work.Chosen.PlanSell) {
+        DoSumSellKeep(account, entries, work);
+        DoSumExercise(account, entries, work);
+        DoComputePlanReturns(account, entries, work);
         return;
     }
-    BlankReturns(figures.Labels);
+    BlankReturns(work.Labels);
 }
 
-void DoRecalculate(const Account& account, const PlanEntries& entries,
-                   ExercisePlanFigures& figures) {
+void DoRecalculate(const Account& account, const PlanEntries& entries, PlanWork& work) {
     const bool adjusting = Has(entries, EntryFlag::AdjustingBit);
     if (entries.ViewMode) {
-        Totals(figures).PlanDate = entries.ExerciseDate;
-        DoShowAllExercisable(account, entries, figures);
-        DoShowGrantFigures(account, entries, figures);
-        DoSumExercise(account, entries, figures);
-        DoSumSellKeep(account, entries, figures);
-        DoComputePlanReturns(account, entries, figures);
+        work.Totals.PlanDate = entries.ExerciseDate;
+        DoShowAllExercisable(account, entries, work);
+        DoShowGrantFigures(account, entries, work);
+        DoSumExercise(account, entries, work);
+        DoSumSellKeep(account, entries, work);
+        DoComputePlanReturns(account, entries, work);
         return;
     }
     if (!Has(entries, EntryFlag::EnteredDate)) return;
-    Totals(figures).PlanDate = entries.ExerciseDate;
-    DoShowAllExercisable(account, entries, figures);
+    work.Totals.PlanDate = entries.ExerciseDate;
+    DoShowAllExercisable(account, entries, work);
     if (Has(entries, EntryFlag::EnteredGrant) || adjusting)
-        DoShowGrantFigures(account, entries, figures);
+        DoShowGrantFigures(account, entries, work);
     if (Has(entries, EntryFlag::EnteredNumExercise) || adjusting)
-        DoSumExercise(account, entries, figures);
+        DoSumExercise(account, entries, work);
     if (Has(entries, EntryFlag::EnteredNumSell) || adjusting)
-        SellAndReturns(account, entries, figures);
+        SellAndReturns(account, entries, work);
     constexpr int kAnyEntry = EntryFlag::EnteredGrant | EntryFlag::EnteredSalePrice |
                               EntryFlag::EnteredNumExercise | EntryFlag::EnteredNumSell |
                               EntryFlag::EnteredFMV | EntryFlag::AdjustingBit;
-    if (entries.EntryFlags & kAnyEntry) SellAndReturns(account, entries, figures);
+    if (entries.EntryFlags & kAnyEntry) SellAndReturns(account, entries, work);
 }
 
-// Runs step on figures; on a failure puts back everything the steps can
-// change (the labels, the totals and the chosen grant's plan) and rethrows.
+// Works step out apart from figures and then gives figures what it found;
+// a step that throws leaves figures as they were.
 template <typename Step>
-void AllOrNothing(const Account& account, const PlanEntries& entries,
-                  ExercisePlanFigures& figures, Step step) {
+void Worked(const Account& account, const PlanEntries& entries, ExercisePlanFigures& figures,
+            Step step) {
     if (figures.ExercisePlans.empty()) figures.ExercisePlans.resize(1);
     const int g = PlannedGrant(account, entries, figures);
-    const PlanLabels labels = figures.Labels;
-    const ExercisePlan totals = figures.ExercisePlans[0];
-    const std::optional<ExercisePlan> grantPlan =
-        g ? std::optional(figures.ExercisePlans[static_cast<std::size_t>(g)]) : std::nullopt;
-    try {
-        step(account, entries, figures);
-    } catch (...) {
-        figures.Labels = labels;
-        figures.ExercisePlans[0] = totals;
-        if (grantPlan) figures.ExercisePlans[static_cast<std::size_t>(g)] = *grantPlan;
-        throw;
-    }
+    PlanWork work{figures.ExercisePlans, g, figures.Labels, figures.ExercisePlans[0],
+                  figures.ExercisePlans[static_cast<std::size_t>(g)]};
+    step(account, entries, work);
+    figures.Labels = std::move(work.Labels);
+    figures.ExercisePlans[0] = work.Totals;
+    if (g) figures.ExercisePlans[static_cast<std::size_t>(g)] = work.Chosen;
 }
 
 }  // namespace
@@ -266,33 +257,33 @@ void Recalculate(const Account& account, const PlanEntries& entries,
     if (what == 1) {
         BlankResults(figures.Labels);
     } else if (what == 2) {
-        AllOrNothing(account, entries, figures, DoRecalculate);
+        Worked(account, entries, figures, DoRecalculate);
     }
 }
 
 void ShowAllExercisable(const Account& account, const PlanEntries& entries,
                         ExercisePlanFigures& figures) {
-    AllOrNothing(account, entries, figures, DoShowAllExercisable);
+    Worked(account, entries, figures, DoShowAllExercisable);
 }
 
 void ShowGrantFigures(const Account& account, const PlanEntries& entries,
                       ExercisePlanFigures& figures) {
-    AllOrNothing(account, entries, figures, DoShowGrantFigures);
+    Worked(account, entries, figures, DoShowGrantFigures);
 }
 
 void SumExercise(const Account& account, const PlanEntries& entries,
                  ExercisePlanFigures& figures) {
-    AllOrNothing(account, entries, figures, DoSumExercise);
+    Worked(account, entries, figures, DoSumExercise);
 }
 
 void SumSellKeep(const Account& account, const PlanEntries& entries,
                  ExercisePlanFigures& figures) {
-    AllOrNothing(account, entries, figures, DoSumSellKeep);
+    Worked(account, entries, figures, DoSumSellKeep);
 }
 
 void ComputePlanReturns(const Account& account, const PlanEntries& entries,
                         ExercisePlanFigures& figures) {
-    AllOrNothing(account, entries, figures, DoComputePlanReturns);
+    Worked(account, entries, figures, DoComputePlanReturns);
 }
 
 }  // namespace vestora

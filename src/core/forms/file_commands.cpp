@@ -435,7 +435,7 @@ void StartPricesFromGrant(Session& session, const Transaction& grant) {
 void SelectRatesAfterNew(Session& session) {
     Account& a = session.account;
     try {
-        SelectRatesAt(a, a.SelectedDate);
+        ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
     }

@@ -1,6 +1,7 @@
 #include "forms/main_figures.h"
 
 #include "calc/calc_support.h"
+#include "calc/date_list_index.h"
 #include "model/captions.h"
 #include "calc/growth.h"
 #include "model/messages.h"
@@ -13,32 +14,6 @@
 namespace vestora {
 
 namespace {
-
-// The price, date and selection state that applying a price may change.
-struct PriceSnapshot {
-    Currency CurPrice;
-    Currency BasePrice;
-    DateSerial BasePriceDate;
-    std::int16_t CurTaxTrans;
-    std::int16_t CurBrokerTrans;
-    RatesRecord CurrentRates;
-    bool HasEstimates;
-
-    explicit PriceSnapshot(const Account& a)
-        : CurPrice(a.CurPrice), BasePrice(a.BasePrice), BasePriceDate(a.BasePriceDate),
-          CurTaxTrans(a.CurTaxTrans), CurBrokerTrans(a.CurBrokerTrans),
-          CurrentRates(a.CurrentRates), HasEstimates(a.HasEstimates) {}
-
-    void Restore(Account& a) const {
-        a.CurPrice = CurPrice;
-        a.BasePrice = BasePrice;
-        a.BasePriceDate = BasePriceDate;
-        a.CurTaxTrans = CurTaxTrans;
-        a.CurBrokerTrans = CurBrokerTrans;
-        a.CurrentRates = CurrentRates;
-        a.HasEstimates = HasEstimates;
-    }
-};
 
 bool BoxEmpty(std::string_view text) { return !PriceBoxRecomputes(text); }
 
@@ -56,28 +31,43 @@ void TakePrice(Account& account, PriceBoxState& state, Currency value, bool curr
     state.PriceTyped = false;
 }
 
-// Runs apply; a failure is reported and everything it changed is put back.
-template <typename Apply>
-bool ApplyPrice(Session& session, PriceBoxState& state, MainFigures& figures, Apply apply) {
+// Applies the price of the box: the display for it is computed first, and
+// only when that succeeded do the price, the state and the figures change.
+// A failure is reported; nothing has changed then.
+bool ApplyPrice(Session& session, PriceBoxState& state, std::string_view text, bool current,
+                MainFigures& figures) {
     Account& account = session.account;
-    const PriceSnapshot before(account);
-    const PriceBoxState stateBefore = state;
-    MainFigures shown = figures;
     try {
-        apply(account, shown);
+        const Currency value = Currency::FromDouble(LeadingNumber(text));
+        std::optional<MainStatus> status;
+        if (current) {
+            FigureInputs inputs = FigureInputsOf(account, 2);
+            inputs.CurPrice = value;
+            status = StatusFor(account, inputs, figures);
+        }
+        TakePrice(account, state, value, current);
+        if (status) ApplyStatus(account, *status, figures);
     } catch (const CalcError& error) {
-        before.Restore(account);
-        state = stateBefore;
         FormErrorMessage(session, error);
         return false;
     }
-    figures = std::move(shown);
     return true;
 }
 
-}  // namespace
+// Whether the selection has returns to show: a grant that exists, or all.
+bool ShowsReturns(const Account& account) {
+    const int g = account.SelectedGrant;
+    return g == -1 || (g > 0 && calc::GrantRecord(account, g));
+}
 
-void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
+void BlankReturns(MainFigures& figures) {
+    figures.GrossReturn.clear();
+    figures.TotalWith.clear();
+    figures.AddTax.clear();
+    figures.NetReturn.clear();
+}
+
+void GrantLineAt(const Account& account, int mode, DateSerial date, MainFigures& figures) {
     if (mode == 1) {
         figures.CurrentGrantName.clear();
         figures.NumExercisable.clear();
@@ -86,7 +76,7 @@ void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
     const int g = account.SelectedGrant;
     const int n = account.GrantCount();
     if (g == -1) {
-        const std::int32_t count = ExercisableShares(account, 1, n, account.SelectedDate);
+        const std::int32_t count = ExercisableShares(account, 1, n, date);
         figures.CurrentGrantName = kAllGrantsText;
         figures.NumExercisable = std::to_string(count);
         return;
@@ -97,52 +87,108 @@ void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
         figures.NumExercisable = "0";
         return;
     }
-    const std::int32_t count = ExercisableShares(account, g, g, account.SelectedDate);
+    const std::int32_t count = ExercisableShares(account, g, g, date);
     figures.CurrentGrantName = LabelText(grant->Description.Shown());
     figures.NumExercisable = std::to_string(count);
 }
 
-void ShowReturns(Account& account, MainFigures& figures) {
-    const int g = account.SelectedGrant;
-    if (g == 0 || (g > 0 && !calc::GrantRecord(account, g))) {
-        figures.GrossReturn.clear();
-        figures.TotalWith.clear();
-        figures.AddTax.clear();
-        figures.NetReturn.clear();
+// The four figures of grants first to last under inForce.
+void ReturnsOf(const Account& account, const calc::DateListIndex& index, const RatesInForce& inForce,
+               int first, int last, DateSerial date, Currency price, MainFigures& figures) {
+    const Returns r = ComputeReturns(account, index, inForce, first, last, price, date);
+    figures.GrossReturn = FormatAmount(r.GrossReturn);
+    figures.TotalWith = FormatAmount(r.TotalWithholding);
+    figures.AddTaxRowVisible = inForce.HasEstimates;
+    figures.AddTax = inForce.HasEstimates ? FormatAmount(r.AdditionalTax) : std::string();
+    figures.NetReturn = FormatAmount(r.NetReturn);
+}
+
+// The display for inputs into shown. found(rates) is told the rates in force
+// as soon as they are known, before the returns are computed under them.
+template <typename Found>
+void Display(const Account& account, const FigureInputs& inputs, MainFigures& shown,
+             Found found) {
+    GrantLineAt(account, inputs.Mode, inputs.SelectedDate, shown);
+    shown.CurrPrice = FormatPrice(inputs.CurPrice);
+    // The row follows HasEstimates in both modes, so that a blanked display
+    // never keeps a row the rates in force no longer have.
+    shown.AddTaxRowVisible = inputs.HasEstimates;
+    if (inputs.Mode == 1) {
+        shown.CurrPrice.clear();
+        BlankReturns(shown);
         return;
     }
+    if (!ShowsReturns(account)) {
+        BlankReturns(shown);
+        return;
+    }
+    const calc::DateListIndex& index = calc::IndexForFigures(account);
+    const RatesInForce inForce =
+        inputs.InForce ? *inputs.InForce : SelectRatesAt(account, index, inputs.SelectedDate);
+    found(inForce);
+    const int g = account.SelectedGrant;
+    ReturnsOf(account, index, inForce, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g, inputs.SelectedDate,
+              inputs.CurPrice, shown);
+}
+
+}  // namespace
+
+void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
+    GrantLineAt(account, mode, account.SelectedDate, figures);
+}
+
+void ShowReturns(Account& account, MainFigures& figures) {
+    if (!ShowsReturns(account)) {
+        BlankReturns(figures);
+        return;
+    }
+    const int g = account.SelectedGrant;
     ShowReturnsOf(account, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g, figures);
 }
 
 void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures) {
-    const Returns r =
-        ComputeReturns(account, first, last, account.CurPrice, account.SelectedDate);
-    figures.GrossReturn = FormatAmount(r.GrossReturn);
-    figures.TotalWith = FormatAmount(r.TotalWithholding);
-    figures.AddTaxRowVisible = account.HasEstimates;
-    figures.AddTax = account.HasEstimates ? FormatAmount(r.AdditionalTax) : std::string();
-    figures.NetReturn = FormatAmount(r.NetReturn);
+    const calc::DateListIndex& index = calc::IndexForFigures(account);
+    const RatesInForce inForce = SelectRatesAt(account, index, account.SelectedDate);
+    ApplyRatesInForce(account, inForce);
+    ReturnsOf(account, index, inForce, first, last, account.SelectedDate, account.CurPrice, figures);
     account.SelectedDateText = FormatDate(account.SelectedDate);
 }
 
 void ShowStatus(Account& account, int mode, MainFigures& figures) {
     MainFigures shown = figures;
-    ShowGrantLine(account, mode, shown);
-    shown.CurrPrice = FormatPrice(account.CurPrice);
-    if (mode == 1) {
-        shown.CurrPrice.clear();
-        shown.GrossReturn.clear();
-        shown.TotalWith.clear();
-        shown.AddTax.clear();
-        shown.NetReturn.clear();
-        // The row follows HasEstimates in both modes, so that a blanked
-        // display never keeps a row the rates in force no longer have.
-        shown.AddTaxRowVisible = account.HasEstimates;
-    } else {
-        ShowReturns(account, shown);
-        shown.AddTaxRowVisible = account.HasEstimates;
-    }
+    bool returns = false;
+    // The refresh itself: the rates in force become the account's once found,
+    // so that a failure of the returns leaves those of the selected date.
+    Display(account, FigureInputsOf(account, mode), shown, [&](const RatesInForce& inForce) {
+        ApplyRatesInForce(account, inForce);
+        returns = true;
+    });
+    if (returns) account.SelectedDateText = FormatDate(account.SelectedDate);
     figures = std::move(shown);
+}
+
+FigureInputs FigureInputsOf(const Account& account, int mode) {
+    FigureInputs inputs;
+    inputs.Mode = mode;
+    inputs.SelectedDate = account.SelectedDate;
+    inputs.CurPrice = account.CurPrice;
+    inputs.HasEstimates = account.HasEstimates;
+    return inputs;
+}
+
+MainStatus StatusFor(const Account& account, const FigureInputs& inputs, const MainFigures& shown) {
+    MainStatus status{shown, std::nullopt};
+    Display(account, inputs, status.Figures,
+            [&](const RatesInForce& inForce) { status.InForce = inForce; });
+    return status;
+}
+
+void ApplyStatus(Account& account, const MainStatus& status, MainFigures& figures) {
+    if (status.InForce) {
+        ApplyRatesInForce(account, *status.InForce);
+        account.SelectedDateText = FormatDate(account.SelectedDate);
+    }
+    figures = status.Figures;
 }
 
 PriceKeyAction PriceBoxKey(int key) {
@@ -165,21 +211,13 @@ std::string PriceBoxTaken(std::string_view text) {
 
 bool PriceBoxEnter(Session& session, PriceBoxState& state, std::string_view text,
                    MainFigures& figures) {
-    return ApplyPrice(session, state, figures, [&](Account& account, MainFigures& shown) {
-        const Currency value = Currency::FromDouble(LeadingNumber(text));
-        TakePrice(account, state, value, !BoxEmpty(text));
-        if (!BoxEmpty(text)) ShowStatus(account, 2, shown);
-    });
+    return ApplyPrice(session, state, text, !BoxEmpty(text), figures);
 }
 
 bool PriceBoxLeave(Session& session, PriceBoxState& state, std::string_view text,
                    MainFigures& figures) {
     if (BoxEmpty(text)) return true;
-    return ApplyPrice(session, state, figures, [&](Account& account, MainFigures& shown) {
-        const Currency value = Currency::FromDouble(LeadingNumber(text));
-        TakePrice(account, state, value, true);
-        ShowStatus(account, 2, shown);
-    });
+    return ApplyPrice(session, state, text, true, figures);
 }
 
 MainDateCaptions DateCaptionsFor(DateSerial selectedDate, DateSerial today) {

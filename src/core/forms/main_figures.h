@@ -4,9 +4,11 @@
 // into its labels as they come back and computes nothing itself.
 #pragma once
 
+#include "calc/rates_in_force.h"
 #include "model/account.h"
 #include "model/values.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,18 +42,55 @@ void ShowGrantLine(const Account& account, int mode, MainFigures& figures);
 
 // The four return figures of selling every exercisable option of the
 // selected grant or of all grants at CurPrice on SelectedDate; nothing but
-// empty figures when SelectedGrant is 0. Selects the rates in force at
-// SelectedDate. Throws CalcError; figures is then unchanged.
+// empty figures when SelectedGrant is 0. The rates in force at SelectedDate
+// become the account's (ApplyRatesInForce) before the figures are computed.
+// Throws CalcError; figures is then unchanged.
 void ShowReturns(Account& account, MainFigures& figures);
 
 // The same four figures for grants first to last, whatever SelectedGrant
-// says (the task window's current return names its grants itself).
+// says (the task window's current return names its grants itself); the
+// rates in force become the account's as in ShowReturns.
 void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures);
 
-// Mode 1 blanks the display; mode 2 recomputes and shows everything. In
-// both the additional-tax row is visible exactly while HasEstimates is set.
-// All or nothing: on a CalcError figures is unchanged and the error is rethrown.
+// Mode 1 blanks the display; mode 2 recomputes and shows everything, the
+// rates in force becoming the account's as ShowReturns makes them. In both
+// the additional-tax row is visible exactly while HasEstimates is set. On a
+// CalcError figures is unchanged and the error is rethrown.
 void ShowStatus(Account& account, int mode, MainFigures& figures);
+
+// ---- The display as a function of its inputs ---------------------------------------
+
+// What the display is computed for besides the records and SelectedGrant: a
+// dialog passes the values it is about to set, before it sets any.
+struct FigureInputs {
+    int Mode = 2;
+    DateSerial SelectedDate = 0;
+    Currency CurPrice;
+    // The flag the additional-tax row follows where no returns are computed.
+    bool HasEstimates = false;
+    // The rates in force at SelectedDate when already selected; otherwise
+    // the display selects them itself when it computes returns.
+    std::optional<RatesInForce> InForce;
+};
+
+// The inputs as the account holds them.
+FigureInputs FigureInputsOf(const Account& account, int mode);
+
+// What the display came to, and the rates in force its returns rest on (none
+// when it computed no returns).
+struct MainStatus {
+    MainFigures Figures;
+    std::optional<RatesInForce> InForce;
+};
+
+// The display shown would become for inputs, as ShowStatus computes it; only
+// reads the account. Throws CalcError.
+MainStatus StatusFor(const Account& account, const FigureInputs& inputs, const MainFigures& shown);
+
+// The refresh's assignment of a status: the rates its returns rest on become
+// the account's rates in force and SelectedDateText follows SelectedDate;
+// figures takes the display. Run after the inputs have been set. Cannot fail.
+void ApplyStatus(Account& account, const MainStatus& status, MainFigures& figures);
 
 // ---- The price box --------------------------------------------------------------
 

@@ -7,58 +7,12 @@
 #include "calc/returns.h"
 #include "session.h"
 
+#include <optional>
 #include <string>
 
 namespace vestora {
 
 namespace {
-
-// What the date and growth dialogs may change, so that a failure puts it back.
-struct DialogSnapshot {
-    DateSerial SelectedDate;
-    std::string SelectedDateText;
-    Currency CurPrice;
-    float GrowthRate;
-    std::int16_t CurTaxTrans;
-    std::int16_t CurBrokerTrans;
-    RatesRecord CurrentRates;
-    bool HasEstimates;
-
-    explicit DialogSnapshot(const Account& a)
-        : SelectedDate(a.SelectedDate), SelectedDateText(a.SelectedDateText),
-          CurPrice(a.CurPrice), GrowthRate(a.GrowthRate), CurTaxTrans(a.CurTaxTrans),
-          CurBrokerTrans(a.CurBrokerTrans), CurrentRates(a.CurrentRates),
-          HasEstimates(a.HasEstimates) {}
-
-    void Restore(Account& a) const {
-        a.SelectedDate = SelectedDate;
-        a.SelectedDateText = SelectedDateText;
-        a.CurPrice = CurPrice;
-        a.GrowthRate = GrowthRate;
-        a.CurTaxTrans = CurTaxTrans;
-        a.CurBrokerTrans = CurBrokerTrans;
-        a.CurrentRates = CurrentRates;
-        a.HasEstimates = HasEstimates;
-    }
-};
-
-// Runs change on the account; on a calculation failure reports it, puts the
-// account back and returns false. figures changes only on success.
-template <typename Change>
-bool AllOrNothing(Session& session, MainFigures& figures, Change change) {
-    Account& account = session.account;
-    const DialogSnapshot before(account);
-    MainFigures shown = figures;
-    try {
-        change(account, shown);
-    } catch (const CalcError& error) {
-        before.Restore(account);
-        FormErrorMessage(session, error);
-        return false;
-    }
-    figures = std::move(shown);
-    return true;
-}
 
 // The text that follows the growth messages: a carriage return, the box's
 // text and "%".
@@ -123,14 +77,26 @@ bool SelectDateOk(Session& session, SelectDateState& state, std::string_view tex
     const std::optional<DateSerial> parsed = ParseDate(session, text, selection);
     if (!parsed) return false;
     const DateSerial d = *parsed;
-    const bool done = AllOrNothing(session, figures, [&](Account& account, MainFigures& shown) {
+    Account& account = session.account;
+    // Everything the date brings is found first; only then does it change.
+    try {
+        const RatesInForce inForce = SelectRatesAt(account, d);
+        FigureInputs inputs = FigureInputsOf(account, 2);
+        inputs.SelectedDate = d;
+        if (priceBoxFilled) inputs.CurPrice = ProjectedPrice(account, d);
+        inputs.HasEstimates = inForce.HasEstimates;
+        inputs.InForce = inForce;
+        const MainStatus status = StatusFor(account, inputs, figures);
         SetSelectedDate(account, d);
-        SelectRatesAt(account, d);
-        if (priceBoxFilled) ProjectPrice(account);
-        ShowStatus(account, 2, shown);
-    });
-    if (done) state.ShownDate = d;
-    return done;
+        ApplyRatesInForce(account, inForce);
+        account.CurPrice = inputs.CurPrice;
+        ApplyStatus(account, status, figures);
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        return false;
+    }
+    state.ShownDate = d;
+    return true;
 }
 
 void SelectDateCancel(Account& account, const SelectDateState& state) {
@@ -184,14 +150,26 @@ bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
         ShowMessage(session, 10, Style::Exclamation, GrowthSuffix(text));
         return false;
     }
-    return AllOrNothing(session, figures, [&](Account& account, MainFigures& shown) {
-        account.GrowthRate = rate;
-        ProjectPrice(account);
+    Account& account = session.account;
+    try {
+        const Currency price = ProjectedPrice(account, account.SelectedDate, rate);
+        std::optional<MainStatus> status;
         if (menusActive) {
-            ShowStatus(account, 2, shown);
+            FigureInputs inputs = FigureInputsOf(account, 2);
+            inputs.CurPrice = price;
+            status = StatusFor(account, inputs, figures);
+        }
+        account.GrowthRate = rate;
+        account.CurPrice = price;
+        if (status) {
+            ApplyStatus(account, *status, figures);
             account.SelectedDateText = FormatDate(account.SelectedDate);
         }
-    });
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        return false;
+    }
+    return true;
 }
 
 // ---- GrantsIncluded -------------------------------------------------------------------------

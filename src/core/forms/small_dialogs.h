@@ -57,9 +57,10 @@ bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view
 // the dialog stays open (false, nothing changed). Otherwise SelectedDate takes
 // the date, the tax and broker records in force at it are selected, the price
 // is projected to it when the price box is not empty, and the main window's
-// figures are recomputed into figures. A calculation failure is reported with
-// FormErrorMessage, the account is put back as it was and false is returned.
-// selection as for SelectDateAccept.
+// figures are recomputed into figures. Everything is computed before anything
+// is set, so a calculation failure, reported with FormErrorMessage, leaves
+// the account and figures as they were (false). selection as for
+// SelectDateAccept.
 bool SelectDateOk(Session& session, SelectDateState& state, std::string_view text,
                   bool priceBoxFilled, MainFigures& figures,
                   DateParseResult* selection = nullptr);
@@ -86,8 +87,8 @@ bool SetGrowthChecks(Session& session, std::string_view text);
 // the dialog stays open (false). Otherwise GrowthRate takes the rate, the
 // price is projected to SelectedDate and, when the menu-and-button window is
 // in use, its figures are recomputed into figures. A calculation failure is
-// reported with FormErrorMessage, the account is put back and false is
-// returned.
+// reported with FormErrorMessage and false is returned; as everything is
+// computed before anything is set, nothing has changed then.
 bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
                  MainFigures& figures);
 

@@ -375,13 +375,12 @@ void ResetTransactions(Account& a) {
     a.CurBrokerTrans = 0;
 }
 
-void LoadCurrentRates(Account& a, int kind) {
+void LoadRatesFrom(const Account& a, int kind, std::int16_t slot, RatesRecord& rates) {
     if (kind != TransKind::Tax && kind != TransKind::Broker) return;
-    const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
     const Transaction none{};
     const Transaction& src = InUse(a, slot) && At(a, slot).Kind == kind ? At(a, slot) : none;
 
-    RatesRecord r = a.CurrentRates;
+    RatesRecord r = rates;
     if (kind == TransKind::Tax) {
         CopyTaxRates(r, src);
         r.ReservedRate = src.ReservedRate;
@@ -390,7 +389,12 @@ void LoadCurrentRates(Account& a, int kind) {
         CopyBrokerRates(r, src);
     }
     r.RatesDate = a.SelectedDate;
-    a.CurrentRates = r;
+    rates = r;
+}
+
+void LoadCurrentRates(Account& a, int kind) {
+    const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
+    LoadRatesFrom(a, kind, slot, a.CurrentRates);
 }
 
 void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax) {

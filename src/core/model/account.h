@@ -433,6 +433,8 @@ void ResetTransactions(Account& account);
 // rates and amounts are 0 and the broker name blank. A total too large for a
 // float throws an overflow CalcError and leaves CurrentRates unchanged.
 void LoadCurrentRates(Account& account, int kind);
+// The same load from the record at slot into rates, reading the account only.
+void LoadRatesFrom(const Account& account, int kind, std::int16_t slot, RatesRecord& rates);
 
 // Copies the four withheld and the four estimated rates of a tax record into
 // rates and sets both totals; the reserved rate and amount are left alone.

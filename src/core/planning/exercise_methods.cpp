@@ -18,12 +18,10 @@ bool Covers(const MethodFigures& f) { return f.CashReceived >= NeededCash(f); }
 
 }  // namespace
 
-PlanFacts PlanFactsAt(Account& account, const calc::DateListIndex& index, int grant,
+PlanFacts PlanFactsAt(const Account& account, const calc::DateListIndex& index, int grant,
                       DateSerial date) {
-    const RatesInForceKept kept(account);
     PlanFacts facts;
-    SelectRatesAt(account, index, date);
-    facts.Rates = account.CurrentRates;
+    facts.Rates = SelectRatesAt(account, index, date).Rates;
     facts.GrantPrice = AdjustedOptionPrice(account, index, date, grant);
     facts.Exercisable = ExercisableShares(account, index, grant, grant, date);
     return facts;

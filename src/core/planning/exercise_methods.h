@@ -19,29 +19,6 @@
 
 namespace vestora {
 
-// Keeps the account's rates in force (the records and the rates loaded from
-// them) and puts them back when it goes: planning only reads them.
-class RatesInForceKept {
-public:
-    explicit RatesInForceKept(Account& account)
-        : account_(account), tax_(account.CurTaxTrans), broker_(account.CurBrokerTrans),
-          rates_(account.CurrentRates), estimates_(account.HasEstimates) {}
-    ~RatesInForceKept() {
-        account_.CurTaxTrans = tax_;
-        account_.CurBrokerTrans = broker_;
-        account_.CurrentRates = rates_;
-        account_.HasEstimates = estimates_;
-    }
-    RatesInForceKept(const RatesInForceKept&) = delete;
-    RatesInForceKept& operator=(const RatesInForceKept&) = delete;
-
-private:
-    Account& account_;
-    std::int16_t tax_, broker_;
-    RatesRecord rates_;
-    bool estimates_;
-};
-
 // What the exercise window takes for one grant.
 struct PlannedExercise {
     int Grant = 0;
@@ -64,9 +41,8 @@ struct PlanFacts {
 };
 
 // Reads the facts through the account's own figures (AdjustedOptionPrice,
-// SelectRatesAt, ExercisableShares); the account's rates in force are put
-// back afterwards. Throws CalcError.
-PlanFacts PlanFactsAt(Account& account, const calc::DateListIndex& index, int grant,
+// SelectRatesAt, ExercisableShares); only reads the account. Throws CalcError.
+PlanFacts PlanFactsAt(const Account& account, const calc::DateListIndex& index, int grant,
                       DateSerial date);
 
 struct MethodFigures {

@@ -20,9 +20,7 @@ std::string StepTitle(double percent) {
 
 }  // namespace
 
-PriceGrid ComputeGrid(Account& account, const GridRequest& r, DateSerial today) {
-    // ComputeReturns selects the rates in force at each date.
-    const RatesInForceKept kept(account);
+PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial today) {
     const int first = r.Grant == -1 ? 1 : r.Grant;
     const int last = r.Grant == -1 ? account.GrantCount() : r.Grant;
 
@@ -53,7 +51,9 @@ PriceGrid ComputeGrid(Account& account, const GridRequest& r, DateSerial today) 
         } else {
             row.Prices = r.Prices;
         }
-        for (Currency price : row.Prices) row.Cells.push_back(ComputeReturns(account, first, last, price, date));
+        const RatesInForce inForce = SelectRatesAt(account, date);
+        for (Currency price : row.Prices)
+            row.Cells.push_back(ComputeReturns(account, inForce, first, last, price, date));
         grid.Rows.push_back(std::move(row));
     }
     return grid;

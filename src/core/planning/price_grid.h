@@ -38,9 +38,8 @@ struct PriceGrid {
     std::vector<GridRow> Rows;
 };
 
-// The rates in force, the current price and the selected date of the account
-// are left as they were. Throws CalcError.
-PriceGrid ComputeGrid(Account& account, const GridRequest& request, DateSerial today);
+// Only reads the account. Throws CalcError.
+PriceGrid ComputeGrid(const Account& account, const GridRequest& request, DateSerial today);
 
 // A title line (date, options exercisable, with step columns the projected
 // price, then one column per price), then one line of net returns per row.

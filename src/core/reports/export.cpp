@@ -18,36 +18,8 @@ float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
 // A rate difference taken in single precision, as the rates are kept.
 float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
 
-// Puts the account's rates in force back when the export is done with them.
-class RatesInForceGuard {
-public:
-    explicit RatesInForceGuard(Account& account)
-        : account_(account),
-          tax_(account.CurTaxTrans),
-          broker_(account.CurBrokerTrans),
-          rates_(account.CurrentRates),
-          hasEstimates_(account.HasEstimates) {}
-    RatesInForceGuard(const RatesInForceGuard&) = delete;
-    RatesInForceGuard& operator=(const RatesInForceGuard&) = delete;
-    ~RatesInForceGuard() {
-        account_.CurTaxTrans = tax_;
-        account_.CurBrokerTrans = broker_;
-        account_.CurrentRates = rates_;
-        account_.HasEstimates = hasEstimates_;
-    }
-
-private:
-    Account& account_;
-    std::int16_t tax_;
-    std::int16_t broker_;
-    RatesRecord rates_;
-    bool hasEstimates_;
-};
-
-RatesRecord RatesAtSelectedDate(Account& account) {
-    RatesInForceGuard guard(account);
-    SelectRatesAt(account, account.SelectedDate);
-    return account.CurrentRates;
+RatesRecord RatesAtSelectedDate(const Account& account) {
+    return SelectRatesAt(account, account.SelectedDate).Rates;
 }
 
 void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
@@ -175,7 +147,7 @@ namespace {
 // are never touched.
 class ExportComposer {
 public:
-    explicit ExportComposer(Account& account, std::size_t records)
+    explicit ExportComposer(const Account& account, std::size_t records)
         : account_(account), rates_(RatesAtSelectedDate(account)) {
         // Room for a typical account's lines, so that the text of a large one
         // is not copied again and again as it grows.
@@ -282,7 +254,7 @@ private:
 
 }  // namespace
 
-std::string ExportText(Account& account, std::span<const StoredTransaction> chain) {
+std::string ExportText(const Account& account, std::span<const StoredTransaction> chain) {
     ExportComposer composer(account, chain.size());
     for (const StoredTransaction& r : chain) composer.Add(r);
     return composer.Finish();

@@ -80,9 +80,8 @@ ExerciseFigures ComputeExerciseFigures(const TransactionFields& exercise, Curren
 // The whole file, CR LF line ends, from the stored records in date-chain
 // order. The rates start as those in force at SelectedDate; each tax or
 // broker record met on the way replaces its part of them for the exercises
-// after it. The account is left exactly as it was (its rates in force
-// included). Throws CalcError on overflow.
-std::string ExportText(Account& account, std::span<const StoredTransaction> chain);
+// after it. Only reads the account. Throws CalcError on overflow.
+std::string ExportText(const Account& account, std::span<const StoredTransaction> chain);
 
 // The same from the open account's work file's chain (ForEachChainRecord).
 // nullopt when no work file is open or reading it failed; the disk error has

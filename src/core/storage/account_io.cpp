@@ -426,7 +426,7 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
         }
         loaded.Header().MarketPrice = loaded.CurPrice;
         try {
-            SelectRatesAt(loaded, loaded.SelectedDate);
+            ApplyRatesInForce(loaded, SelectRatesAt(loaded, loaded.SelectedDate));
         } catch (const CalcError& error) {
             FormErrorMessage(session, error);
         }

@@ -385,14 +385,16 @@ void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
     });
     checks.push_back([&] {  // the records in force and the returns, with the state they leave
         Account walked = account;
-        EXPECT_EQ(Figure([&] { SelectRatesAt(account, atDate); return Currency(); }),
+        EXPECT_EQ(Figure([&] { ApplyRatesInForce(account, SelectRatesAt(account, atDate)); return Currency(); }),
                   Figure([&] { reference::SelectRatesAt(walked, atDate); return Currency(); }));
         EXPECT_EQ(RatesState(account), RatesState(walked));
         for (auto [first, last] : std::vector<std::pair<int, int>>{{1, n}, {n, n}, {1, 1}}) {
             SCOPED_TRACE("returns " + std::to_string(first) + ".." + std::to_string(last));
-            EXPECT_EQ(Figure([&] { return ComputeReturns(account, first, last, price, atDate); }),
+            const Outcome pure = Figure([&] { return ComputeReturns(account, first, last, price, atDate); });
+            EXPECT_EQ(Figure([&] { return RefreshReturns(account, first, last, price, atDate); }),
                       Figure([&] { return reference::ComputeReturns(walked, first, last, price, atDate); }));
             EXPECT_EQ(RatesState(account), RatesState(walked));
+            EXPECT_EQ(pure, Figure([&] { return ComputeReturns(account, first, last, price, atDate); }));
         }
     });
     checks.push_back([&] {  // the exercise window's figures for a few grants

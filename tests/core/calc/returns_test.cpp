@@ -137,8 +137,9 @@ TEST(ComputeReturns, EstimatesFollowTheTaxRecordInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatDate(c.at));
-        const Returns r = ComputeReturns(b.account, 1, 1, Money(15), c.at);
+        const Returns r = RefreshReturns(b.account, 1, 1, Money(15), c.at);
         EXPECT_EQ(b.account.HasEstimates, c.estimates);
+        EXPECT_EQ(SelectRatesAt(b.account, c.at).HasEstimates, c.estimates);
         EXPECT_EQ(r.AdditionalTax, Money(c.additional));
         EXPECT_EQ(r.NetReturn, Money(c.net));
     }
@@ -168,8 +169,9 @@ TEST(ComputeReturns, EstimatesFlagComesFromTheRecordInForceOnly) {
         if (c.tax) b.Tax(kGrantDate, *c.tax);
         b.Broker(kGrantDate, 10, 0);
         b.account.HasEstimates = c.flagBefore;
-        const Returns r = ComputeReturns(b.account, 1, 1, Money(15), kAt);
+        const Returns r = RefreshReturns(b.account, 1, 1, Money(15), kAt);
         EXPECT_EQ(b.account.HasEstimates, c.flagAfter);
+        EXPECT_EQ(ComputeReturns(b.account, 1, 1, Money(15), kAt), r);
         EXPECT_EQ(r.GrossReturn, Money(1000));
         EXPECT_EQ(r.TotalWithholding, Money(c.withholding));
         EXPECT_EQ(r.AdditionalTax, Money(c.additional));
@@ -252,7 +254,12 @@ TEST(SelectRatesAt, RecordInForce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatDate(c.at));
         b.account.SelectedDate = c.at;
-        SelectRatesAt(b.account, c.at);
+        const RatesInForce found = SelectRatesAt(b.account, c.at);
+        EXPECT_EQ(found.TaxTrans, c.tax);
+        EXPECT_EQ(found.BrokerTrans, c.broker);
+        EXPECT_EQ(found.Rates.FedWithheld, c.fed);
+        EXPECT_EQ(found.HasEstimates, c.tax == first);
+        ApplyRatesInForce(b.account, found);
         EXPECT_EQ(b.account.CurTaxTrans, c.tax);
         EXPECT_EQ(b.account.CurBrokerTrans, c.broker);
         EXPECT_EQ(b.account.CurrentRates.FedWithheld, c.fed);
@@ -274,12 +281,73 @@ TEST(SelectRatesAt, FailureChangesNothing) {
     runaway.StateEstimated = 3e38f;
     b.Add(runaway);
 
-    SelectRatesAt(b.account, kGrantDate);
+    ApplyRatesInForce(b.account, SelectRatesAt(b.account, kGrantDate));
     const RatesRecord before = b.account.CurrentRates;
-    EXPECT_EQ(FailureOf([&] { SelectRatesAt(b.account, kAt); }), CalcError::Kind::Overflow);
+    EXPECT_EQ(FailureOf([&] { (void)SelectRatesAt(b.account, kAt); }), CalcError::Kind::Overflow);
+    EXPECT_EQ(FailureOf([&] { (void)RefreshReturns(b.account, 1, 1, Money(15), kAt); }),
+              CalcError::Kind::Overflow);
     EXPECT_EQ(b.account.CurTaxTrans, sound);
     EXPECT_EQ(b.account.CurrentRates, before);
     EXPECT_TRUE(b.account.HasEstimates);
+}
+
+TEST(ComputeReturns, TheFiguresOnlyReadTheAccount) {
+    // SelectRatesAt and ComputeReturns leave the account's rates in force as
+    // they were, whatever they were; ApplyRatesInForce and RefreshReturns
+    // make them those of the date.
+    AccountBuilder b;
+    b.Grant(kHundredAtFive);
+    const std::int16_t tax = b.Tax(kGrantDate, kEstimated);
+    const std::int16_t broker = b.Broker(kGrantDate, 10, 0);
+    Account& a = b.account;
+    a.SelectedDate = kAt;
+    a.CurTaxTrans = 0;
+    a.CurBrokerTrans = 0;
+    a.CurrentRates.FedWithheld = 0.5f;
+    a.HasEstimates = false;
+    const Account before = a;
+    auto sameRates = [&](const Account& x) {
+        return x.CurTaxTrans == before.CurTaxTrans && x.CurBrokerTrans == before.CurBrokerTrans &&
+               x.CurrentRates == before.CurrentRates && x.HasEstimates == before.HasEstimates;
+    };
+
+    const RatesInForce found = SelectRatesAt(a, kAt);
+    EXPECT_EQ(found.TaxTrans, tax);
+    EXPECT_EQ(found.BrokerTrans, broker);
+    EXPECT_TRUE(found.HasEstimates);
+    EXPECT_EQ(found.Rates.RatesDate, kAt);
+    const Returns pure = ComputeReturns(a, found, 1, 1, Money(15), kAt);
+    EXPECT_EQ(pure, ComputeReturns(a, 1, 1, Money(15), kAt));
+    EXPECT_EQ(pure.AdditionalTax, Money(25.10));
+    EXPECT_TRUE(sameRates(a));
+
+    // Rates found for another date give the figures under those rates: here
+    // none, so neither tax nor broker fee.
+    const RatesInForce none = SelectRatesAt(a, kGrantDate - 1);
+    EXPECT_EQ(none, RatesInForce{.Rates = {.RatesDate = kAt}});
+    const Returns untaxed = ComputeReturns(a, none, 1, 1, Money(15), kAt);
+    EXPECT_EQ(untaxed.TotalWithholding, Money(0));
+    EXPECT_EQ(untaxed.NetReturn, Money(1000));
+    EXPECT_TRUE(sameRates(a));
+
+    EXPECT_EQ(RefreshReturns(a, 1, 1, Money(15), kAt), pure);
+    EXPECT_EQ(a.CurTaxTrans, tax);
+    EXPECT_EQ(a.CurBrokerTrans, broker);
+    EXPECT_EQ(a.CurrentRates, found.Rates);
+    EXPECT_TRUE(a.HasEstimates);
+}
+
+TEST(ApplyRatesInForce, DatesTheRatesWithTheSelectedDateOfThatMoment) {
+    AccountBuilder b;
+    b.Grant(kHundredAtFive);
+    b.Tax(kGrantDate, kWithheld);
+    b.account.SelectedDate = kGrantDate;
+    const RatesInForce found = SelectRatesAt(b.account, kAt);
+    EXPECT_EQ(found.Rates.RatesDate, kGrantDate);
+    b.account.SelectedDate = kAt;
+    ApplyRatesInForce(b.account, found);
+    EXPECT_EQ(b.account.CurrentRates.RatesDate, kAt);
+    EXPECT_FALSE(b.account.HasEstimates);
 }
 
 TEST(PriceSplitFactor, SplitsAfterTheGrantRecordUpToTheEarlierLimit) {

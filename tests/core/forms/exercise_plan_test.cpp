@@ -53,7 +53,7 @@ protected:
         figures = NewExercisePlanFigures(b.account);
     }
 
-    void LoadRates() { SelectRatesAt(b.account, at); }
+    void LoadRates() { ApplyRatesInForce(b.account, SelectRatesAt(b.account, at)); }
 
     PlanEntries Entries(int grant, const char* sale, const char* fmv, const char* exercise,
                         const char* sell, int flags = kAll) const {
@@ -109,7 +109,7 @@ TEST_F(ExercisePlanTest, ReturnsOfOneGrant) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.noTax) {
-            SelectRatesAt(b.account, Date(12, 31, 1994));
+            ApplyRatesInForce(b.account, SelectRatesAt(b.account, Date(12, 31, 1994)));
         }
         if (c.withheldOnly) {
             b.Tax(Date(3, 1, 1995), {.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1});

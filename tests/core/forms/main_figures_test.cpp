@@ -1,8 +1,11 @@
 #include "forms/main_figures.h"
 
+#include "calc/returns.h"
+
 #include "model/captions.h"
 #include "session.h"
 #include "support/account_builder.h"
+#include "support/figure_state.h"
 #include "support/scripted_prompt.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@ namespace {
 
 using testing::AccountBuilder;
 using testing::Date;
+using testing::FigureState;
 using testing::GrantTerms;
 using testing::Money;
 using testing::ScriptedPrompt;
@@ -112,6 +116,87 @@ TEST(ShowStatus, AFailureLeavesTheFiguresShown) {
     const MainFigures before = figures;
     EXPECT_THROW(ShowStatus(b.account, 2, figures), CalcError);
     EXPECT_EQ(figures, before);
+}
+
+// 100 options at 10.00 with estimated rates from 01/01/1995, while the
+// account's rates in force are still those of a day before any record.
+Account EstimatesNotYetSelected() {
+    const TaxRates estimated{.FedWithheld = 28, .FedEstimated = 33};
+    Account a = HundredAtTen(&estimated, 10);
+    a.SelectedGrant = -1;
+    SetSelectedDate(a, Date(6, 1, 1995));
+    ApplyRatesInForce(a, SelectRatesAt(a, Date(12, 31, 1994)));
+    return a;
+}
+
+TEST(ShowStatus, TheRatesOfTheSelectedDateStaySelectedWhenTheReturnsFail) {
+    // The refresh selects the rates in force first; returns too large for
+    // Currency leave the figures shown, not the rates of an earlier date.
+    Account a = EstimatesNotYetSelected();
+    a.CurPrice = Money(1e13);
+    MainFigures figures{"before", "1", "2.00", "3.00", "4.00", "", "5.00", false};
+    const MainFigures before = figures;
+    EXPECT_THROW(ShowStatus(a, 2, figures), CalcError);
+    EXPECT_EQ(figures, before);
+    EXPECT_NE(a.CurTaxTrans, 0);
+    EXPECT_TRUE(a.HasEstimates);
+    EXPECT_EQ(a.CurrentRates.FedEstimated, 0.33f);
+}
+
+TEST(StatusFor, OnlyReadsTheAccount) {
+    Account a = EstimatesNotYetSelected();
+    const FigureState before(a);
+    FigureInputs inputs = FigureInputsOf(a, 2);
+    inputs.CurPrice = Money(20);
+    const MainStatus status = StatusFor(a, inputs, MainFigures{});
+    EXPECT_EQ(status.Figures.GrossReturn, "1000.00");
+    EXPECT_TRUE(status.Figures.AddTaxRowVisible);
+    ASSERT_TRUE(status.InForce.has_value());
+    EXPECT_TRUE(status.InForce->HasEstimates);
+    EXPECT_EQ(FigureState(a), before);
+    EXPECT_EQ(a.CurPrice, Currency());
+
+    MainFigures figures;
+    ApplyStatus(a, status, figures);
+    EXPECT_EQ(figures, status.Figures);
+    EXPECT_EQ(a.CurTaxTrans, status.InForce->TaxTrans);
+    EXPECT_TRUE(a.HasEstimates);
+}
+
+TEST(PriceBox, FiguresThatFailChangeNothing) {
+    // The price converts, but its returns are too large for Currency: the
+    // price, the base, the typed flag, the rates in force and the figures
+    // are as they were, whether Enter or leaving the box applied it.
+    struct Case { const char* name; bool enter; bool typed; };
+    const Case cases[] = {{"Enter, typed", true, true},
+                          {"Enter, not typed", true, false},
+                          {"leaving, typed", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        prompt.Answering(Answer::Ok);
+        Session session(prompt);
+        session.account = EstimatesNotYetSelected();
+        Account& a = session.account;
+        a.CurPrice = Money(3);
+        a.BasePrice = Money(4);
+        a.BasePriceDate = Date(1, 1, 1990);
+        const FigureState before(a);
+        PriceBoxState state{.PriceTyped = c.typed};
+        MainFigures figures{"x", "y", "3.00", "", "", "", "", false};
+        const MainFigures shown = figures;
+        const char* text = "10000000000000";
+        EXPECT_FALSE(c.enter ? PriceBoxEnter(session, state, text, figures)
+                             : PriceBoxLeave(session, state, text, figures));
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].text.substr(0, 34), "A value on this form is too large.");
+        EXPECT_EQ(a.CurPrice, Money(3));
+        EXPECT_EQ(a.BasePrice, Money(4));
+        EXPECT_EQ(a.BasePriceDate, Date(1, 1, 1990));
+        EXPECT_EQ(state.PriceTyped, c.typed);
+        EXPECT_EQ(FigureState(a), before);
+        EXPECT_EQ(figures, shown);
+    }
 }
 
 TEST(PriceBox, KeysTakenAppliedOrDiscarded) {

@@ -2,6 +2,7 @@
 
 #include "session.h"
 #include "support/account_builder.h"
+#include "support/figure_state.h"
 #include "support/scripted_prompt.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 using testing::AccountBuilder;
 using testing::Date;
+using testing::FigureState;
 using testing::Money;
 using testing::ScriptedPrompt;
 using testing::TaxRates;
@@ -42,6 +44,49 @@ struct Fixture {
     Session session{prompt};
     Fixture() { session.account = TwoGrants(); }
 };
+
+// TwoGrants with a third grant whose vesting period is 0: its figures divide
+// by zero once its 12 months have passed (from 01/01/1996), not before.
+struct FailingLater : Fixture {
+    FailingLater() {
+        AccountBuilder b;
+        b.account = session.account;
+        b.Grant({.Description = "Third", .GrantDate = Date(1, 1, 1995),
+                 .FinalExerciseDate = Date(1, 1, 2005), .VestingPeriod = 0});
+        session.account = b.account;
+        session.account.GrowthRate = 0.1f;
+        prompt.Answering(Answer::Ok);
+    }
+    void ExpectDivisionReported() const {
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].text, "A value on this form is causing division by zero.");
+    }
+};
+
+TEST(SelectDateOk, AFailureOfTheFiguresChangesNothing) {
+    FailingLater f;
+    const FigureState before(f.session.account);
+    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    MainFigures figures{"x", "y", "100.00", "", "", "", "", false};
+    const MainFigures shown = figures;
+    EXPECT_FALSE(SelectDateOk(f.session, state, "7/1/1996", true, figures));
+    f.ExpectDivisionReported();
+    EXPECT_EQ(FigureState(f.session.account), before);
+    EXPECT_EQ(figures, shown);
+    EXPECT_EQ(state.ShownDate, Date(1, 1, 1995));
+}
+
+TEST(SetGrowthOk, AFailureOfTheFiguresChangesNothing) {
+    FailingLater f;
+    SetSelectedDate(f.session.account, Date(7, 1, 1996));
+    const FigureState before(f.session.account);
+    MainFigures figures{"x", "y", "100.00", "", "", "", "", false};
+    const MainFigures shown = figures;
+    EXPECT_FALSE(SetGrowthOk(f.session, "20", true, figures));
+    f.ExpectDivisionReported();
+    EXPECT_EQ(FigureState(f.session.account), before);
+    EXPECT_EQ(figures, shown);
+}
 
 // ---- SetGrowth ------------------------------------------------------------------
 

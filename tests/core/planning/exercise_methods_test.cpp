@@ -105,7 +105,7 @@ TEST(CompareMethods, EachPlanShowsTheWindowsFiguresAndTheBrokerFeesApart) {
         e.NumToExer = "300";
         e.NumToSell = std::to_string(f.Sold);
         e.EntryFlags = EntryFlag::AllEntered;
-        SelectRatesAt(m.b.account, plan.Date);
+        ApplyRatesInForce(m.b.account, SelectRatesAt(m.b.account, plan.Date));
         ExercisePlanFigures window = NewExercisePlanFigures(m.b.account);
         Recalculate(m.b.account, e, window, 2);
         const ExercisePlan& shown = window.ExercisePlans.at(1);
@@ -131,7 +131,7 @@ TEST(PlanRefusal, SaysWhatCannotBePlanned) {
 
 TEST(PlanFactsAt, LeavesTheRatesInForceAsTheyWere) {
     MethodsAccount m(5, 0.02f, 30);
-    SelectRatesAt(m.b.account, Date(1, 1, 1990));
+    ApplyRatesInForce(m.b.account, SelectRatesAt(m.b.account, Date(1, 1, 1990)));
     const Account before = m.b.account;
     const PlanFacts facts = m.Facts();
     EXPECT_EQ(facts.Rates.FedWithheld, 0.2f);

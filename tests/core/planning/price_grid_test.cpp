@@ -122,7 +122,7 @@ TEST(ComputeGrid, StepColumnsFollowTheGrowthProjection) {
 
 TEST(ComputeGrid, LeavesTheAccountsRatesAsTheyWere) {
     GridAccount a;
-    SelectRatesAt(a.b.account, Date(1, 1, 2019));
+    ApplyRatesInForce(a.b.account, SelectRatesAt(a.b.account, Date(1, 1, 2019)));
     const RatesRecord before = a.b.account.CurrentRates;
     GridRequest r;
     r.Prices = {Money(20)};

@@ -201,7 +201,7 @@ TEST_P(RandomAccounts, RecordsInForceMatch) {
     for (DateSerial d : dates_) {
         Account core = account();
         Account ref = account();
-        SelectRatesAt(core, d);
+        ApplyRatesInForce(core, SelectRatesAt(core, d));
         reference::SelectRatesAt(*file_, ref, d);
         ExpectSameRates(core, ref, Where(d));
     }
@@ -218,7 +218,7 @@ TEST_P(RandomAccounts, TheFourReturnsMatch) {
                 const Currency price = Currency::FromRaw(raw);
                 Account core = account();
                 Account ref = account();
-                const Returns c = ComputeReturns(core, first, last, price, d);
+                const Returns c = RefreshReturns(core, first, last, price, d);
                 const Returns r = reference::ComputeReturns(*file_, ref, first, last, price, d);
                 const std::string where = Where(d) + " grants " + std::to_string(first) + ".." +
                                           std::to_string(last) + " at " + FormatPrice(price);
@@ -265,7 +265,7 @@ TEST_P(RandomAccounts, PlanFiguresMatch) {
     for (std::size_t k = 0; k < dates_.size(); k += 5) {
         const DateSerial d = dates_[k];
         Account rated = a;
-        SelectRatesAt(rated, d);
+        ApplyRatesInForce(rated, SelectRatesAt(rated, d));
         rated.CurrentTrans = adjusted;
         for (bool view : {false, true}) {
             for (bool adjusting : {false, true}) {
@@ -350,7 +350,7 @@ TEST_P(RandomAccounts, FiguresFollowEveryChange) {
             EXPECT_EQ(Bits(PriceFactor(a, d, dates_.back())), Bits(reference::PriceFactor(a, d, dates_.back())))
                 << where;
             Account ref = a;
-            const Returns c = ComputeReturns(a, 1, n, price, d);
+            const Returns c = RefreshReturns(a, 1, n, price, d);
             EXPECT_TRUE(c == reference::ComputeReturns(file, ref, 1, n, price, d)) << where;
             ExpectSameRates(a, ref, where);
         }
@@ -403,7 +403,7 @@ TEST_F(MediumAccount, RefreshFiguresMatchOnThreeDates) {
             Account core = a;
             Account ref = a;
             const Currency price = Currency::FromWhole(25);
-            EXPECT_TRUE(ComputeReturns(core, lo, hi, price, d) ==
+            EXPECT_TRUE(RefreshReturns(core, lo, hi, price, d) ==
                         reference::ComputeReturns(reference::WorkFileOnDisk(*session_), ref, lo, hi, price, d))
                 << Where(d);
             ExpectSameRates(core, ref, Where(d));

@@ -254,7 +254,7 @@ TEST(ExportText, RatesWalkStartsAtTheSelectedDate) {
 
     // The account's own rates in force are those of 1992; the export starts
     // from the selected date's and must leave the account's untouched.
-    SelectRatesAt(b.account, Date(7, 1, 1992));
+    ApplyRatesInForce(b.account, SelectRatesAt(b.account, Date(7, 1, 1992)));
     SetSelectedDate(b.account, Date(1, 1, 2000));
     const Account before = b.account;
 

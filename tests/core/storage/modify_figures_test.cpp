@@ -26,7 +26,7 @@ TEST(ModifyInPlace, SplitRatioAndTaxRatesTakeEffectAtOnce) {
     // Asked once, so that whatever the figures keep is built.
     EXPECT_EQ(ShareSplitFactor(f.account(), grantDay, day), 2.0f);
     EXPECT_EQ(PriceSplitFactor(f.account(), day, g), 0.5f);
-    SelectRatesAt(f.account(), day);
+    ApplyRatesInForce(f.account(), SelectRatesAt(f.account(), day));
     EXPECT_EQ(f.account().CurrentRates.FedWithheld, 0.25f);
 
     TransactionFields s = f.T(split);
@@ -39,7 +39,7 @@ TEST(ModifyInPlace, SplitRatioAndTaxRatesTakeEffectAtOnce) {
 
     EXPECT_EQ(ShareSplitFactor(f.account(), grantDay, day), 1.5f);
     EXPECT_EQ(PriceSplitFactor(f.account(), day, g), 2.0f / 3.0f);
-    SelectRatesAt(f.account(), day);
+    ApplyRatesInForce(f.account(), SelectRatesAt(f.account(), day));
     EXPECT_EQ(f.account().CurrentRates.FedWithheld, 0.28f);
     EXPECT_TRUE(f.Consistent());
 }
