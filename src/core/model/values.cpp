@@ -39,7 +39,7 @@ double CheckFinite(double x) {
 
 namespace {
 // Days from 1970-01-01 of a proleptic Gregorian date (month 1..12).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -61,7 +61,10 @@ YMD CivilFromDays(std::int64_t z) {
     return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+// Known when the program is compiled: a date made while other files' globals
+// are being set up (before this file's) must not see an epoch of 0.
+constexpr std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+static_assert(kEpochDays == -25569);
 constexpr DateSerial kMinSerial = -657434;   // 1/1/100
 constexpr DateSerial kMaxSerial = 2958465;   // 12/31/9999
 }  // namespace
