@@ -59,14 +59,14 @@ bool ReadAccountFile(Context& c) {
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
     c.path = g.Full();
     if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return false;
-    const int before = c.prompt.MessagesShown();
     // The tool never changes the account, so there is nothing to back up.
-    if (!ReadAccount(s, c.path, {.MakeBackup = false})) {
+    if (const FileResult opened = ReadAccountResult(s, c.path, {.MakeBackup = false}); !opened) {
         // The end of the input at a password request shows no message of the
-        // core's own: say how it ended.
+        // core's own: say how it ended, and whether a password was refused first.
+        const FileFailure& f = opened.failure();
         if (c.prompt.PasswordInputEnded())
-            Complain(c, std::string(c.prompt.MessagesShown() == before ? "no password was given; "
-                                                                       : "no other password was given; ") +
+            Complain(c, std::string(f.step == FileStep::Password && f.followUp == 0 ? "no password was given; "
+                                                                                     : "no other password was given; ") +
                             c.path + " is not opened");
         return false;
     }
@@ -379,7 +379,7 @@ int RunCheck(Context& c) {
     std::string reason;
     std::vector<unsigned char> image;
     const WholeFileRead read = ReadWholeAccountFile(s, c.path, image, false);
-    const auto platform = [&read] { return std::error_code(read.Err, std::generic_category()).message(); };
+    const auto platform = [&read] { return PlatformText(read.Result.failure().errorNumber); };
     switch (read.Outcome) {
         case WholeFileRead::Read: break;
         case WholeFileRead::CannotOpen: ShowMessage(s, 22, Style::Exclamation, "\r" + g.FileName); return 1;

@@ -2,7 +2,7 @@
 
 #include "app/center_form.h"
 #include "app/run_modal.h"
-#include "storage/password.h"
+#include "forms/passwd.h"
 #include "ui_passwd.h"
 #include "widgets/dialog_support.h"
 #include "widgets/text_rule.h"

@@ -3,7 +3,7 @@
 // prints no figures and leaves no work file and no backup behind.
 #include "large_account.h"
 #include "model/account.h"
-#include "storage/password.h"
+#include "forms/passwd.h"
 #include "storage/record_codec.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"

@@ -5,7 +5,7 @@
 // export; each case says how.
 #include "storage/account_file.h"
 #include "storage/account_io.h"
-#include "storage/password.h"
+#include "forms/passwd.h"
 #include "storage/record_codec.h"
 #include "sample_account.h"
 #include "session.h"

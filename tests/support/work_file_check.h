@@ -16,7 +16,7 @@ namespace vestora {
 // price, the chain from FirstRecord to LastRecord and the free list. Reads the
 // whole file.
 inline bool WorkFileMatchesIndex(Session& session) {
-    if (!WorkFileUsable(session)) return false;
+    if (!WorkFileUsable(session.work)) return false;
     const WorkFileState& w = session.work;
     const std::int32_t high = w.HighRecord;
     if (high < 0 || w.Records.size() != static_cast<std::size_t>(high) + 1) return false;

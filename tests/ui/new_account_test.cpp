@@ -200,7 +200,7 @@ TEST_F(MainWindow, NewCancelledAtTheGrantWindowLeavesNoAccount) {
     EXPECT_EQ(modals.titles, std::vector<std::string>{"Option Conditions"});
     EXPECT_EQ(window->windowTitle(), "Vestora");
     EXPECT_FALSE(session.startup.AccountUntitled);
-    EXPECT_FALSE(WorkFileUsable(session));
+    EXPECT_FALSE(WorkFileUsable(session.work));
     EXPECT_FALSE(window->findChild<QAction*>("FileSave")->isVisible());
     EXPECT_FALSE(window->findChild<QLineEdit*>("CurrPrice")->isEnabled());
     EXPECT_EQ(TextOf("GrossReturn"), "");

@@ -4,7 +4,7 @@
 #include "dialog_script.h"
 #include "model/captions.h"
 #include "session.h"
-#include "storage/password.h"
+#include "forms/passwd.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

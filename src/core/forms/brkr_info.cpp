@@ -72,7 +72,7 @@ bool BrokerAccept(Session& session, std::int16_t slot, const BrokerTexts& texts,
 bool BrokerDelete(Session& session, std::int16_t slot) {
     if (!DeleteTransaction(session, slot)) return false;
     session.account.CurBrokerTrans =
-        FindLatestStored(session, session.account.SelectedDate, TransKind::Broker).Slot;
+        FindLatestStored(session.work, session.account.SelectedDate, TransKind::Broker).Slot;
     return true;
 }
 

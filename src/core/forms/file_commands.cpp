@@ -10,9 +10,8 @@
 #include "session.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
-#include "storage/disk_errors.h"
 #include "storage/file_layer.h"
-#include "storage/password.h"
+#include "forms/passwd.h"
 #include "storage/record_codec.h"
 
 #include <algorithm>
@@ -28,6 +27,7 @@ constexpr int kCaptionUntitled = 63;
 constexpr int kMsgSaveQuestion = 6;
 constexpr int kMsgFileExists = 19;
 constexpr int kMsgNotValid = 22;
+constexpr int kFileDoesNotExist = 20;
 
 constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 
@@ -66,16 +66,18 @@ bool IsOpenAccountFile(const Session& session, const std::string& full) {
 }
 
 bool ReadWhole(Session& session, const std::string& path, std::vector<unsigned char>& bytes) {
+    SessionFiles files(session);
     FileSystem& fs = session.files();
     ScopedFile file(fs);
-    if (!OpenDataFile(session, path, OpenMode::Read, file.out())) return false;
+    // The caller says what became of the file: nothing more is told here.
+    if (!OpenDataFile(files, path, OpenMode::Read, file.out())) return false;
     std::uint64_t size = 0;
-    if (!RunFileStep(session, path, [&] { return fs.FileSize(file.get(), size); })) return false;
+    if (!RunFileStep(files, FileStep::Size, path, [&] { return fs.FileSize(file.get(), size); })) return false;
     // A work file is never larger than the largest account file plus its free list.
     if (size > 2 * kMaxAccountFileBytes) return false;
     bytes.assign(static_cast<std::size_t>(size), 0);
     std::size_t got = 0;
-    if (!RunFileStep(session, path, [&] { return fs.ReadAt(file.get(), 0, bytes, got); })) return false;
+    if (!RunFileStep(files, FileStep::Read, path, [&] { return fs.ReadAt(file.get(), 0, bytes, got); })) return false;
     bytes.resize(got);
     return true;
 }
@@ -83,6 +85,7 @@ bool ReadWhole(Session& session, const std::string& path, std::vector<unsigned c
 // Writes bytes to a new private file beside the work files; its name is its
 // own backup name. Empty when it could not be written (the error shown).
 std::string WriteRecoveryCopy(Session& session, const std::vector<unsigned char>& bytes) {
+    SessionFiles files(session);
     FileSystem& fs = session.files();
     std::string dir = session.work.WorkFileDir;
     if (dir.empty()) {
@@ -93,13 +96,14 @@ std::string WriteRecoveryCopy(Session& session, const std::vector<unsigned char>
     ScopedFile file(fs);
     std::string base;
     const std::string about = (std::filesystem::path(dir) / kRecoveryCopyPrefix).string();
-    if (!RunFileStep(session, about, [&] { return fs.MakeTempFile(dir, kRecoveryCopyPrefix, file.out(), base); }))
+    if (!RunFileStep(files, FileStep::Open, about,
+                     [&] { return fs.MakeTempFile(dir, kRecoveryCopyPrefix, file.out(), base); }))
         return {};
     const std::string copy = base + ".BAK";
     const bool written =
-        RunFileStep(session, base, [&] { return fs.WriteAt(file.get(), 0, bytes); }) &&
-        RunFileStep(session, base, [&] { return file.Close(); }) &&
-        RunFileStep(session, base, [&] { return fs.Rename(base, copy); });
+        RunFileStep(files, FileStep::Write, base, [&] { return fs.WriteAt(file.get(), 0, bytes); }) &&
+        RunFileStep(files, FileStep::Close, base, [&] { return file.Close(); }) &&
+        RunFileStep(files, FileStep::Rename, base, [&] { return fs.Rename(base, copy); });
     if (!written) {
         (void)file.Close();
         (void)fs.Unlink(base);
@@ -147,6 +151,25 @@ std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::stri
         return std::nullopt;
     }
     return g;
+}
+
+int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op) {
+    if (name.empty()) {
+        ShowMessage(session, kFileDoesNotExist, Style::Exclamation, "[null string]");
+        return 0;
+    }
+    const std::string full = WithSlash(path) + name;
+    const bool exists = session.files().Exists(full);
+    if (exists && op == FileOp::SaveAs) {
+        const Answer a =
+            ShowMessage(session, kMsgFileExists, Style::Information + Style::OkCancel, full);
+        return a == Answer::Ok ? 1 : 0;
+    }
+    if (!exists && op == FileOp::Open) {
+        ShowMessage(session, kFileDoesNotExist, Style::Exclamation, full);
+        return 0;
+    }
+    return 1;
 }
 
 bool AskFileName(Session& session, FileDialog& dialog, FileOp op) {
@@ -460,7 +483,7 @@ bool FileCommands::OpenChosen() {
 bool FileCommands::SaveAccount() {
     FileState& f = session_.file;
     if (session_.startup.AccountUntitled) return SaveAccountAs();
-    if (!session_.startup.AccountOpen || !WorkFileUsable(session_)) return false;
+    if (!session_.startup.AccountOpen || !WorkFileUsable(session_.work)) return false;
     f.FileOp = FileOp::Save;
     if (CheckFileName(session_, f.SavedName, f.SavedPath, FileOp::Save) != 1) return false;
     if (!WriteAccount(session_, f.SavedPath + f.SavedName)) return false;
@@ -471,7 +494,7 @@ bool FileCommands::SaveAccount() {
 bool FileCommands::SaveAccountAs() {
     FileState& f = session_.file;
     StartupState& s = session_.startup;
-    if (!WorkFileUsable(session_)) return false;
+    if (!WorkFileUsable(session_.work)) return false;
     f.FileOp = FileOp::SaveAs;
     if (!AskFileName(session_, dialog_, FileOp::SaveAs)) return false;
     const std::string full = f.FilePath + f.FileName;
@@ -488,7 +511,7 @@ bool FileCommands::SaveAccountAs() {
 }
 
 bool FileCommands::PrintToFile() {
-    if (!WorkFileUsable(session_)) return false;
+    if (!WorkFileUsable(session_.work)) return false;
     return PrintReportToFile(session_, dialog_, [&](const std::string& full) {
         try {
             return WriteExport(session_, session_.files(), full);
@@ -527,7 +550,7 @@ void FileCommands::MarkChanged() {
 }
 
 bool FileCommands::ChangeFilePassword() {
-    if (!WorkFileUsable(session_)) return false;
+    if (!WorkFileUsable(session_.work)) return false;
     FixedText& description = session_.account.Header().Description;
     PasswordArea area = ReadPasswordArea(description);
     if (!PasswordChange(session_, session_.password, area)) return false;

@@ -68,6 +68,13 @@ std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::stri
 // refused name while its folder does not exist. On a name, FileName and
 // FilePath take it and true is returned; on Cancel both become "",
 // DialogCancelled is set and false is returned.
+// The checks on a name before the operation: an empty name is refused with
+// message 20 and "[null string]"; opening a file that does not exist with
+// message 20 and the full name (warning boxes); saving under a new name onto
+// an existing file asks message 19 with the full name (OK goes on, Cancel
+// stops). Returns 1 to go on, 0 to stop.
+int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op);
+
 bool AskFileName(Session& session, FileDialog& dialog, FileOp op);
 
 // Print to File of a report: asks for a name in "File Print" mode, checks it

@@ -173,7 +173,7 @@ bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool 
 
 bool TaxDelete(Session& session, std::int16_t slot) {
     if (!DeleteTransaction(session, slot)) return false;
-    session.account.CurTaxTrans = FindLatestStored(session, session.account.SelectedDate, TransKind::Tax).Slot;
+    session.account.CurTaxTrans = FindLatestStored(session.work, session.account.SelectedDate, TransKind::Tax).Slot;
     return true;
 }
 

@@ -96,7 +96,7 @@ bool StepOfKind(Session& session, int kind, bool forward) {
         const DateSerial date = a.CurrentTrans > 0 && a.CurrentTrans < static_cast<int>(a.Transactions.size())
                                     ? a.Transactions[a.CurrentTrans].TransDate
                                     : a.SelectedDate;
-        found = (forward ? FindFirstStoredAfter(session, date, kind) : FindLastStoredBefore(session, date, kind))
+        found = (forward ? FindFirstStoredAfter(session.work, date, kind) : FindLastStoredBefore(session.work, date, kind))
                     .RecordNo;
     }
     const WorkRecordEntry* e = EntryOf(session, found);
@@ -127,8 +127,8 @@ FoundTransaction FindTransOfKind(Session& session, int kind) {
     if (kind != TransKind::Price && current > 0 && current < static_cast<int>(a.Transactions.size()) &&
         a.Transactions[current].Kind == kind)
         return {current, a.Transactions[current].RecordNo};
-    StoredFind found = FindLatestStored(session, a.SelectedDate, kind);
-    if (found.RecordNo == 0) found = FindFirstStoredAfter(session, a.SelectedDate, kind);
+    StoredFind found = FindLatestStored(session.work, a.SelectedDate, kind);
+    if (found.RecordNo == 0) found = FindFirstStoredAfter(session.work, a.SelectedDate, kind);
     if (found.RecordNo == 0) {
         if (const int message = KindMessage(kind); message >= 0) ShowMessage(session, message, Style::Exclamation);
         return {};

@@ -1,16 +1,12 @@
 #include "storage/account_io.h"
 
 #include "storage/account_file.h"
-#include "storage/disk_errors.h"
 #include "storage/file_layer.h"
 #include "storage/file_names.h"
 #include "storage/password.h"
 #include "calc/growth.h"
-#include "model/messages.h"
 #include "storage/record_codec.h"
 #include "calc/returns.h"
-#include "prompt.h"
-#include "session.h"
 
 #include <algorithm>
 #include <optional>
@@ -22,19 +18,7 @@ namespace vestora {
 namespace {
 
 constexpr int kMsgNotValid = 22;
-constexpr int kWarning = Style::Exclamation + Style::OkOnly;
-constexpr int kInformation = Style::Information + Style::OkOnly;
-
-// ---- Reporting -------------------------------------------------------------------
-
-void ShowNotValid(Session& session, const std::string& suffix) {
-    ShowMessage(session, kMsgNotValid, kWarning, suffix);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+constexpr int kMsgUnknown = 41;
 
 // ---- Records in an image -----------------------------------------------------------
 
@@ -142,33 +126,35 @@ std::int32_t DateListCount(const Account& a) {
 
 // ---- Reading a whole file ------------------------------------------------------------------
 
-WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, std::vector<unsigned char>& image,
+WholeFileRead ReadWholeAccountFile(FileContext& c, const std::string& path, std::vector<unsigned char>& image,
                                    bool askRetry) {
     WholeFileRead result;
     image.clear();
-    FileSystem& fs = session.files();
+    FileSystem& fs = c.files;
     ScopedFile file(fs);
-    if (!OpenDataFile(session, path, OpenMode::Read, file.out())) {
+    if (FileResult opened = OpenDataFile(c, path, OpenMode::Read, file.out()); !opened) {
         result.Outcome = WholeFileRead::CannotOpen;
+        result.Result = opened;
         return result;
     }
-    // A step that fails goes to the disk-error box, or, unasked, is kept.
-    auto step = [&](auto call) {
-        if (askRetry) return RunFileStep(session, path, call);
-        result.Err = call();
-        return result.Err == 0;
+    // A step that fails goes to the context's retry, or, unasked, is only kept.
+    NoRetry unasked;
+    auto step = [&](FileStep what, auto call) {
+        result.Result = RunFileStep(askRetry ? c.retry : unasked, what, path, call);
+        return result.Result.ok();
     };
-    if (!step([&] { return fs.FileSize(file.get(), result.Size); })) {
+    if (!step(FileStep::Size, [&] { return fs.FileSize(file.get(), result.Size); })) {
         result.Outcome = WholeFileRead::SizeFailed;
         return result;
     }
     if (result.Size > kMaxAccountFileBytes) {
         result.Outcome = WholeFileRead::TooLarge;
+        result.Result = Refusal(FileStep::Check, kMsgNotValid, "the file is larger than any account file can be", path);
         return result;
     }
     image.assign(static_cast<std::size_t>(result.Size), 0);
     std::size_t got = 0;
-    const bool read = step([&] { return fs.ReadAt(file.get(), 0, image, got); });
+    const bool read = step(FileStep::Read, [&] { return fs.ReadAt(file.get(), 0, image, got); });
     // A file that shrank since its size was taken is what is left of it.
     image.resize(got);
     // Only read from, so a failure to close loses nothing.
@@ -266,27 +252,12 @@ std::string BackupPathFor(const std::string& path) {
 
 namespace {
 
-// The person behind the backup's save: every box is answered with Cancel and
-// nothing is shown, so that a backup that cannot be made is reported once,
-// by the opening, in place of a disk-error box and a refusal.
-class NoQuestions final : public Prompt {
-public:
-    Answer Show(const std::string&, int, const std::string&) override { return Answer::Cancel; }
-    bool AskPassword(const PasswordRequest&, std::string&) override { return false; }
-};
-
-// Writes the backup through a session of its own that shows nothing; true
-// when the backup is complete.
-bool WriteBackupQuietly(Session& session, const std::string& backup, std::span<const unsigned char> records) {
-    NoQuestions quiet;
-    Session aside(quiet);
-    aside.SetFileSystem(session.files());
-    aside.startup = session.startup;
-    return SafeReplaceFile(aside, session.files(), backup, records, nullptr, FileAccess::Private);
-}
-
-std::string NoBackupText(const std::string& backup) {
-    return "The account is open, but no backup copy of the file could be made (" + FileNameOf(backup) + ").";
+// Writes the backup without a question: a backup that cannot be made is
+// reported once, by the opening, in place of a disk-error box and a refusal.
+// True when the backup is complete.
+bool WriteBackupQuietly(FileSystem& fs, const std::string& backup, std::span<const unsigned char> records) {
+    NoRetry quiet;
+    return SafeReplaceFile(quiet, fs, backup, records, FileAccess::Private).ok();
 }
 
 // Closes and removes a work file that is no longer wanted. Never throws: it
@@ -317,22 +288,22 @@ static_assert(std::is_nothrow_copy_assignable_v<Transaction>);
 // the session back as it was: the old account with its own work file, or none.
 class PreviousWorkFile {
 public:
-    explicit PreviousWorkFile(Session& session) : session_(session) {
+    explicit PreviousWorkFile(FileContext& c) : c_(c) {
         // Everything that can throw comes before the first move.
         WorkFileState fresh;
-        fresh.WorkFileDir = session.work.WorkFileDir;
-        fresh.Files = session.work.Files;
-        previous_ = std::move(session.work);
-        session.work = std::move(fresh);
+        fresh.WorkFileDir = c.work.WorkFileDir;
+        fresh.Files = c.work.Files;
+        previous_ = std::move(c.work);
+        c.work = std::move(fresh);
     }
     PreviousWorkFile(const PreviousWorkFile&) = delete;
     PreviousWorkFile& operator=(const PreviousWorkFile&) = delete;
 
     // Discards the new work file and brings the previous one back.
     void Restore() noexcept {
-        WorkFileState& w = session_.work;
+        WorkFileState& w = c_.work;
         if (w.WorkFileOpen) ReleaseWorkFile(FilesOf(w), w.WorkFile, w.WorkFileName, w.NoteName);
-        session_.work = std::move(previous_);
+        c_.work = std::move(previous_);
     }
 
     // The step of keeping the new work file that can fail: the previous one's
@@ -355,65 +326,63 @@ public:
     }
 
 private:
-    FileSystem& FilesOf(const WorkFileState& w) const { return w.Files ? *w.Files : session_.files(); }
+    FileSystem& FilesOf(const WorkFileState& w) const { return w.Files ? *w.Files : c_.files; }
 
-    Session& session_;
+    FileContext& c_;
     WorkFileState previous_;
 };
 
 }  // namespace
 
-bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options) {
-    std::vector<unsigned char> image;
-    switch (ReadWholeAccountFile(session, path, image).Outcome) {
-        case WholeFileRead::Read: break;
-        case WholeFileRead::CannotOpen: ShowNotValid(session, "\r" + FileNameOf(path)); return false;
-        case WholeFileRead::TooLarge: ShowNotValid(session, session.startup.NewLine + path); return false;
-        case WholeFileRead::SizeFailed:
-        case WholeFileRead::ReadFailed: return false;
-    }
+FileResult LoadAccountFile(FileContext& c, const std::string& path, AccountFileImage& file) {
+    file.check = AccountImageCheck{};
+    if (const WholeFileRead read = ReadWholeAccountFile(c, path, file.bytes); read.Outcome != WholeFileRead::Read)
+        return read.Result;
+    file.check = ValidateAccountImage(file.bytes);
+    if (!file.check.Ok()) return Refusal(FileStep::Check, kMsgNotValid, file.check.Reason, path);
+    return {};
+}
 
-    const AccountImageCheck check = ValidateAccountImage(image);
-    if (!check.Ok()) {
-        ShowNotValid(session, session.startup.NewLine + path);
-        return false;
-    }
-    const std::span<unsigned char> records(image.data(), static_cast<std::size_t>(check.RecordCount) * kRecordSize);
+PasswordArea PasswordAreaOf(const AccountFileImage& file) {
+    return PasswordAreaToCheck(DecodeAt(file.bytes, 1).Description, file.check.HasPassword);
+}
 
-    PasswordState password = session.password;
-    const StoredTransaction header = DecodeAt(records, 1);
-    if (!RequestPasswordOnOpen(session, password, PasswordAreaToCheck(header.Description, check.HasPassword)))
-        return false;
+FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileImage& file,
+                          const PasswordState& password, DateSerial today, const ReadOptions& options,
+                          OpenedAccount& opened) {
+    opened = OpenedAccount{};
+    const AccountImageCheck& check = file.check;
+    const std::span<unsigned char> records(file.bytes.data(),
+                                           static_cast<std::size_t>(check.RecordCount) * kRecordSize);
 
     // A backup under the file's own name would replace the file being opened.
-    // One that cannot be made never stops the opening: it is said once, below.
+    // One that cannot be made never stops the opening: it is said once, by the
+    // caller, once the account is open.
     const std::string backup = options.MakeBackup ? BackupPathFor(path) : std::string();
-    const bool noBackup = !backup.empty() && backup != path && !WriteBackupQuietly(session, backup, records);
+    const bool noBackup = !backup.empty() && backup != path && !WriteBackupQuietly(c.files, backup, records);
 
     // From here on the new work file is made beside the old one; whatever
     // fails puts the old one back.
-    PreviousWorkFile previous(session);
+    PreviousWorkFile previous(c);
     try {
-        auto giveUp = [&previous] {
+        auto giveUp = [&previous](FileResult failed) {
             previous.Restore();
-            return false;
+            return failed;
         };
-        if (!CreateWorkFile(session, path)) return giveUp();
+        if (FileResult made = CreateWorkFile(c, path); !made) return giveUp(made);
         // The backup has been written from the bytes as they were.
         MakeWorkImage(records, check);
-        if (!WriteWorkImage(session, records)) return giveUp();
+        if (FileResult written = WriteWorkImage(c, records); !written) return giveUp(written);
 
         Account loaded;
         LoadedPrice latest;
-        if (!BuildAccount(records, check, loaded, latest)) {
-            ShowNotValid(session, session.startup.NewLine + path);
-            return giveUp();
-        }
-        SetSelectedDate(loaded, session.startup.Today);
+        if (!BuildAccount(records, check, loaded, latest))
+            return giveUp(Refusal(FileStep::Check, kMsgNotValid, "the records do not make an account", path));
+        SetSelectedDate(loaded, today);
         loaded.BasePrice = latest.Price;
         // Without a priced record the base is 0 at the opening date: nothing to
         // project, from no day.
-        loaded.BasePriceDate = latest.Date.value_or(session.startup.Today);
+        loaded.BasePriceDate = latest.Date.value_or(today);
         loaded.CurPrice = latest.Price;
         // All grants, even before the first: a grant added later is then shown at once.
         loaded.SelectedGrant = -1;
@@ -422,28 +391,28 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
             ProjectPrice(loaded);
         } catch (const CalcError& error) {
             // The account is sound; only this projection cannot be made.
-            FormErrorMessage(session, error);
+            opened.Errors.push_back(error);
         }
         loaded.Header().MarketPrice = loaded.CurPrice;
         try {
             ApplyRatesInForce(loaded, SelectRatesAt(loaded, loaded.SelectedDate));
         } catch (const CalcError& error) {
-            FormErrorMessage(session, error);
+            opened.Errors.push_back(error);
         }
-        if (noBackup) session.prompt().Show(NoBackupText(backup), kInformation, kProgramTitle);
+        if (noBackup) opened.MissingBackup = backup;
 
         previous.RemovePreviousName();
         // Nothing below can fail.
-        session.work.LatestPrice = loaded.CurPrice;
-        session.work.LatestPriceDate = latest.Date;
-        session.account = std::move(loaded);
-        session.password = password;
+        c.work.LatestPrice = loaded.CurPrice;
+        c.work.LatestPriceDate = latest.Date;
+        c.account = std::move(loaded);
+        c.password = password;
     } catch (...) {
         previous.Restore();
         throw;
     }
     previous.ClosePrevious();
-    return true;
+    return {};
 }
 
 // ---- Saving ------------------------------------------------------------------------------
@@ -451,10 +420,10 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
 namespace {
 
 // The chain compacted behind header, which is written as it is.
-bool CompactBehind(Session& session, const StoredTransaction& header, std::vector<unsigned char>& image) {
+FileResult CompactBehind(FileContext& c, const StoredTransaction& header, std::vector<unsigned char>& image) {
     image.clear();
     std::vector<StoredTransaction> chain;
-    if (!ReadStoredChain(session, chain)) return false;
+    if (FileResult read = ReadStoredChain(c, chain); !read) return read;
 
     std::vector<unsigned char> out((chain.size() + 1) * kRecordSize);
     EncodeRecord(header, RecordIn(out, 1));
@@ -463,10 +432,8 @@ bool CompactBehind(Session& session, const StoredTransaction& header, std::vecto
     for (std::size_t i = 0; i < chain.size(); ++i) {
         StoredTransaction s = chain[i];
         const std::int32_t ordinal = s.Kind == TransKind::Price ? ++prices : ++others;
-        if (ordinal > kMaxSlots) {
-            ReportUnknown(session, "The account holds more records than a file can.");
-            return false;
-        }
+        if (ordinal > kMaxSlots)
+            return Refusal(FileStep::Check, kMsgUnknown, "The account holds more records than a file can.");
         const auto recNo = static_cast<std::int32_t>(i + 2);
         s.Slot = static_cast<std::int16_t>(ordinal);
         s.RecordNo = recNo;
@@ -475,54 +442,53 @@ bool CompactBehind(Session& session, const StoredTransaction& header, std::vecto
         EncodeRecord(s, RecordIn(out, i + 2));
     }
     image = std::move(out);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
+FileResult CompactRecords(FileContext& c, std::vector<unsigned char>& image) {
     image.clear();
     StoredTransaction header;
-    if (!ReadRecord(session, 1, header)) return false;
-    return CompactBehind(session, header, image);
+    if (FileResult read = ReadRecord(c, 1, header); !read) return read;
+    return CompactBehind(c, header, image);
 }
 
 namespace {
 
 // The work file's chain compacted behind the new header, checked and put in
-// place of path. False after the failure has been shown.
-bool CompactCheckAndReplace(Session& session, const StoredTransaction& header, const std::string& path) {
+// place of path.
+FileResult CompactCheckAndReplace(FileContext& c, const StoredTransaction& header, const std::string& path) {
     std::vector<unsigned char> image;
-    if (!CompactBehind(session, header, image)) return false;
+    if (FileResult compacted = CompactBehind(c, header, image); !compacted) return compacted;
     // Never replace a good file with one the reader would refuse.
-    if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok()) {
-        ReportUnknown(session, "The account cannot be saved: " + check.Reason + ".");
-        return false;
-    }
-    int errorNumber = 0;
-    if (!SafeReplaceFile(session, session.files(), path, image, &errorNumber)) {
-        // A failure the disk-error box does not know has shown nothing yet.
-        if (errorNumber != 0 && !FindDiskError(errorNumber)) ShowNotValid(session, "\r" + FileNameOf(path));
-        return false;
-    }
-    return true;
+    if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok())
+        return Refusal(FileStep::Check, kMsgUnknown, "The account cannot be saved: " + check.Reason + ".");
+    return SafeReplaceFile(c.retry, c.files, path, image);
+}
+
+Transaction SignedHeader(const Account& a) {
+    Transaction header = a.Header();
+    WriteSignatureArea(header.Description);
+    return header;
 }
 
 }  // namespace
 
-bool WriteAccount(Session& session, const std::string& path) {
-    if (!WorkFileUsable(session)) {
-        ReportUnknown(session, "No account is open.");
-        return false;
-    }
-    Account& a = session.account;
+FileResult AccountToSave(const FileContext& c) {
+    if (!WorkFileUsable(c.work)) return Refusal(FileStep::Check, kMsgUnknown, "No account is open.");
+    return {};
+}
+
+PasswordArea PasswordAreaToSave(const Account& a) { return ReadPasswordArea(SignedHeader(a).Description); }
+
+FileResult WriteAccount(FileContext& c, const std::string& path, const PasswordState& password,
+                        const PasswordArea& area) {
+    if (FileResult open = AccountToSave(c); !open) return open;
+    Account& a = c.account;
 
     // The new header and password state stay aside until the save is done.
-    PasswordState password = session.password;
-    Transaction header = a.Header();
-    WriteSignatureArea(header.Description);
-    PasswordArea area = ReadPasswordArea(header.Description);
-    PasswordAreaForSave(session, password, area);
+    Transaction header = SignedHeader(a);
     WritePasswordArea(header.Description, area);
     header.InitialPercent = a.GrowthRate;
     header.Quantity = DateListCount(a);
@@ -531,12 +497,12 @@ bool WriteAccount(Session& session, const std::string& path) {
     // not touched, so a save that fails has nothing to put back.
     StoredTransaction stored = ToStored(header);
     stored.NextRecord = stored.PrevRecord = 0;
-    if (!CompactCheckAndReplace(session, stored, path)) return false;
+    if (FileResult replaced = CompactCheckAndReplace(c, stored, path); !replaced) return replaced;
 
     a.Header() = header;
-    session.password = password;
+    c.password = password;
     a.AccountChanged = false;
-    return true;
+    return {};
 }
 
 }  // namespace vestora

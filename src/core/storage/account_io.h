@@ -9,6 +9,8 @@
 #pragma once
 
 #include "model/account.h"
+#include "storage/file_failure.h"
+#include "storage/password.h"
 #include "storage/record_codec.h"
 #include "model/values.h"
 
@@ -18,8 +20,6 @@
 #include <vector>
 
 namespace vestora {
-
-class Session;
 
 // The signature and version written into every header (kFileSignature,
 // kFileVersion) come from record_codec.h.
@@ -67,20 +67,20 @@ AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image);
 
 // What reading a whole account file came to.
 struct WholeFileRead {
-    enum Result { Read, CannotOpen, SizeFailed, TooLarge, ReadFailed };
-    Result Outcome = Read;
+    enum Kind { Read, CannotOpen, SizeFailed, TooLarge, ReadFailed };
+    Kind Outcome = Read;
     std::uint64_t Size = 0;  // the file's size, once taken
-    int Err = 0;             // the errno of a failed step that was not asked about
+    FileResult Result;       // the failure, for every outcome but Read
 };
 
 // The account file at path read at once, as an opening reads it: opened with
-// OpenDataFile (its box shown; CannotOpen), its size taken, refused when
-// larger than kMaxAccountFileBytes (TooLarge, nothing read), then read whole
-// into image (a file that shrank meanwhile gives what is left) and closed.
-// With askRetry a failure to take the size or to read goes to the disk-error
-// box, where Retry repeats it; without, nothing is shown and Err keeps the
-// errno.
-WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, std::vector<unsigned char>& image,
+// OpenDataFile (asking c's retry; CannotOpen, the failure followed by message
+// 22), its size taken, refused when larger than kMaxAccountFileBytes
+// (TooLarge, nothing read: a FileStep::Check failure followed by message 22),
+// then read whole into image (a file that shrank meanwhile gives what is
+// left) and closed. With askRetry a failure to take the size or to read goes
+// to c's retry; without, it is only returned.
+WholeFileRead ReadWholeAccountFile(FileContext& c, const std::string& path, std::vector<unsigned char>& image,
                                    bool askRetry = true);
 
 // What an opening does besides reading the file.
@@ -91,66 +91,96 @@ struct ReadOptions {
     bool MakeBackup = true;
 };
 
-// Opens the account file at path as the Open command does:
-// 1. the file is read into memory once (at most kMaxAccountFileBytes) and
-//    closed; a file that cannot be opened, or that is not a regular file (a
-//    folder, a FIFO, a device, a socket), shows "This is not a valid file.",
-//    a carriage return and the file's name;
-// 2. ValidateAccountImage; a refused file shows "This is not a valid file.",
-//    NewLine and the full path;
-// 3. the password check (RequestPasswordOnOpen), when the password area holds
-//    any byte that is not NUL;
-// 4. the backup, when options ask for one: the file's records written to
-//    BackupPathFor(path) through SafeReplaceFile, without its disk-error box.
-//    A backup that cannot be made (a folder the user may not write, a full
-//    disk) never stops the opening: once the account is open the person is
-//    told so, once, in an information box. A file whose own name is its
-//    backup name gets no backup, so that opening it never replaces it;
-// 5. a new work file holding the file's records, each given the record
+// Opening an account file, as the Open command does it, in two steps with
+// the password question between them (asked above this layer):
+//
+// LoadAccountFile: the file is read into memory once (at most
+// kMaxAccountFileBytes) and closed, then checked (ValidateAccountImage). A
+// file that cannot be opened, or that is not a regular file (a folder, a
+// FIFO, a device, a socket), fails at FileStep::Open, followed by message 22
+// ("This is not a valid file."); a file refused by the check, or too large,
+// at FileStep::Check, followed by message 22 (its reason in detail).
+struct AccountFileImage {
+    std::vector<unsigned char> bytes;
+    AccountImageCheck check;
+};
+FileResult LoadAccountFile(FileContext& c, const std::string& path, AccountFileImage& file);
+
+// The area the password check compares with; all NUL when the file has no
+// password.
+PasswordArea PasswordAreaOf(const AccountFileImage& file);
+
+// What an opening leaves to say once the account is open.
+struct OpenedAccount {
+    // The failures of the price projection and of the rates at the opening
+    // date, in the order met: the account is sound, only these figures are not.
+    std::vector<CalcError> Errors;
+    // The backup that could not be made; empty when it was made or none was
+    // asked for.
+    std::string MissingBackup;
+};
+
+// InstallAccount, once the password has been given (password is the state
+// that then holds):
+// 1. the backup, when options ask for one: the file's records written to
+//    BackupPathFor(path) through SafeReplaceFile, without asking anything. A
+//    backup that cannot be made (a folder the user may not write, a full
+//    disk) never stops the opening: it is named in opened. A file whose own
+//    name is its backup name gets no backup, so that opening it never
+//    replaces it;
+// 2. a new work file holding the file's records, each given the record
 //    number, slot and links of a saved file, and its chain indexed from
 //    those records in memory (WriteWorkImage);
-// 6. the account built from the records; SelectedDate today, the price
-//    projected from the latest priced record (a projection that fails is
-//    reported and leaves the unprojected price), SelectedGrant -1 (0 when
-//    there are no grants), the rates in force today.
-// Only a complete opening changes the session: then the new account and its
-// work file replace the account open before (whose work file is deleted).
-// Every refusal and failure, and any exception (std::bad_alloc), leaves the
-// session as it was: the old account with its own work file, or no account;
-// a new work file is deleted.
-bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options = {});
+// 3. the account built from the records; SelectedDate today, the price
+//    projected from the latest priced record (a projection that fails leaves
+//    the unprojected price and is kept in opened), SelectedGrant -1, the
+//    rates in force today.
+// Only a complete opening changes c: then the new account, its work file
+// and password replace the account open before (whose work file is
+// deleted). Every failure, and any exception (std::bad_alloc), leaves c as
+// it was: the old account with its own work file, or no account; a new work
+// file is deleted.
+FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileImage& file,
+                          const PasswordState& password, DateSerial today, const ReadOptions& options,
+                          OpenedAccount& opened);
 
-// Saves the open account to path: the header is brought up to date (the
-// signature, the password area through PasswordAreaForSave, the growth rate
-// and the number of records on the date list), and the work file's chain is
-// compacted behind it, straight from memory, into a new file that replaces
-// path in one step (SafeReplaceFile). The old file is never removed first,
-// and the work file is only read: RewriteWorkNote, after the save, brings
-// the saved header to it.
+// Saving the open account to path, in two steps with the password question
+// between them (asked above this layer). AccountToSave fails, with message 41,
+// when no account is open; PasswordAreaToSave is the password area the saved
+// header carries unless the question changes it.
+FileResult AccountToSave(const FileContext& c);
+PasswordArea PasswordAreaToSave(const Account& a);
+
+// WriteAccount: the header is brought up to date (the signature, area, the
+// growth rate and the number of records on the date list), and the work
+// file's chain is compacted behind it, straight from memory, into a new file
+// that replaces path in one step (SafeReplaceFile). The old file is never
+// removed first, and the work file is only read: RewriteWorkNote, after the
+// save, brings the saved header to it.
 //
-// A save reported as done is the new file, and clears AccountChanged. A
-// failed save leaves path byte for byte as it was (except for a failure to
-// sync the folder after the rename: path then already holds the complete new
-// file), leaves no temporary file, and leaves the in-memory account, the
-// password state and the work file as they were. A password set in the
-// dialog of this save is therefore asked for again at the next one. A save
-// ended by an exception (memory that runs out) leaves path, the account, the
-// password state and the work file the same way.
-// Every disk error goes to the disk-error box, where Retry repeats the failed
-// step; a failure the box does not know shows "This is not a valid file.", a
-// carriage return and the file's name.
+// A save reported as done is the new file; it clears AccountChanged and
+// password becomes c's state. A failed save leaves path byte for byte as it
+// was (except for a failure to sync the folder after the rename: path then
+// already holds the complete new file), leaves no temporary file, and leaves
+// the in-memory account, the password state and the work file as they were.
+// A password set in the question of this save is therefore asked for again at
+// the next one. A save ended by an exception (memory that runs out) leaves
+// path, the account, the password state and the work file the same way.
+// A failure of the replacement carries message 22, to follow when the
+// disk-error box does not know it.
 //
 // Before it replaces path the new image is checked with ValidateAccountImage:
 // an account the reader would refuse is never saved over a good file (message
 // 41 with the reason).
-bool WriteAccount(Session& session, const std::string& path);
+FileResult WriteAccount(FileContext& c, const std::string& path, const PasswordState& password,
+                        const PasswordArea& area);
 
 // The work file's date chain as the bytes of a saved account file: record 1
 // of the work file, then every chained record numbered from 2 in chain order,
-// its slot the ordinal among the prices or among the other records. False
-// when reading the work file failed (the error shown), or when the chain
-// holds more than 32,767 records of one of the two sorts (message 41).
-bool CompactRecords(Session& session, std::vector<unsigned char>& image);
+// its slot the ordinal among the prices or among the other records. A
+// failure when reading the work file failed, or when the chain holds more
+// than 32,767 records of one of the two sorts (message 41).
+FileResult CompactRecords(FileContext& c, std::vector<unsigned char>& image);
 
 // The backup's name: the file's name up to its last "." (StripExtension: the
 // whole name when it has none, and a hidden file's leading "." starts no

@@ -1,6 +1,5 @@
 #include "storage/chain_edit.h"
 
-#include "session.h"
 #include "storage/file_steps.h"
 
 namespace vestora {
@@ -20,10 +19,10 @@ std::array<unsigned char, 8> LinkBytes(std::int32_t next, std::int32_t prev) {
 
 }  // namespace
 
-bool ChainEdit::Commit(Session& session) {
-    if (!WorkFileUsable(session) || &session.work != &w_) return false;
-    WorkFileState& w = session.work;
-    FileSystem& fs = WorkFiles(session);
+FileResult ChainEdit::Commit(FileContext& c) {
+    if (!WorkFileUsable(c.work) || &c.work != &w_) return Refusal(FileStep::Check);
+    WorkFileState& w = c.work;
+    FileSystem& fs = WorkFiles(c);
     const FileHandle file = w_.WorkFile;
     const std::string& path = w_.WorkFileName;
     std::vector<Undo> undo;
@@ -43,22 +42,27 @@ bool ChainEdit::Commit(Session& session) {
                 bool absent = false;
                 if (e.oldBytes) {
                     old = *e.oldBytes;
-                } else if (!RunFileStep(session, path, [&] {
-                               std::size_t got = 0;
-                               if (int err = fs.ReadAt(file, offset, old, got)) return err;
-                               absent = got == 0;
-                               return absent || got == old.size() ? 0 : kShortReadErr;
-                           })) {
+                } else if (FileResult read = RunFileStep(c.retry, FileStep::Read, path,
+                                                         [&] {
+                                                             std::size_t got = 0;
+                                                             if (int err = fs.ReadAt(file, offset, old, got))
+                                                                 return err;
+                                                             absent = got == 0;
+                                                             return absent || got == old.size() ? 0 : kShortReadErr;
+                                                         });
+                           !read) {
                     Rollback(fs, file, undo);
-                    return false;
+                    return read;
                 }
                 if (!absent) undo.push_back({offset, std::vector<unsigned char>(old.begin(), old.end())});
             }
             // A record past the highest has nothing to restore: what a failed
             // write leaves there lies outside the work file's records.
-            if (!RunFileStep(session, path, [&] { return fs.WriteAt(file, offset, bytes); })) {
+            if (FileResult written =
+                    RunFileStep(c.retry, FileStep::Write, path, [&] { return fs.WriteAt(file, offset, bytes); });
+                !written) {
                 Rollback(fs, file, undo);
-                return false;
+                return written;
             }
         } else {
             const WorkRecordEntry& before = known ? w_.Records[static_cast<std::size_t>(e.r)] : kNone;
@@ -68,9 +72,11 @@ bool ChainEdit::Commit(Session& session) {
             const auto old = LinkBytes(before.NextRecord, before.PrevRecord);
             const auto bytes = LinkBytes(e.entry.NextRecord, e.entry.PrevRecord);
             undo.push_back({at, std::vector<unsigned char>(old.begin(), old.end())});
-            if (!RunFileStep(session, path, [&] { return fs.WriteAt(file, at, bytes); })) {
+            if (FileResult written =
+                    RunFileStep(c.retry, FileStep::Write, path, [&] { return fs.WriteAt(file, at, bytes); });
+                !written) {
                 Rollback(fs, file, undo);
-                return false;
+                return written;
             }
         }
     }
@@ -86,13 +92,12 @@ bool ChainEdit::Commit(Session& session) {
     w.CurRecordNo = cur_;
     w.HighRecord = high_;
     w.FreeRecordHead = freeHead_;
-    return true;
+    return {};
 }
 
 // ---- Chain operations -------------------------------------------------------------
 
-std::int32_t AllocRecord(Session& session) {
-    WorkFileState& w = session.work;
+std::int32_t AllocRecord(WorkFileState& w) {
     ChainEdit edit(w);
     const std::int32_t r = edit.Alloc();
     if (r == 0) return 0;
@@ -108,33 +113,31 @@ std::int32_t AllocRecord(Session& session) {
     return r;
 }
 
-std::int32_t FindRecordAtOrAfter(const Session& session, DateSerial date) {
-    return ChainEdit(session.work).FindAtOrAfter(date);
-}
+std::int32_t FindRecordAtOrAfter(const WorkFileState& w, DateSerial date) { return ChainEdit(w).FindAtOrAfter(date); }
 
-bool LinkRecord(Session& session, std::int32_t newRec, std::int32_t before) {
-    if (!WorkFileUsable(session)) return false;
-    ChainEdit edit(session.work);
-    if (newRec < 2 || !edit.IsRecord(newRec) || edit.IsChained(newRec)) return false;
+FileResult LinkRecord(FileContext& c, std::int32_t newRec, std::int32_t before) {
+    if (!WorkFileUsable(c.work)) return Refusal(FileStep::Check);
+    ChainEdit edit(c.work);
+    if (newRec < 2 || !edit.IsRecord(newRec) || edit.IsChained(newRec)) return Refusal(FileStep::Check);
     edit.Link(newRec, before);
-    return edit.Commit(session);
+    return edit.Commit(c);
 }
 
-bool UnlinkRecord(Session& session, std::int32_t r) {
-    if (!WorkFileUsable(session)) return false;
-    ChainEdit edit(session.work);
-    if (!edit.IsChained(r)) return false;
+FileResult UnlinkRecord(FileContext& c, std::int32_t r) {
+    if (!WorkFileUsable(c.work)) return Refusal(FileStep::Check);
+    ChainEdit edit(c.work);
+    if (!edit.IsChained(r)) return Refusal(FileStep::Check);
     edit.Unlink(r);
-    return edit.Commit(session);
+    return edit.Commit(c);
 }
 
-bool FreeStoredRecord(Session& session, std::int32_t r) {
-    if (r < 2) return true;
-    if (!WorkFileUsable(session)) return false;
-    ChainEdit edit(session.work);
-    if (!edit.IsRecord(r)) return false;
+FileResult FreeStoredRecord(FileContext& c, std::int32_t r) {
+    if (r < 2) return {};
+    if (!WorkFileUsable(c.work)) return Refusal(FileStep::Check);
+    ChainEdit edit(c.work);
+    if (!edit.IsRecord(r)) return Refusal(FileStep::Check);
     edit.Free(r);
-    return edit.Commit(session);
+    return edit.Commit(c);
 }
 
 }  // namespace vestora

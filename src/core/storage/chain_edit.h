@@ -14,8 +14,6 @@
 
 namespace vestora {
 
-class Session;
-
 inline constexpr std::int32_t kMaxRecordNo = std::numeric_limits<std::int32_t>::max();
 
 // A record on the free list: nothing but the free-list link.
@@ -183,7 +181,7 @@ public:
         freeHead_ = r;
     }
 
-    bool Commit(Session& session);
+    FileResult Commit(FileContext& c);
 
 private:
     struct Edit {
@@ -225,23 +223,23 @@ private:
 // ---- Chain operations (all on the work file) ---------------------------------------------
 
 // The head of the free list, or HighRecord + 1. Reads nothing.
-std::int32_t AllocRecord(Session& session);
+std::int32_t AllocRecord(WorkFileState& w);
 
 // -1 when the chain is empty; else the first record dated on or after date;
 // 0 when every record is earlier.
-std::int32_t FindRecordAtOrAfter(const Session& session, DateSerial date);
+std::int32_t FindRecordAtOrAfter(const WorkFileState& w, DateSerial date);
 
 // Links record newRec, already written, into the chain in front of before (as
 // FindRecordAtOrAfter gives it for newRec's date): after the records of lower
 // kind on that date, in front of those of the same or a higher kind.
-bool LinkRecord(Session& session, std::int32_t newRec, std::int32_t before);
+FileResult LinkRecord(FileContext& c, std::int32_t newRec, std::int32_t before);
 
 // Takes record r out of the chain; r's own links are left as they are.
-bool UnlinkRecord(Session& session, std::int32_t r);
+FileResult UnlinkRecord(FileContext& c, std::int32_t r);
 
 // For a record already unlinked: CurRecordNo moves to r's successor (to its
 // predecessor when r is CurRecordNo and the last), r is blanked and put at the
 // head of the free list. Records below 2 are ignored.
-bool FreeStoredRecord(Session& session, std::int32_t r);
+FileResult FreeStoredRecord(FileContext& c, std::int32_t r);
 
 }  // namespace vestora

@@ -1,6 +1,7 @@
 #include "storage/file_layer.h"
 
 #include "storage/disk_errors.h"
+#include "storage/file_steps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -362,6 +363,21 @@ constexpr std::size_t kTempSuffixLength = 6;
 
 enum class SaveStep { CreateTemp, Access, Write, Flush, SyncFile, Name, Close, Rename, SyncDir };
 
+FileStep StepOf(SaveStep step) {
+    switch (step) {
+        case SaveStep::CreateTemp: return FileStep::Open;
+        case SaveStep::Access: return FileStep::Access;
+        case SaveStep::Write: return FileStep::Write;
+        case SaveStep::Flush: return FileStep::Flush;
+        case SaveStep::SyncFile: return FileStep::Sync;
+        case SaveStep::Name: return FileStep::Name;
+        case SaveStep::Close: return FileStep::Close;
+        case SaveStep::Rename: return FileStep::Rename;
+        case SaveStep::SyncDir: return FileStep::SyncFolder;
+    }
+    return FileStep::Write;
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -421,26 +437,24 @@ int ResolveReplaceTarget(FileSystem& fs, const std::string& path, std::string& t
     }
 }
 
-bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::span<const unsigned char> data, int* errorNumber, FileAccess access) {
-    auto giveUp = [&](int number) {
-        if (errorNumber) *errorNumber = number;
-        return false;
-    };
-
+FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& path,
+                           std::span<const unsigned char> data, FileAccess access, int followUp) {
     std::string target;
     FileStatus existing;
     if (int err = ResolveReplaceTarget(fs, path, target, existing); err == ELOOP) {
-        const int number = DiskErrorFromErrno(err, path);
-        (void)DiskErrorChoice(session, number);
-        return giveUp(number);
+        // Only acknowledged: no retry can shorten the chain.
+        FileFailure failure = FailureOf(err, path, FileStep::Status, followUp);
+        (void)retry.TryAgain(failure);
+        return failure;
     } else if (err) {
         // A folder that cannot be looked into: the first step in it says why.
         existing = FileStatus{};
     }
     if (existing.kind != FileStatus::Kind::Missing && existing.kind != FileStatus::Kind::Regular) {
-        (void)DiskErrorChoice(session, kErrBadFileMode);
-        return giveUp(kErrBadFileMode);
+        FileFailure failure = Refusal(FileStep::Status, followUp, {}, path);
+        failure.message = kErrBadFileMode;
+        (void)retry.TryAgain(failure);
+        return failure;
     }
 
     const std::string dir = FolderOf(target);
@@ -516,20 +530,15 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
             case SaveStep::SyncDir:
                 about = target;
                 err = fs.SyncDir(dir);
-                if (!err) {
-                    if (errorNumber) *errorNumber = 0;
-                    return true;
-                }
+                if (!err) return {};
                 break;
         }
         if (!err) continue;
 
-        const int number = DiskErrorFromErrno(err, about);
-        const bool retry =
-            DiskErrorChoice(session, number) == kDiskRetry && DiskErrorOffersRetry(number);
-        if (!retry) {
+        FileFailure failure = FailureOf(err, about, StepOf(step), followUp);
+        if (!retry.TryAgain(failure)) {
             discardTemp();
-            return giveUp(number);
+            return failure;
         }
         if (step == SaveStep::SyncFile || step == SaveStep::Close) {
             discardTemp();
@@ -538,13 +547,12 @@ bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
     }
 }
 
-bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::string_view text, int* errorNumber, FileAccess access) {
+FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& path, std::string_view text,
+                           FileAccess access, int followUp) {
     return SafeReplaceFile(
-        session, fs, path,
-        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()),
-                                       text.size()),
-        errorNumber, access);
+        retry, fs, path,
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+        access, followUp);
 }
 
 }  // namespace vestora

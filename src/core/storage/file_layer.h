@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vestora {
+#include "storage/file_failure.h"
 
-class Session;
+namespace vestora {
 
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
@@ -186,8 +186,8 @@ private:
 // A path that is a symbolic link (or a chain of them) replaces the file it
 // leads to; the links stay as they are. Anything there that is not a regular
 // file (a folder, a device, a FIFO, a socket) is never replaced: the save is
-// refused at once with the disk-error box's "Can't open your file for that
-// type of access." (number 54) and nothing is written.
+// refused at once, as file-error number 54 ("Can't open your file for that
+// type of access."), and nothing is written.
 //
 // The new file is written in the folder of the file it replaces, without a
 // name (MakeNamelessFile) where the file system allows it, flushed, synced to
@@ -207,28 +207,29 @@ private:
 // other hard links is replaced by a new one: the other links keep the old
 // contents.
 //
-// Every failure is shown in the disk-error box. Retry repeats the failed step;
-// a retry after a failed sync or close writes the file over again, because
-// once a sync has failed the system may have dropped the unwritten data and a
-// second sync could succeed without it. Any other answer gives up: the
-// temporary file is removed, the file is left byte for byte as it was, and
-// false is returned.
+// Every failure goes to retry (retry.TryAgain), and the failed step is
+// repeated while it says so; a retry after a failed sync or close writes the
+// file over again, because once a sync has failed the system may have dropped
+// the unwritten data and a second sync could succeed without it. Otherwise the
+// save gives up: the temporary file is removed, the file is left byte for
+// byte as it was, and the failure is returned. A path that is a chain of too
+// many links, or that is no regular file, is handed to retry once, only to be
+// told, and never tried again.
 //
 // A failure to sync the folder comes after the new file is complete at path,
-// so it cannot be undone; it is shown like the others and Retry syncs again,
-// but giving up returns false, since the save is not known to be durable: the
-// caller keeps its account as unsaved, and nothing is lost either way.
+// so it cannot be undone; it goes to retry like the others, but giving up
+// returns the failure, since the save is not known to be durable: the caller
+// keeps its account as unsaved, and nothing is lost either way.
 //
-// errorNumber, when given, receives the file-error number of the failure that
-// ended the save (0 on success), so that a caller can report a failure the
-// box does not know (FindDiskError is nullptr for it and nothing was shown).
+// Every failure carries followUp, the message its caller tells once the save
+// has given up (for a failure the disk-error box does not know).
 enum class FileAccess { Keep, Private };
-bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::span<const unsigned char> data, int* errorNumber = nullptr,
-                     FileAccess access = FileAccess::Keep);
-bool SafeReplaceFile(Session& session, FileSystem& fs, const std::string& path,
-                     std::string_view text, int* errorNumber = nullptr,
-                     FileAccess access = FileAccess::Keep);
+inline constexpr int kSaveFollowUp = 22;  // "This is not a valid file."
+FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& path,
+                           std::span<const unsigned char> data, FileAccess access = FileAccess::Keep,
+                           int followUp = kSaveFollowUp);
+FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& path, std::string_view text,
+                           FileAccess access = FileAccess::Keep, int followUp = kSaveFollowUp);
 
 // The file that replacing path replaces: path with every symbolic link of its
 // last part followed (a relative link from the link's own folder). status

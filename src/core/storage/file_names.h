@@ -1,6 +1,5 @@
 // The names the file commands work with: a name given on the command line or
-// by a caller split into its folder and file name, and the checks made on a
-// name before a file is opened, replaced or written.
+// by a caller split into its folder and file name.
 #pragma once
 
 #include <string>
@@ -8,9 +7,8 @@
 
 namespace vestora {
 
-class Session;
-
-// The file operation in progress; it selects the checks of CheckFileName.
+// The file operation in progress; it selects the checks of CheckFileName
+// (forms/file_commands.h).
 enum class FileOp : int { Open = 0, SaveAs = 1, Save = 2, Print = 3 };
 
 inline constexpr const char* kAccountExtension = ".kvt";
@@ -33,11 +31,8 @@ GivenName ParseGivenName(std::string_view text, std::string_view startDir,
 // ".x.kvt" gives ".x".
 std::string StripExtension(std::string_view name);
 
-// The checks on a name before the operation: an empty name is refused with
-// message 20 and "[null string]"; opening a file that does not exist with
-// message 20 and the full name (warning boxes); saving under a new name onto
-// an existing file asks message 19 with the full name (OK goes on, Cancel
-// stops). Returns 1 to go on, 0 to stop.
-int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op);
+// The folder dir with a "/" at its end; an empty folder stays empty (a name
+// is then relative to the current one).
+std::string WithSlash(std::string_view dir);
 
 }  // namespace vestora

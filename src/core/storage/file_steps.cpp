@@ -1,29 +1,21 @@
 #include "storage/file_steps.h"
 
-#include "model/messages.h"
-#include "session.h"
 #include "storage/disk_errors.h"
-
-#include <system_error>
 
 namespace vestora {
 
 namespace {
-
-std::string PlatformText(int err) {
-    if (err == kShortReadErr) return "Read past the end of the file";
-    return std::generic_category().message(err);
-}
-
+constexpr int kMsgNotValid = 22;
 }  // namespace
 
-bool AskFileRetry(Session& session, int err, const std::string& path, bool reportUnknown) {
-    const int number = err == kShortReadErr ? kErrShortRead : DiskErrorFromErrno(err, path);
-    if (!FindDiskError(number)) {
-        if (reportUnknown) ReportUnknown(session, PlatformText(err));
-        return false;
-    }
-    return DiskErrorChoice(session, number) == kDiskRetry && DiskErrorOffersRetry(number);
+FileFailure FailureOf(int err, const std::string& path, FileStep step, int followUp) {
+    FileFailure f;
+    f.errorNumber = err;
+    f.message = err == kShortReadErr ? kErrShortRead : DiskErrorFromErrno(err, path);
+    f.path = path;
+    f.step = step;
+    f.followUp = followUp;
+    return f;
 }
 
 int ReadExactly(FileSystem& fs, FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer) {
@@ -32,11 +24,9 @@ int ReadExactly(FileSystem& fs, FileHandle file, std::uint64_t offset, std::span
     return got == buffer.size() ? 0 : kShortReadErr;
 }
 
-bool OpenDataFile(Session& session, const std::string& path, OpenMode mode, FileHandle& file) {
+FileResult OpenDataFile(FileContext& c, const std::string& path, OpenMode mode, FileHandle& file) {
     file = kNoFile;
-    // The caller's "This is not a valid file." follows, so an unknown failure
-    // needs no report of its own.
-    return RunFileStep(session, path, [&] { return session.files().Open(path, mode, file); }, false);
+    return RunFileStep(c.retry, FileStep::Open, path, [&] { return c.files.Open(path, mode, file); }, kMsgNotValid);
 }
 
 }  // namespace vestora

@@ -1,10 +1,10 @@
-// The steps of a file operation and their retry loop: every disk error goes
-// to the disk-error box, where Retry (when the box offers it) repeats the
-// failed step and any other answer ends the operation. An error the box does
-// not know ends it the same way and is reported with message 41 followed by
-// the platform's description of it.
+// The steps of a file operation and their retry loop: a step that fails is
+// handed, as a FileFailure, to the operation's FileRetry, and repeated for as
+// long as that says so; otherwise the failure ends the operation and is
+// returned.
 #pragma once
 
+#include "storage/file_failure.h"
 #include "storage/file_layer.h"
 
 #include <cstdint>
@@ -13,36 +13,26 @@
 
 namespace vestora {
 
-class Session;
+// The failure of a call about path that gave err (an errno, or
+// kShortReadErr), with the file-error number the box knows it by.
+FileFailure FailureOf(int err, const std::string& path, FileStep step, int followUp = 0);
 
-// What a read that met the end of the file too soon reports in place of an
-// errno.
-inline constexpr int kShortReadErr = -1;
-
-// Shows the failure err (an errno, or kShortReadErr) of a step about path and
-// says whether the step is to be tried again. Only a box that offers Retry can
-// repeat: the OK of an acknowledging box ends the operation, or a cause the
-// person cannot remove would hold them there for ever. A failure the box does
-// not know ends the operation and, when reportUnknown, is reported with
-// ReportUnknown and the platform's text.
-bool AskFileRetry(Session& session, int err, const std::string& path, bool reportUnknown = true);
-
-// Runs step (0 or an errno) until it succeeds or the person gives up.
-template <class Step>
-bool RunFileStep(Session& session, const std::string& path, Step step, bool reportUnknown = true) {
+// Runs call (0 or an errno) until it succeeds or retry gives up.
+template <class Call>
+FileResult RunFileStep(FileRetry& retry, FileStep step, const std::string& path, Call call, int followUp = 0) {
     for (;;) {
-        const int err = step();
-        if (err == 0) return true;
-        if (!AskFileRetry(session, err, path, reportUnknown)) return false;
+        const int err = call();
+        if (err == 0) return {};
+        FileFailure failure = FailureOf(err, path, step, followUp);
+        if (!retry.TryAgain(failure)) return failure;
     }
 }
 
 // Reads exactly buffer.size() bytes at offset; a shorter read is kShortReadErr.
 int ReadExactly(FileSystem& fs, FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer);
 
-// Opens path in mode. On failure shows the disk-error box (Retry, where it is
-// offered, tries again) and returns false; the caller then shows "This is not
-// a valid file." with the name.
-bool OpenDataFile(Session& session, const std::string& path, OpenMode mode, FileHandle& file);
+// Opens path in mode through c's disk, with c's retry. The failure carries
+// message 22 ("This is not a valid file.") to follow.
+FileResult OpenDataFile(FileContext& c, const std::string& path, OpenMode mode, FileHandle& file);
 
 }  // namespace vestora

@@ -1,9 +1,7 @@
 #include "storage/record_edits.h"
 
-#include "model/messages.h"
-#include "prompt.h"
-#include "session.h"
 #include "storage/chain_edit.h"
+#include "storage/password.h"
 #include "storage/record_codec.h"
 #include "storage/work_file.h"
 
@@ -51,34 +49,31 @@ private:
     std::int16_t slot_ = 0;
 };
 
-void ShowAccountFull(Session& session) {
-    session.messages.MsgAnswer = session.prompt().Show(kAccountFullText, Style::Exclamation, kProgramTitle);
-}
+constexpr int kMsgUnknown = 41;
 
-// What an add or a change shows for a record the reader would refuse: a
-// caller's fault (the windows check their entries first), reported with the
-// reason so that nothing unsavable is ever stored. False when the record may
+// A caller's fault, told with message 41 and the reason.
+FileFailure Fault(const char* reason) { return Refusal(FileStep::Check, kMsgUnknown, reason); }
+
+FileFailure AccountFull() { return Refusal(FileStep::Full); }
+
+// What an add or a change gives for a record the reader would refuse: a
+// caller's fault (the windows check their entries first), told with the
+// reason so that nothing unsavable is ever stored. Done when the record may
 // be stored.
-bool RefuseRecord(Session& session, const TransactionFields& record) {
+FileResult RefuseRecord(const TransactionFields& record) {
     switch (CheckRecordFields(record)) {
-        case RecordFault::None: return false;
-        case RecordFault::Kind: ReportUnknown(session, "This kind of transaction cannot be added here."); break;
-        case RecordFault::NotFinite:
-            ReportUnknown(session, "A value of this transaction is not a finite number.");
-            break;
+        case RecordFault::None: return {};
+        case RecordFault::Kind: return Fault("This kind of transaction cannot be added here.");
+        case RecordFault::NotFinite: return Fault("A value of this transaction is not a finite number.");
         case RecordFault::Date:
-            ReportUnknown(session, "The date of this transaction is not a whole day of the years 100 to 9999.");
-            break;
+            return Fault("The date of this transaction is not a whole day of the years 100 to 9999.");
         case RecordFault::GrantDates:
-            ReportUnknown(session, "The grant date or the final exercise date is not a whole day of the "
-                                        "years 100 to 9999.");
-            break;
-        case RecordFault::GrantNumber: ReportUnknown(session, "This transaction has no grant number."); break;
-        case RecordFault::StrayGrantNumber:
-            ReportUnknown(session, "Only grants and exercises carry a grant number.");
-            break;
+            return Fault("The grant date or the final exercise date is not a whole day of the "
+                         "years 100 to 9999.");
+        case RecordFault::GrantNumber: return Fault("This transaction has no grant number.");
+        case RecordFault::StrayGrantNumber: return Fault("Only grants and exercises carry a grant number.");
     }
-    return true;
+    return {};
 }
 
 bool SlotInUse(const Account& a, std::int16_t slot) {
@@ -86,38 +81,38 @@ bool SlotInUse(const Account& a, std::int16_t slot) {
 }
 
 // The work-file record of the transaction at slot, when the chain holds it
-// where the account says; otherwise the mismatch is reported and 0 returned.
-std::int32_t RecordOfSlot(Session& session, const ChainEdit& edit, std::int16_t slot) {
-    const Transaction& t = session.account.Transactions[static_cast<std::size_t>(slot)];
-    const std::int32_t r = t.RecordNo;
+// where the account says; otherwise the mismatch is the failure.
+FileResult RecordOfSlot(const Account& a, const ChainEdit& edit, std::int16_t slot, std::int32_t& r) {
+    const Transaction& t = a.Transactions[static_cast<std::size_t>(slot)];
+    r = t.RecordNo;
     if (!edit.IsChained(r) || edit.Get(r).Kind != t.Kind) {
-        ReportUnknown(session, "The work file does not hold this transaction.");
-        return 0;
+        r = 0;
+        return Fault("The work file does not hold this transaction.");
     }
-    return r;
+    return {};
 }
 
-bool OpenAndChained(Session& session, const ChainEdit& edit, std::int32_t r, std::int16_t kind) {
-    if (!WorkFileUsable(session)) {
-        ReportUnknown(session, "No work file is open.");
-        return false;
-    }
-    if (!edit.IsChained(r) || edit.Get(r).Kind != kind) {
-        ReportUnknown(session, "The work file does not hold this transaction.");
-        return false;
-    }
-    return true;
+FileResult OpenAndChained(const WorkFileState& w, const ChainEdit& edit, std::int32_t r, std::int16_t kind) {
+    if (!WorkFileUsable(w)) return Fault("No work file is open.");
+    if (!edit.IsChained(r) || edit.Get(r).Kind != kind) return Fault("The work file does not hold this transaction.");
+    return {};
 }
 
-// Plans taking chained record r (0: none, already reported) off the chain
-// onto the free list; its bytes are read first, for the undo.
-bool PlanFreeing(Session& session, ChainEdit& edit, std::int32_t r) {
-    if (r == 0) return false;
+// Plans taking chained record r off the chain onto the free list; its bytes
+// are read first, for the undo.
+FileResult PlanFreeing(FileContext& c, ChainEdit& edit, std::int32_t r) {
     RecordBytes old{};
-    if (!ReadRecordBytes(session, r, old)) return false;
+    if (FileResult read = ReadRecordBytes(c, r, old); !read) return read;
     edit.Unlink(r);
     edit.Free(r, old);
-    return true;
+    return {};
+}
+
+// The record of the transaction at slot, planned off the chain.
+FileResult PlanFreeingSlot(FileContext& c, ChainEdit& edit, std::int16_t slot) {
+    std::int32_t r = 0;
+    if (FileResult found = RecordOfSlot(c.account, edit, slot, r); !found) return found;
+    return PlanFreeing(c, edit, r);
 }
 
 // The in-memory side of a deletion the work file has taken: the slot leaves
@@ -131,8 +126,8 @@ void ForgetSlot(Account& a, std::int16_t slot) {
 
 }  // namespace
 
-bool NewAccount(Session& session) {
-    Account& a = session.account;
+FileResult NewAccount(FileContext& c) {
+    Account& a = c.account;
     ResetTransactions(a);
     ResetGrants(a);
     a.SelectedGrant = 0;
@@ -140,53 +135,41 @@ bool NewAccount(Session& session) {
     a.TransCount = 0;
     a.AccountChanged = false;
     a.Header() = MakeNewAccountHeader();
-    session.password.HasPassword = false;
-    if (!CreateWorkFile(session)) return false;
-    if (!WriteRecord(session, 0, 1)) {
-        DiscardWorkFile(session);
-        return false;
+    c.password.HasPassword = false;
+    if (FileResult made = CreateWorkFile(c); !made) return made;
+    if (FileResult written = WriteRecord(c, 0, 1); !written) {
+        DiscardWorkFile(c);
+        return written;
     }
-    return true;
+    return {};
 }
 
 // The in-memory account changes only once the work file has taken the
 // record; until then the slot is merely reserved and is given back exactly as
 // it was when the work file refuses.
-std::int16_t AddTransaction(Session& session, const Transaction& t) {
-    Account& a = session.account;
-    WorkFileState& w = session.work;
+FileResult AddTransaction(FileContext& c, const Transaction& t, std::int16_t& added) {
+    added = 0;
+    Account& a = c.account;
+    WorkFileState& w = c.work;
     const std::int16_t kind = t.Kind;
     if (kind != TransKind::Tax && kind != TransKind::Broker && kind != TransKind::Split &&
-        kind != TransKind::Exercise && kind != TransKind::Grant) {
-        ReportUnknown(session, "This kind of transaction cannot be added here.");
-        return 0;
-    }
-    if (!WorkFileUsable(session)) {
-        ReportUnknown(session, "No work file is open.");
-        return 0;
-    }
+        kind != TransKind::Exercise && kind != TransKind::Grant)
+        return Fault("This kind of transaction cannot be added here.");
+    if (!WorkFileUsable(w)) return Fault("No work file is open.");
     if (kind == TransKind::Exercise &&
-        (t.GrantNo < 1 || t.GrantNo > a.GrantCount() || !a.GrantIndex.HasRow(t.GrantNo))) {
-        ReportUnknown(session, "The exercise names no grant of this account.");
-        return 0;
-    }
-    if (kind == TransKind::Grant && a.GrantCount() >= kMaxGrants) {
-        ShowAccountFull(session);
-        return 0;
-    }
+        (t.GrantNo < 1 || t.GrantNo > a.GrantCount() || !a.GrantIndex.HasRow(t.GrantNo)))
+        return Fault("The exercise names no grant of this account.");
+    if (kind == TransKind::Grant && a.GrantCount() >= kMaxGrants) return AccountFull();
     const std::int16_t grantNo =
         kind == TransKind::Grant ? static_cast<std::int16_t>(a.GrantCount() + 1)
                                  : (kind == TransKind::Exercise ? t.GrantNo : std::int16_t{0});
     TransactionFields candidate = t;
     candidate.GrantNo = grantNo;
-    if (RefuseRecord(session, candidate)) return 0;
+    if (FileResult refused = RefuseRecord(candidate); !refused) return refused;
 
     SlotReservation reservation(a);
     const std::int16_t slot = reservation.slot();
-    if (slot == 0) {
-        ShowAccountFull(session);
-        return 0;
-    }
+    if (slot == 0) return AccountFull();
 
     ChainEdit edit(w);
     // The header goes first: it carries the new grant count, and a work file
@@ -201,8 +184,7 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
     const std::int32_t r = edit.Alloc();
     if (r == 0) {
         reservation.Undo();
-        ShowAccountFull(session);
-        return 0;
+        return AccountFull();
     }
     StoredTransaction s;
     static_cast<TransactionFields&>(s) = t;
@@ -212,9 +194,9 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
     edit.SetContent(r, s);
     edit.Link(r, edit.FindAtOrAfter(s.TransDate));
     edit.SetCur(r);
-    if (!edit.Commit(session)) {
+    if (FileResult committed = edit.Commit(c); !committed) {
         reservation.Undo();
-        return 0;
+        return committed;
     }
 
     if (kind == TransKind::Grant) {
@@ -228,33 +210,29 @@ std::int16_t AddTransaction(Session& session, const Transaction& t) {
     a.CurrentTrans = slot;
     a.AccountChanged = true;
     if (kind == TransKind::Exercise || kind == TransKind::Grant) ++a.TransCount;
-    return slot;
+    added = slot;
+    return {};
 }
 
 namespace {
 // A change to the transaction at slot needs an open work file and a slot in
-// use; otherwise the caller's fault is reported (missing names the change).
-bool ChangeableSlot(Session& session, std::int16_t slot, const char* missing) {
-    if (!WorkFileUsable(session)) {
-        ReportUnknown(session, "No work file is open.");
-        return false;
-    }
-    if (!SlotInUse(session.account, slot)) {
-        ReportUnknown(session, missing);
-        return false;
-    }
-    return true;
+// use; otherwise the caller's fault is the failure (missing names the change).
+FileResult ChangeableSlot(FileContext& c, std::int16_t slot, const char* missing) {
+    if (!WorkFileUsable(c.work)) return Fault("No work file is open.");
+    if (!SlotInUse(c.account, slot)) return Fault(missing);
+    return {};
 }
 }  // namespace
 
 // The stored record is rewritten (and moved when its date changed) first; the
 // in-memory record follows only when the work file has taken it.
-bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFields& t) {
-    Account& a = session.account;
-    if (!ChangeableSlot(session, slot, "There is no transaction to change.")) return false;
-    ChainEdit edit(session.work);
-    const std::int32_t r = RecordOfSlot(session, edit, slot);
-    if (r == 0) return false;
+FileResult ModifyTransaction(FileContext& c, std::int16_t slot, const TransactionFields& t) {
+    Account& a = c.account;
+    if (FileResult changeable = ChangeableSlot(c, slot, "There is no transaction to change."); !changeable)
+        return changeable;
+    ChainEdit edit(c.work);
+    std::int32_t r = 0;
+    if (FileResult found = RecordOfSlot(a, edit, slot, r); !found) return found;
     const Transaction& cur = a.Transactions[static_cast<std::size_t>(slot)];
 
     StoredTransaction s;
@@ -263,7 +241,7 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
     s.Slot = cur.Slot;
     s.RecordNo = cur.RecordNo;
     s.GrantNo = cur.GrantNo;
-    if (RefuseRecord(session, s)) return false;
+    if (FileResult refused = RefuseRecord(s); !refused) return refused;
     // A record whose date stays keeps its place among its equals, in memory
     // and in the work file alike.
     const bool moved = s.TransDate != cur.TransDate;
@@ -273,46 +251,47 @@ bool ModifyTransaction(Session& session, std::int16_t slot, const TransactionFie
         edit.Link(r, edit.FindAtOrAfter(s.TransDate));
     }
     edit.SetCur(r);
-    if (!edit.Commit(session)) return false;
+    if (FileResult committed = edit.Commit(c); !committed) return committed;
 
     Transaction& m = a.Transactions[static_cast<std::size_t>(slot)];
     LoadStoredFields(m, s);
     if (moved) MoveTrans(a, slot, s.TransDate, {});
     a.CurrentTrans = slot;
     a.AccountChanged = true;
-    return true;
+    return {};
 }
 
 // Taking the record out of the chain and blanking it onto the free list is
 // one change of the work file: a failure at any write undoes the others, and
 // the in-memory account is touched only after all of them.
-bool DeleteTransaction(Session& session, std::int16_t slot) {
-    Account& a = session.account;
-    if (!ChangeableSlot(session, slot, "There is no transaction to delete.")) return false;
-    ChainEdit edit(session.work);
-    if (!PlanFreeing(session, edit, RecordOfSlot(session, edit, slot))) return false;
-    if (!edit.Commit(session)) return false;
+FileResult DeleteTransaction(FileContext& c, std::int16_t slot) {
+    Account& a = c.account;
+    if (FileResult changeable = ChangeableSlot(c, slot, "There is no transaction to delete."); !changeable)
+        return changeable;
+    ChainEdit edit(c.work);
+    if (FileResult planned = PlanFreeingSlot(c, edit, slot); !planned) return planned;
+    if (FileResult committed = edit.Commit(c); !committed) return committed;
 
     const std::int16_t kind = a.Transactions[static_cast<std::size_t>(slot)].Kind;
     ForgetSlot(a, slot);
     a.AccountChanged = true;
     if (kind == TransKind::Exercise || kind == TransKind::Grant) --a.TransCount;
-    return true;
+    return {};
 }
 
-bool DeleteGrant(Session& session, std::int16_t slot) {
-    Account& a = session.account;
-    if (!ChangeableSlot(session, slot, "There is no grant to delete.")) return false;
-    if (a.Transactions[static_cast<std::size_t>(slot)].Kind != TransKind::Grant) {
-        ReportUnknown(session, "There is no grant to delete.");
-        return false;
-    }
+FileResult DeleteGrant(FileContext& c, std::int16_t slot) {
+    Account& a = c.account;
+    if (FileResult changeable = ChangeableSlot(c, slot, "There is no grant to delete."); !changeable)
+        return changeable;
+    if (a.Transactions[static_cast<std::size_t>(slot)].Kind != TransKind::Grant)
+        return Fault("There is no grant to delete.");
     const Transaction& grant = a.Transactions[static_cast<std::size_t>(slot)];
-    if (grant.NextInGrant != 0) return false;
+    // Still holding exercises: refused without a word, the windows say why.
+    if (grant.NextInGrant != 0) return Refusal(FileStep::Check);
     const std::int16_t g = grant.GrantNo;
 
-    ChainEdit edit(session.work);
-    if (!PlanFreeing(session, edit, RecordOfSlot(session, edit, slot))) return false;
+    ChainEdit edit(c.work);
+    if (FileResult planned = PlanFreeingSlot(c, edit, slot); !planned) return planned;
     // The later grants' records, renumbered on disk in the same change.
     std::vector<std::int16_t> renumbered;
     for (std::size_t s = 1; s < a.Transactions.size(); ++s) {
@@ -321,8 +300,8 @@ bool DeleteGrant(Session& session, std::int16_t slot) {
         if (static_cast<std::int16_t>(s) == slot) continue;
         StoredTransaction stored = ToStored(t);
         --stored.GrantNo;
-        const std::int32_t rec = RecordOfSlot(session, edit, static_cast<std::int16_t>(s));
-        if (rec == 0) return false;
+        std::int32_t rec = 0;
+        if (FileResult found = RecordOfSlot(a, edit, static_cast<std::int16_t>(s), rec); !found) return found;
         edit.SetContent(rec, stored);  // its links stay
         renumbered.push_back(static_cast<std::int16_t>(s));
     }
@@ -331,33 +310,28 @@ bool DeleteGrant(Session& session, std::int16_t slot) {
     header.NextRecord = header.PrevRecord = 0;
     edit.SetContent(1, header);
     edit.SetLinks(1, 0, 0);
-    if (!edit.Commit(session)) return false;
+    if (FileResult committed = edit.Commit(c); !committed) return committed;
 
     ForgetSlot(a, slot);
     RemoveGrantNumber(a, g);
     for (std::int16_t s : renumbered) --a.Transactions[static_cast<std::size_t>(s)].GrantNo;
     a.AccountChanged = true;
     --a.TransCount;
-    return true;
+    return {};
 }
 
-std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price) {
-    Account& a = session.account;
-    if (!WorkFileUsable(session)) {
-        ReportUnknown(session, "No work file is open.");
-        return 0;
-    }
+FileResult AddRecordedPrice(FileContext& c, DateSerial date, Currency price, std::int32_t& added) {
+    added = 0;
+    Account& a = c.account;
+    if (!WorkFileUsable(c.work)) return Fault("No work file is open.");
     StoredTransaction s;
     s.Kind = TransKind::Price;
     s.Slot = -1;
     s.TransDate = date;
     s.MarketPrice = price;
-    if (RefuseRecord(session, s)) return 0;
-    if (session.work.PriceRecords >= kMaxPriceRecords) {
-        ShowAccountFull(session);
-        return 0;
-    }
-    ChainEdit edit(session.work);
+    if (FileResult refused = RefuseRecord(s); !refused) return refused;
+    if (c.work.PriceRecords >= kMaxPriceRecords) return AccountFull();
+    ChainEdit edit(c.work);
     if (edit.High() < 1) {
         StoredTransaction header = ToStored(a.Header());
         header.NextRecord = header.PrevRecord = 0;
@@ -365,49 +339,47 @@ std::int32_t AddRecordedPrice(Session& session, DateSerial date, Currency price)
         edit.SetLinks(1, 0, 0);
     }
     const std::int32_t r = edit.Alloc();
-    if (r == 0) {
-        ShowAccountFull(session);
-        return 0;
-    }
+    if (r == 0) return AccountFull();
     s.RecordNo = r;
     edit.SetContent(r, s);
     edit.Link(r, edit.FindAtOrAfter(date));
     edit.SetCur(r);
-    if (!edit.Commit(session)) return 0;
+    if (FileResult committed = edit.Commit(c); !committed) return committed;
     ++a.TransCount;
     a.AccountChanged = true;
-    return r;
+    added = r;
+    return {};
 }
 
-bool ModifyRecordedPrice(Session& session, std::int32_t r, DateSerial date, Currency price) {
-    ChainEdit edit(session.work);
-    if (!OpenAndChained(session, edit, r, TransKind::Price)) return false;
+FileResult ModifyRecordedPrice(FileContext& c, std::int32_t r, DateSerial date, Currency price) {
+    ChainEdit edit(c.work);
+    if (FileResult chained = OpenAndChained(c.work, edit, r, TransKind::Price); !chained) return chained;
     RecordBytes old{};
-    if (!ReadRecordBytes(session, r, old)) return false;
+    if (FileResult read = ReadRecordBytes(c, r, old); !read) return read;
     StoredTransaction s = DecodeRecord(old);
     const bool moved = s.TransDate != date;
     s.TransDate = date;
     s.MarketPrice = price;
-    if (RefuseRecord(session, s)) return false;
+    if (FileResult refused = RefuseRecord(s); !refused) return refused;
     edit.SetContent(r, s, old);
     if (moved) {
         edit.Unlink(r);
         edit.Link(r, edit.FindAtOrAfter(date));
     }
     edit.SetCur(r);
-    if (!edit.Commit(session)) return false;
-    session.account.AccountChanged = true;
-    return true;
+    if (FileResult committed = edit.Commit(c); !committed) return committed;
+    c.account.AccountChanged = true;
+    return {};
 }
 
-bool DeleteRecordedPrice(Session& session, std::int32_t r) {
-    ChainEdit edit(session.work);
-    if (!OpenAndChained(session, edit, r, TransKind::Price)) return false;
-    if (!PlanFreeing(session, edit, r)) return false;
-    if (!edit.Commit(session)) return false;
-    --session.account.TransCount;
-    session.account.AccountChanged = true;
-    return true;
+FileResult DeleteRecordedPrice(FileContext& c, std::int32_t r) {
+    ChainEdit edit(c.work);
+    if (FileResult chained = OpenAndChained(c.work, edit, r, TransKind::Price); !chained) return chained;
+    if (FileResult planned = PlanFreeing(c, edit, r); !planned) return planned;
+    if (FileResult committed = edit.Commit(c); !committed) return committed;
+    --c.account.TransCount;
+    c.account.AccountChanged = true;
+    return {};
 }
 
 }  // namespace vestora

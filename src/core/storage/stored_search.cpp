@@ -1,6 +1,5 @@
 #include "storage/stored_search.h"
 
-#include "session.h"
 #include "storage/work_file.h"
 
 namespace vestora {
@@ -18,8 +17,7 @@ const WorkRecordEntry* EntryAt(const WorkFileState& w, std::int32_t r) {
 
 }  // namespace
 
-StoredFind FindLatestStored(const Session& session, DateSerial date, int kind) {
-    const WorkFileState& w = session.work;
+StoredFind FindLatestStored(const WorkFileState& w, DateSerial date, int kind) {
     StoredFind found;
     std::int32_t r = w.FirstRecord;
     for (std::int32_t steps = 0; steps < w.HighRecord; ++steps) {
@@ -31,8 +29,7 @@ StoredFind FindLatestStored(const Session& session, DateSerial date, int kind) {
     return found;
 }
 
-StoredFind FindFirstStoredAfter(const Session& session, DateSerial date, int kind) {
-    const WorkFileState& w = session.work;
+StoredFind FindFirstStoredAfter(const WorkFileState& w, DateSerial date, int kind) {
     std::int32_t r = w.FirstRecord;
     for (std::int32_t steps = 0; steps < w.HighRecord; ++steps) {
         const WorkRecordEntry* e = EntryAt(w, r);
@@ -43,8 +40,7 @@ StoredFind FindFirstStoredAfter(const Session& session, DateSerial date, int kin
     return {};
 }
 
-StoredFind FindLastStoredBefore(const Session& session, DateSerial date, int kind) {
-    const WorkFileState& w = session.work;
+StoredFind FindLastStoredBefore(const WorkFileState& w, DateSerial date, int kind) {
     std::int32_t r = w.LastRecord;
     for (std::int32_t steps = 0; steps < w.HighRecord; ++steps) {
         const WorkRecordEntry* e = EntryAt(w, r);

@@ -8,7 +8,7 @@
 
 namespace vestora {
 
-class Session;
+struct WorkFileState;
 
 // A record found by a search: its number and its Slot field, both 0 for none.
 struct StoredFind {
@@ -21,10 +21,10 @@ struct StoredFind {
 // kind is 1 to 6, or TransKind::Any for every kind.
 // From the first record forward, stopping at the first dated after date: the
 // last record of kind met.
-StoredFind FindLatestStored(const Session& session, DateSerial date, int kind);
+StoredFind FindLatestStored(const WorkFileState& w, DateSerial date, int kind);
 // From the first record forward: the first record of kind dated after date.
-StoredFind FindFirstStoredAfter(const Session& session, DateSerial date, int kind);
+StoredFind FindFirstStoredAfter(const WorkFileState& w, DateSerial date, int kind);
 // From the last record backward: the first record of kind dated before date.
-StoredFind FindLastStoredBefore(const Session& session, DateSerial date, int kind);
+StoredFind FindLastStoredBefore(const WorkFileState& w, DateSerial date, int kind);
 
 }  // namespace vestora

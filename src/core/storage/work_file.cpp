@@ -1,7 +1,5 @@
 #include "storage/work_file.h"
 
-#include "model/messages.h"
-#include "session.h"
 #include "storage/chain_edit.h"
 #include "storage/file_steps.h"
 
@@ -16,11 +14,9 @@ namespace vestora {
 
 // ---- Work-file life ---------------------------------------------------------------
 
-bool WorkFileUsable(const Session& session) {
-    return session.work.WorkFileOpen && session.work.WorkFile != kNoFile;
-}
+bool WorkFileUsable(const WorkFileState& w) { return w.WorkFileOpen && w.WorkFile != kNoFile; }
 
-FileSystem& WorkFiles(Session& session) { return session.work.Files ? *session.work.Files : session.files(); }
+FileSystem& WorkFiles(FileContext& c) { return c.work.Files ? *c.work.Files : c.files; }
 
 std::string WorkNoteName(const std::string& workFileName) { return workFileName + kWorkNoteSuffix; }
 
@@ -41,6 +37,8 @@ constexpr std::string_view kNoteAccount = "account ";
 // looking for left-over work files at that very moment can hold its lock.
 constexpr int kWorkFileTries = 4;
 
+constexpr int kMsgNoWorkFile = 35;  // "Unable to open temporary workfile."
+
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -48,22 +46,28 @@ std::int64_t NowSeconds() {
 
 // The note, made exclusively so that a name someone else placed there is
 // never followed; a stale note of the same name (a work file of that name
-// long gone) is removed first.
-bool WriteWorkNote(Session& session, FileSystem& fs, const std::string& note, std::string_view text) {
+// long gone) is removed first. Every failure carries followUp.
+FileResult WriteWorkNote(FileRetry& retry, FileSystem& fs, const std::string& note, std::string_view text,
+                         int followUp) {
     ScopedFile file(fs);
     bool removedStale = false;
-    if (!RunFileStep(session, note, [&] {
-            int err = fs.Open(note, OpenMode::CreateExclusive, file.out());
-            if (err == EEXIST && !removedStale) {
-                removedStale = true;
-                if (fs.Unlink(note) == 0) err = fs.Open(note, OpenMode::CreateExclusive, file.out());
-            }
-            return err;
-        }, false))
-        return false;
+    if (FileResult opened = RunFileStep(
+            retry, FileStep::Open, note,
+            [&] {
+                int err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+                if (err == EEXIST && !removedStale) {
+                    removedStale = true;
+                    if (fs.Unlink(note) == 0) err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+                }
+                return err;
+            },
+            followUp);
+        !opened)
+        return opened;
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    const bool written = RunFileStep(session, note, [&] { return fs.WriteAt(file.get(), 0, bytes); }, false) &&
-                         RunFileStep(session, note, [&] { return file.Close(); }, false);
+    FileResult written =
+        RunFileStep(retry, FileStep::Write, note, [&] { return fs.WriteAt(file.get(), 0, bytes); }, followUp);
+    if (written) written = RunFileStep(retry, FileStep::Close, note, [&] { return file.Close(); }, followUp);
     if (!written) {
         (void)file.Close();
         (void)fs.Unlink(note);
@@ -99,21 +103,21 @@ bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t
     return true;
 }
 
-bool CreateWorkFile(Session& session, const std::string& accountPath) {
-    DiscardWorkFile(session);
-    WorkFileState& w = session.work;
-    FileSystem& fs = WorkFiles(session);
+FileResult CreateWorkFile(FileContext& c, const std::string& accountPath) {
+    DiscardWorkFile(c);
+    WorkFileState& w = c.work;
+    FileSystem& fs = WorkFiles(c);
     const std::string dir = WorkFileFolder(w);
     FileHandle file = kNoFile;
     std::string path;
     const std::string about = (std::filesystem::path(dir) / kWorkFilePrefix).string();
     for (int tries = 1;; ++tries) {
-        // The box is shown where it applies; message 35 follows for every failure.
-        if (!RunFileStep(session, about, [&] { return fs.MakeTempFile(dir, kWorkFilePrefix, file, path); },
-                         false)) {
-            ShowMessage(session, 35, Style::Exclamation);
-            return false;
-        }
+        // Message 35 follows every failure.
+        if (FileResult made = RunFileStep(
+                c.retry, FileStep::Open, about, [&] { return fs.MakeTempFile(dir, kWorkFilePrefix, file, path); },
+                kMsgNoWorkFile);
+            !made)
+            return made;
         // A file system without locks leaves the work file unlocked; nothing
         // else is lost by that.
         if (fs.TryLock(file) != EWOULDBLOCK || tries == kWorkFileTries) break;
@@ -124,12 +128,13 @@ bool CreateWorkFile(Session& session, const std::string& accountPath) {
     if (!accountPath.empty()) {
         // The new work file is not the session's yet: whatever stops the note
         // (a failure, memory running out) takes the file away again.
-        bool noted = false;
+        FileResult noted;
         try {
             note = WorkNoteName(path);
             std::error_code ec;
             const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
-            noted = WriteWorkNote(session, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()));
+            noted = WriteWorkNote(c.retry, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()),
+                                  kMsgNoWorkFile);
         } catch (...) {
             (void)fs.Unlink(path);
             (void)fs.Close(file);
@@ -138,50 +143,52 @@ bool CreateWorkFile(Session& session, const std::string& accountPath) {
         if (!noted) {
             (void)fs.Unlink(path);
             (void)fs.Close(file);
-            ShowMessage(session, 35, Style::Exclamation);
-            return false;
+            return noted;
         }
     }
     w.WorkFile = file;
     w.WorkFileName = path;
     w.NoteName = note;
     w.WorkFileOpen = true;
-    ResetRecordCounters(session);
-    return true;
+    ResetRecordCounters(w);
+    return {};
 }
 
-bool RewriteWorkNote(Session& session, const std::string& accountPath) {
-    WorkFileState& w = session.work;
-    if (!w.WorkFileOpen || w.WorkFileName.empty()) return false;
-    FileSystem& fs = WorkFiles(session);
+FileResult RewriteWorkNote(FileContext& c, const std::string& accountPath) {
+    WorkFileState& w = c.work;
+    if (!w.WorkFileOpen || w.WorkFileName.empty()) return Refusal(FileStep::Check, kNoFollowUp);
+    FileSystem& fs = WorkFiles(c);
     const std::string note = WorkNoteName(w.WorkFileName);
     (void)fs.Unlink(note);
     w.NoteName.clear();
-    if (accountPath.empty()) return true;
+    if (accountPath.empty()) return {};
     // The header first: the note then says what the whole work file matches.
-    bool headerPut = true;
+    FileResult headerPut;
     if (w.HighRecord >= 1) {
         ChainEdit edit(w);
-        StoredTransaction header = ToStored(session.account.Header());
+        StoredTransaction header = ToStored(c.account.Header());
         header.NextRecord = header.PrevRecord = 0;
         edit.SetContent(1, header);
         edit.SetLinks(1, 0, 0);
-        headerPut = edit.Commit(session);
+        headerPut = edit.Commit(c);
     }
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
-    if (!WriteWorkNote(session, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()))) return false;
+    if (FileResult noted = WriteWorkNote(c.retry, fs, note,
+                                         WorkNoteText(ec ? accountPath : full.string(), NowSeconds()), kNoFollowUp);
+        !noted)
+        return noted;
     w.NoteName = note;
     return headerPut;
 }
 
-void DiscardWorkFile(Session& session) {
-    WorkFileState& w = session.work;
+void DiscardWorkFile(FileContext& c) {
+    WorkFileState& w = c.work;
     if (w.WorkFileOpen) {
         // Nothing more can be done about a failure here: the file is temporary
         // and nobody waits for it. The names go first, while the lock still
         // says that the files are in use.
-        FileSystem& fs = WorkFiles(session);
+        FileSystem& fs = WorkFiles(c);
         if (!w.NoteName.empty()) (void)fs.Unlink(w.NoteName);
         if (!w.WorkFileName.empty()) (void)fs.Unlink(w.WorkFileName);
         if (w.WorkFile != kNoFile) (void)fs.Close(w.WorkFile);
@@ -190,11 +197,10 @@ void DiscardWorkFile(Session& session) {
     w.WorkFileOpen = false;
     w.WorkFileName.clear();
     w.NoteName.clear();
-    ResetRecordCounters(session);
+    ResetRecordCounters(w);
 }
 
-void ResetRecordCounters(Session& session) {
-    WorkFileState& w = session.work;
+void ResetRecordCounters(WorkFileState& w) {
     w.HighRecord = 0;
     w.FreeRecordHead = 0;
     w.CurRecordNo = 0;

@@ -10,12 +10,15 @@
 // only then to the copy, so the file stays the durable record and the copy
 // always says what the file says.
 //
-// Every disk error goes through the file steps (file_steps.h); an operation
-// given up leaves the work file and the in-memory account as they were.
+// Every disk error goes through the file steps (file_steps.h) and ends, when
+// it is not tried again, as the FileFailure the operation returns; an
+// operation given up leaves the work file and the in-memory account as they
+// were. Nothing here shows anything.
 #pragma once
 
 #include "model/account.h"
 #include "model/values.h"
+#include "storage/file_failure.h"
 #include "storage/file_layer.h"
 #include "storage/record_codec.h"
 
@@ -27,8 +30,6 @@
 #include <vector>
 
 namespace vestora {
-
-class Session;
 
 // ---- State ----------------------------------------------------------------------
 
@@ -102,8 +103,8 @@ std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt);
 // What WorkNoteText wrote; false for any other text.
 bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt);
 
-// The layer the work file lives in: WorkFileState::Files, else the session's.
-FileSystem& WorkFiles(Session& session);
+// The layer the work file lives in: WorkFileState::Files, else the context's.
+FileSystem& WorkFiles(FileContext& c);
 // The folder work files are made in: WorkFileDir, else the system's
 // temporary directory.
 std::string WorkFileFolder(const WorkFileState& w);
@@ -129,54 +130,54 @@ inline std::uint64_t OffsetOf(std::int32_t recNo) { return static_cast<std::uint
 // 0600, created exclusively) says which account file it came from and when
 // (WorkNoteText).
 //
-// On failure shows the disk-error box where it applies, then message 35
-// ("Unable to open temporary workfile."), leaves neither file, and returns
-// false.
-bool CreateWorkFile(Session& session, const std::string& accountPath = {});
+// A failure leaves neither file; it carries message 35 ("Unable to open
+// temporary workfile.") to follow.
+FileResult CreateWorkFile(FileContext& c, const std::string& accountPath = {});
 
 // A work file is open to read and write.
-bool WorkFileUsable(const Session& session);
+bool WorkFileUsable(const WorkFileState& w);
 
 // Deletes the work file and its note, when one is open, then closes it (which
-// releases its lock), and forgets its chain. Never shows anything.
-void DiscardWorkFile(Session& session);
+// releases its lock), and forgets its chain.
+void DiscardWorkFile(FileContext& c);
 
 // Writes the note of the open work file anew: it now matches the account file
 // accountPath as that file stands (after an Open, a Save or a Save As), or no
 // file at all ("": the note goes). For a file, the account's header is put at
 // record 1 too, so that changes recovered from a killed program's work file
 // carry the header that file was saved with (its password area among them).
-// False when no work file is open or the note could not be written; the
-// account is not harmed by that.
-bool RewriteWorkNote(Session& session, const std::string& accountPath);
+// A failure when no work file is open or the note could not be written; the
+// account is not harmed by that, and a failure of the note carries
+// kNoFollowUp: nothing is told of it.
+FileResult RewriteWorkNote(FileContext& c, const std::string& accountPath);
 
 // HighRecord, FreeRecordHead, CurRecordNo, FirstRecord and LastRecord 0, and
 // the in-memory chain emptied.
-void ResetRecordCounters(Session& session);
+void ResetRecordCounters(WorkFileState& w);
 
 // ---- Record operations -------------------------------------------------------------
 
 // Reads work-file record recNo.
-bool ReadRecord(Session& session, std::int32_t recNo, StoredTransaction& record);
+FileResult ReadRecord(FileContext& c, std::int32_t recNo, StoredTransaction& record);
 
 // Writes Transactions(slot) (slot 0: the header) at recNo with both links 0.
 // Used for the header and for new transactions, which are then chained with
 // LinkRecord. A record number past HighRecord raises HighRecord to it.
-bool WriteRecord(Session& session, std::int16_t slot, std::int32_t recNo);
+FileResult WriteRecord(FileContext& c, std::int16_t slot, std::int32_t recNo);
 // The same for a record that has no slot (a recorded price).
-bool WriteStoredRecord(Session& session, const StoredTransaction& record, std::int32_t recNo);
+FileResult WriteStoredRecord(FileContext& c, const StoredTransaction& record, std::int32_t recNo);
 
 // Writes Transactions(slot) over record r, keeping its links, then moves r to
 // its place in the chain for its (possibly changed) date.
-bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot);
+FileResult RewriteRecord(FileContext& c, std::int32_t r, std::int16_t slot);
 // The same for a recorded price.
-bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransaction& record);
+FileResult RewriteStoredRecord(FileContext& c, std::int32_t r, const StoredTransaction& record);
 
 // Writes image, the records of an account file as a saved file holds them
 // (each numbered, slotted and linked by its place), into the new, empty work
 // file and builds the in-memory chain from the same bytes: nothing is read
-// back. False (the chain empty) when a write failed, the error shown.
-bool WriteWorkImage(Session& session, std::span<const unsigned char> image);
+// back. A failure (the chain empty) when a write failed.
+FileResult WriteWorkImage(FileContext& c, std::span<const unsigned char> image);
 
 // Copies records 1 to (length of from) / 222 to the same places of to, in
 // large blocks; a trailing piece shorter than a record is not copied.
@@ -186,7 +187,7 @@ bool WriteWorkImage(Session& session, std::span<const unsigned char> image);
 // record whose RecordNo or links disagree with its place is written with them
 // put right; a sound account file is copied byte for byte. A failure leaves
 // the chain empty.
-bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
+FileResult CopyRecords(FileContext& c, FileHandle from, const std::string& fromPath, FileHandle to,
                  const std::string& toPath);
 
 // Builds the in-memory chain from the work file as it stands, for a work file
@@ -194,14 +195,15 @@ bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath,
 // transactions are records 2 to N in record-number order (the date order of a
 // saved file), HighRecord is N, the free list is empty and CurRecordNo is the
 // last record. A record whose RecordNo or links say otherwise is rewritten to
-// say so. Reads in large blocks; false (the chain empty) when the file failed.
-bool IndexWorkFile(Session& session);
+// say so. Reads in large blocks; a failure (the chain empty) when the file
+// failed.
+FileResult IndexWorkFile(FileContext& c);
 
 // Every record of the chain, in date order, as stored (RecordNo is each
 // record's number in the work file). The file is read in large blocks.
-bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain);
+FileResult ReadStoredChain(FileContext& c, std::vector<StoredTransaction>& chain);
 
-// Reads record r's bytes with the disk-error box, keeping them for an undo.
-bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes);
+// Reads record r's bytes, keeping them for an undo.
+FileResult ReadRecordBytes(FileContext& c, std::int32_t r, RecordBytes& bytes);
 
 }  // namespace vestora

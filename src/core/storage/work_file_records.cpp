@@ -1,7 +1,5 @@
 #include "storage/work_file.h"
 
-#include "model/messages.h"
-#include "session.h"
 #include "storage/chain_edit.h"
 #include "storage/file_steps.h"
 
@@ -72,155 +70,172 @@ private:
     std::int32_t count_;
 };
 
-// The number of whole records in a file, with the disk-error box for a failure.
-bool RecordCount(Session& session, FileSystem& fs, FileHandle file, const std::string& path, std::int32_t& count) {
+constexpr int kMsgUnknown = 41;
+
+// The number of whole records in a file.
+FileResult RecordCount(FileRetry& retry, FileSystem& fs, FileHandle file, const std::string& path,
+                       std::int32_t& count) {
     std::uint64_t size = 0;
-    if (!RunFileStep(session, path, [&] { return fs.FileSize(file, size); })) return false;
+    if (FileResult sized = RunFileStep(retry, FileStep::Size, path, [&] { return fs.FileSize(file, size); }); !sized)
+        return sized;
     const std::uint64_t records = size / kRecordSize;
-    if (records > static_cast<std::uint64_t>(kMaxRecordNo)) {
-        ReportUnknown(session, "The file holds more records than can be numbered.");
-        return false;
-    }
+    if (records > static_cast<std::uint64_t>(kMaxRecordNo))
+        return Refusal(FileStep::Check, kMsgUnknown, "The file holds more records than can be numbered.", path);
     count = static_cast<std::int32_t>(records);
-    return true;
+    return {};
+}
+
+// What an operation on the work file gives when none is open: nothing to tell.
+FileFailure NoWorkFile() { return Refusal(FileStep::Check); }
+
+// One block of the open work file, read whole or written at offset.
+FileResult ReadWorkBlock(FileContext& c, FileSystem& fs, std::uint64_t offset, std::span<unsigned char> block) {
+    return RunFileStep(c.retry, FileStep::Read, c.work.WorkFileName,
+                       [&] { return ReadExactly(fs, c.work.WorkFile, offset, block); });
+}
+FileResult WriteWorkBlock(FileContext& c, FileSystem& fs, std::uint64_t offset, std::span<const unsigned char> block) {
+    return RunFileStep(c.retry, FileStep::Write, c.work.WorkFileName,
+                       [&] { return fs.WriteAt(c.work.WorkFile, offset, block); });
 }
 
 }  // namespace
 
-bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes) {
-    if (!WorkFileUsable(session) || r < 1) return false;
-    FileSystem& fs = WorkFiles(session);
-    return RunFileStep(session, session.work.WorkFileName,
-                       [&] { return ReadExactly(fs, session.work.WorkFile, OffsetOf(r), bytes); });
+FileResult ReadRecordBytes(FileContext& c, std::int32_t r, RecordBytes& bytes) {
+    if (!WorkFileUsable(c.work) || r < 1) return NoWorkFile();
+    return ReadWorkBlock(c, WorkFiles(c), OffsetOf(r), bytes);
 }
 
-bool ReadRecord(Session& session, std::int32_t recNo, StoredTransaction& record) {
+FileResult ReadRecord(FileContext& c, std::int32_t recNo, StoredTransaction& record) {
     RecordBytes bytes{};
-    if (!ReadRecordBytes(session, recNo, bytes)) return false;
+    if (FileResult read = ReadRecordBytes(c, recNo, bytes); !read) return read;
     record = DecodeRecord(bytes);
-    return true;
+    return {};
 }
 
-bool WriteStoredRecord(Session& session, const StoredTransaction& record, std::int32_t recNo) {
-    if (!WorkFileUsable(session) || recNo < 1) return false;
-    ChainEdit edit(session.work);
+FileResult WriteStoredRecord(FileContext& c, const StoredTransaction& record, std::int32_t recNo) {
+    if (!WorkFileUsable(c.work) || recNo < 1) return NoWorkFile();
+    ChainEdit edit(c.work);
     StoredTransaction s = record;
     s.NextRecord = 0;
     s.PrevRecord = 0;
     edit.SetContent(recNo, s);
     edit.SetLinks(recNo, 0, 0);
-    return edit.Commit(session);
+    return edit.Commit(c);
 }
 
-bool WriteRecord(Session& session, std::int16_t slot, std::int32_t recNo) {
-    const Account& a = session.account;
-    if (slot != 0 && !a.IsSlot(slot)) return false;
-    return WriteStoredRecord(session, ToStored(a.Transactions[static_cast<std::size_t>(slot)]), recNo);
+FileResult WriteRecord(FileContext& c, std::int16_t slot, std::int32_t recNo) {
+    const Account& a = c.account;
+    if (slot != 0 && !a.IsSlot(slot)) return Refusal(FileStep::Check);
+    return WriteStoredRecord(c, ToStored(a.Transactions[static_cast<std::size_t>(slot)]), recNo);
 }
 
-bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransaction& record) {
-    if (!WorkFileUsable(session)) return false;
-    ChainEdit edit(session.work);
-    if (!edit.IsChained(r)) return false;
+FileResult RewriteStoredRecord(FileContext& c, std::int32_t r, const StoredTransaction& record) {
+    if (!WorkFileUsable(c.work)) return NoWorkFile();
+    ChainEdit edit(c.work);
+    if (!edit.IsChained(r)) return Refusal(FileStep::Check);
     edit.SetContent(r, record);
     edit.Unlink(r);
     edit.Link(r, edit.FindAtOrAfter(record.TransDate));
-    return edit.Commit(session);
+    return edit.Commit(c);
 }
 
-bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot) {
-    const Account& a = session.account;
-    if (!a.IsSlot(slot)) return false;
-    return RewriteStoredRecord(session, r, ToStored(a.Transactions[static_cast<std::size_t>(slot)]));
+FileResult RewriteRecord(FileContext& c, std::int32_t r, std::int16_t slot) {
+    const Account& a = c.account;
+    if (!a.IsSlot(slot)) return Refusal(FileStep::Check);
+    return RewriteStoredRecord(c, r, ToStored(a.Transactions[static_cast<std::size_t>(slot)]));
 }
 
-bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
-                 const std::string& toPath) {
+FileResult CopyRecords(FileContext& c, FileHandle from, const std::string& fromPath, FileHandle to,
+                       const std::string& toPath) {
     std::int32_t count = 0;
-    if (!RecordCount(session, session.files(), from, fromPath, count)) return false;
-    FileSystem& in = session.files();
-    const bool intoWorkFile = WorkFileUsable(session) && to == session.work.WorkFile;
-    FileSystem& out = intoWorkFile ? WorkFiles(session) : session.files();
+    if (FileResult counted = RecordCount(c.retry, c.files, from, fromPath, count); !counted) return counted;
+    FileSystem& in = c.files;
+    const bool intoWorkFile = WorkFileUsable(c.work) && to == c.work.WorkFile;
+    FileSystem& out = intoWorkFile ? WorkFiles(c) : c.files;
     std::optional<ChainIndexer> indexer;
     if (intoWorkFile) {
-        ResetRecordCounters(session);
-        indexer.emplace(session.work, count);
+        ResetRecordCounters(c.work);
+        indexer.emplace(c.work, count);
     }
     std::vector<unsigned char> block;
     for (std::int32_t first = 1; first <= count;) {
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunFileStep(session, fromPath, [&] { return ReadExactly(in, from, offset, block); })) {
-            if (intoWorkFile) ResetRecordCounters(session);
-            return false;
+        if (FileResult read =
+                RunFileStep(c.retry, FileStep::Read, fromPath, [&] { return ReadExactly(in, from, offset, block); });
+            !read) {
+            if (intoWorkFile) ResetRecordCounters(c.work);
+            return read;
         }
         if (indexer)
             for (std::size_t i = 0; i < n; ++i) (void)indexer->Take(first + static_cast<std::int32_t>(i), RecordIn(block, i + 1));
-        if (!RunFileStep(session, toPath, [&] { return out.WriteAt(to, offset, block); })) {
-            if (intoWorkFile) ResetRecordCounters(session);
-            return false;
+        if (FileResult written =
+                RunFileStep(c.retry, FileStep::Write, toPath, [&] { return out.WriteAt(to, offset, block); });
+            !written) {
+            if (intoWorkFile) ResetRecordCounters(c.work);
+            return written;
         }
         first += static_cast<std::int32_t>(n);
     }
     if (indexer) indexer->Finish();
-    return true;
+    return {};
 }
 
-bool WriteWorkImage(Session& session, std::span<const unsigned char> image) {
-    if (!WorkFileUsable(session)) return false;
-    WorkFileState& w = session.work;
-    FileSystem& fs = WorkFiles(session);
+FileResult WriteWorkImage(FileContext& c, std::span<const unsigned char> image) {
+    if (!WorkFileUsable(c.work)) return NoWorkFile();
+    WorkFileState& w = c.work;
+    FileSystem& fs = WorkFiles(c);
     for (std::size_t done = 0; done < image.size();) {
         const std::size_t n = std::min(kWriteChunkBytes, image.size() - done);
         const std::span<const unsigned char> piece(image.data() + done, n);
-        if (!RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, done, piece); })) {
-            ResetRecordCounters(session);
-            return false;
+        if (FileResult written = WriteWorkBlock(c, fs, done, piece); !written) {
+            ResetRecordCounters(w);
+            return written;
         }
         done += n;
     }
-    ResetRecordCounters(session);
+    ResetRecordCounters(w);
     const auto count = static_cast<std::int32_t>(image.size() / kRecordSize);
     ChainIndexer indexer(w, count);
     for (std::int32_t r = 1; r <= count; ++r) indexer.Index(r, RecordIn(image, static_cast<std::size_t>(r)));
     indexer.Finish();
-    return true;
+    return {};
 }
 
-bool IndexWorkFile(Session& session) {
-    if (!WorkFileUsable(session)) return false;
-    WorkFileState& w = session.work;
-    FileSystem& fs = WorkFiles(session);
+FileResult IndexWorkFile(FileContext& c) {
+    if (!WorkFileUsable(c.work)) return NoWorkFile();
+    WorkFileState& w = c.work;
+    FileSystem& fs = WorkFiles(c);
     std::int32_t count = 0;
-    if (!RecordCount(session, fs, w.WorkFile, w.WorkFileName, count)) return false;
-    ResetRecordCounters(session);
+    if (FileResult counted = RecordCount(c.retry, fs, w.WorkFile, w.WorkFileName, count); !counted) return counted;
+    ResetRecordCounters(w);
     ChainIndexer indexer(w, count);
     std::vector<unsigned char> block;
     for (std::int32_t first = 1; first <= count;) {
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(count - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunFileStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); })) {
-            ResetRecordCounters(session);
-            return false;
+        if (FileResult read = ReadWorkBlock(c, fs, offset, block); !read) {
+            ResetRecordCounters(w);
+            return read;
         }
         bool changed = false;
         for (std::size_t i = 0; i < n; ++i) changed |= indexer.Take(first + static_cast<std::int32_t>(i), RecordIn(block, i + 1));
-        if (changed && !RunFileStep(session, w.WorkFileName, [&] { return fs.WriteAt(w.WorkFile, offset, block); })) {
-            ResetRecordCounters(session);
-            return false;
+        if (FileResult written = changed ? WriteWorkBlock(c, fs, offset, block) : FileResult(); !written) {
+            ResetRecordCounters(w);
+            return written;
         }
         first += static_cast<std::int32_t>(n);
     }
     indexer.Finish();
-    return true;
+    return {};
 }
 
-bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain) {
+FileResult ReadStoredChain(FileContext& c, std::vector<StoredTransaction>& chain) {
     chain.clear();
-    if (!WorkFileUsable(session)) return false;
-    const WorkFileState& w = session.work;
+    if (!WorkFileUsable(c.work)) return NoWorkFile();
+    const WorkFileState& w = c.work;
     const std::int32_t high = std::min<std::int32_t>(w.HighRecord, static_cast<std::int32_t>(w.Records.size()) - 1);
 
     // Where each chained record goes in the result.
@@ -234,14 +249,13 @@ bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain) {
     }
     std::vector<StoredTransaction> result(static_cast<std::size_t>(count));
 
-    FileSystem& fs = WorkFiles(session);
+    FileSystem& fs = WorkFiles(c);
     std::vector<unsigned char> block;
     for (std::int32_t first = 2; first <= lastChained;) {
         const std::size_t n = std::min<std::size_t>(kBlockRecords, static_cast<std::size_t>(lastChained - first) + 1);
         block.resize(n * kRecordSize);
         const std::uint64_t offset = OffsetOf(first);
-        if (!RunFileStep(session, w.WorkFileName, [&] { return ReadExactly(fs, w.WorkFile, offset, block); }))
-            return false;
+        if (FileResult read = ReadWorkBlock(c, fs, offset, block); !read) return read;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t r = first + static_cast<std::int32_t>(i);
             const std::int32_t at = place[static_cast<std::size_t>(r)];
@@ -256,7 +270,7 @@ bool ReadStoredChain(Session& session, std::vector<StoredTransaction>& chain) {
         first += static_cast<std::int32_t>(n);
     }
     chain = std::move(result);
-    return true;
+    return {};
 }
 
 }  // namespace vestora

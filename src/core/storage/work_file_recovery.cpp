@@ -2,7 +2,6 @@
 
 #include "storage/account_file.h"
 #include "storage/file_layer.h"
-#include "session.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,16 +47,16 @@ void ReadNote(FileSystem& fs, const std::string& note, LeftOverWorkFile& found) 
 
 }  // namespace
 
-std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(Session& session) {
-    FileSystem& fs = WorkFiles(session);
-    const std::string dir = WorkFileFolder(session.work);
+std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(FileContext& c) {
+    FileSystem& fs = WorkFiles(c);
+    const std::string dir = WorkFileFolder(c.work);
     std::vector<LeftOverWorkFile> found;
     std::vector<std::string> names;
     if (fs.ListFolder(dir, names) != 0) return found;
     for (const std::string& name : names) {
         if (!IsWorkFileName(name)) continue;
         const std::string path = (std::filesystem::path(dir) / name).string();
-        if (session.work.WorkFileOpen && path == session.work.WorkFileName) continue;
+        if (c.work.WorkFileOpen && path == c.work.WorkFileName) continue;
         FileStatus status;
         if (!OwnRegularFile(fs, path, status)) continue;
         ScopedFile file(fs);
@@ -74,9 +73,9 @@ std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(Session& session) {
     return found;
 }
 
-bool DeleteLeftOverWorkFile(Session& session, const LeftOverWorkFile& file) {
-    FileSystem& fs = WorkFiles(session);
-    if (session.work.WorkFileOpen && file.WorkFileName == session.work.WorkFileName) return false;
+bool DeleteLeftOverWorkFile(FileContext& c, const LeftOverWorkFile& file) {
+    FileSystem& fs = WorkFiles(c);
+    if (c.work.WorkFileOpen && file.WorkFileName == c.work.WorkFileName) return false;
     FileStatus status;
     if (!IsWorkFileName(std::filesystem::path(file.WorkFileName).filename().string()) ||
         !OwnRegularFile(fs, file.WorkFileName, status))

@@ -6,14 +6,14 @@
 // start-up offers them for recovery; whatever is not recovered is deleted.
 #pragma once
 
+#include "storage/file_failure.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vestora {
-
-class Session;
 
 // One left-over work file and what its note says.
 struct LeftOverWorkFile {
@@ -41,12 +41,12 @@ struct LeftOverWorkFile {
 // program's work file would look the same) are left out. Looking takes each
 // lock for a moment and gives it back; nothing is changed and nothing is
 // shown.
-std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(Session& session);
+std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(FileContext& c);
 
 // Deletes a work file found by FindLeftOverWorkFiles and its note, holding
 // the work file's lock while it does. False, with nothing deleted, when the
 // work file is no longer this user's regular file or its lock is held again;
 // false also when it could not be deleted. Shows nothing.
-bool DeleteLeftOverWorkFile(Session& session, const LeftOverWorkFile& file);
+bool DeleteLeftOverWorkFile(FileContext& c, const LeftOverWorkFile& file);
 
 }  // namespace vestora

@@ -160,7 +160,7 @@ protected:
         if (!session.file.SavedName.empty() || !session.file.SavedPath.empty())
             return ::testing::AssertionFailure() << "the saved name is " << session.file.SavedName;
         if (session.password.HasPassword) return ::testing::AssertionFailure() << "HasPassword is set";
-        if (WorkFileUsable(session) || !WorkFiles().empty())
+        if (WorkFileUsable(session.work) || !WorkFiles().empty())
             return ::testing::AssertionFailure() << "a work file is left";
         if (session.account.GrantCount() != 0 || session.account.FirstTrans != 0)
             return ::testing::AssertionFailure() << "the account is not empty";
@@ -391,7 +391,7 @@ TEST_F(FileCommandsTest, TheSaveQuestionAnsweredCancelOrWithAnIncompleteSaveKeep
     EXPECT_TRUE(session.startup.AccountUntitled);
     EXPECT_TRUE(session.account.AccountChanged);
     EXPECT_EQ(session.work.WorkFileName, work);
-    EXPECT_TRUE(WorkFileUsable(session));
+    EXPECT_TRUE(WorkFileUsable(session.work));
     EXPECT_EQ(dialog.requests.size(), 1u);
 }
 
@@ -1144,7 +1144,7 @@ TEST_F(FileCommandsTest, NewCancelledAtTheSaveQuestionKeepsTheOpenAccount) {
     EXPECT_TRUE(session.startup.AccountOpen);
     EXPECT_TRUE(session.account.AccountChanged);
     EXPECT_EQ(session.file.SavedName, "old.kvt");
-    EXPECT_TRUE(WorkFileUsable(session));
+    EXPECT_TRUE(WorkFileUsable(session.work));
     EXPECT_EQ(GrantQuantity(session), 700);
 }
 

@@ -3,7 +3,7 @@
 #include "storage/account_file.h"
 #include "storage/disk_errors.h"
 #include "storage/file_layer.h"
-#include "storage/password.h"
+#include "forms/passwd.h"
 #include "model/account.h"
 #include "storage/record_codec.h"
 #include "session.h"
@@ -981,6 +981,39 @@ TEST(AccountIoTest, ThreeWrongPasswordsKeepTheFileShut) {
     EXPECT_EQ(env.Files(), std::vector<std::string>{"acct.kvt"});
 }
 
+// What ended an opening at the password says which refusal the person saw
+// last, so that a caller needs no count of the messages shown.
+TEST(AccountIoTest, APasswordNotGivenEndsAtItsOwnStep) {
+    struct Row {
+        const char* name;
+        int wrong;  // wrong passwords typed before the end
+        bool cancel;
+        int followUp;
+    };
+    const Row rows[] = {
+        {"cancelled at once", 0, true, 0},
+        {"cancelled after a wrong one", 1, true, 25},
+        {"three wrong ones", 3, false, 26},
+    };
+    FileImage f;
+    f.header.Description = LockedDescription();
+    const Bytes bytes = f.Encode();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Env env;
+        WriteFileBytes(env.Path("acct.kvt"), bytes);
+        for (int i = 0; i < row.wrong; ++i) env.prompt.TypingPassword("password-" + std::to_string(i)).Answering(Answer::Ok);
+        if (row.cancel) env.prompt.TypingPassword("", true);
+        const FileResult opened = ReadAccountResult(env.session, env.Path("acct.kvt"));
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.failure().step, FileStep::Password);
+        EXPECT_EQ(opened.failure().followUp, row.followUp);
+        EXPECT_EQ(opened.failure().errorNumber, 0);
+        EXPECT_EQ(env.prompt.shown.size(), static_cast<std::size_t>(row.wrong));
+        EXPECT_TRUE(NoAccount(env));
+    }
+}
+
 TEST(AccountIoTest, DeletedPasswordIsEmptiedBySave) {
     // An account whose password is removed saves 18 NULs.
     Env open;
@@ -1070,7 +1103,8 @@ TEST(AccountIoTest, SaveOpenSaveGivesTheSameBytes) {
 // ---- Reading a whole file ------------------------------------------------------------------------------
 
 // The opening and vestora-cli's check read a file alike; unasked, a failed
-// step shows nothing and gives its errno for the caller to say.
+// step shows nothing, and either way the failure gives its errno for the
+// caller to say.
 TEST(AccountIoTest, WholeFileReadAskedOrNot) {
     const Bytes file = StandardFile().Encode();
     for (const bool ask : {true, false}) {
@@ -1083,7 +1117,8 @@ TEST(AccountIoTest, WholeFileReadAskedOrNot) {
             std::vector<unsigned char> image;
             const WholeFileRead read = ReadWholeAccountFile(env.session, env.Path("acct.kvt"), image, ask);
             EXPECT_EQ(read.Outcome, op == IoOp::Size ? WholeFileRead::SizeFailed : WholeFileRead::ReadFailed);
-            EXPECT_EQ(read.Err, ask ? 0 : EIO);
+            ASSERT_FALSE(read.Result.ok());
+            EXPECT_EQ(read.Result.failure().errorNumber, EIO);
             EXPECT_EQ(env.prompt.shown.size(), ask ? 1u : 0u);
             EXPECT_EQ(env.log.opened, env.log.closed) << "the file was left open";
         }

@@ -184,7 +184,7 @@ TEST(WorkFileChainTest, FreedRecordIsBlankAndMovesCurRecordNo) {
         EXPECT_EQ(RecordAt(f.session, row.freed), blank);
         EXPECT_EQ(f.work().FreeRecordHead, row.freed);
         EXPECT_TRUE(WorkFileMatchesIndex(f.session));
-        EXPECT_EQ(AllocRecord(f.session), row.freed);
+        EXPECT_EQ(AllocRecord(f.session.work), row.freed);
     }
 }
 

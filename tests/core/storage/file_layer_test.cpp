@@ -81,7 +81,9 @@ TEST(SafeReplaceFileTest, FailureAtEveryStepKeepsTheOldFile) {
             Session session(prompt);
 
             int number = -1;
-            const bool saved = SafeReplaceFile(session, faulty, path, kNew, &number);
+            const FileResult result = SafeReplaceFile(SessionFiles(session).retry(), faulty, path, kNew);
+            const bool saved = result.ok();
+            number = saved ? 0 : result.failure().message;
             if (faulty.Failures() == 0) {
                 // Past the last step: the run with no fault.
                 EXPECT_TRUE(saved);
@@ -127,7 +129,7 @@ TEST(SafeReplaceFileTest, RetryRepeatsTheFailedStep) {
         FaultyFileSystem counting(disk);
         ScriptedPrompt prompt;
         Session session(prompt);
-        ASSERT_TRUE(SafeReplaceFile(session, counting, dir / "acct.kvt", kNew));
+        ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), counting, dir / "acct.kvt", kNew).ok());
         cleanWrites = counting.Calls(IoOp::Write);
         ASSERT_GT(cleanWrites, 1);
     }
@@ -168,7 +170,7 @@ TEST(SafeReplaceFileTest, RetryRepeatsTheFailedStep) {
         for (Answer a : row.answers) prompt.Answering(a);
         Session session(prompt);
 
-        EXPECT_EQ(SafeReplaceFile(session, faulty, path, kNew), row.saved);
+        EXPECT_EQ(SafeReplaceFile(SessionFiles(session).retry(), faulty, path, kNew).ok(), row.saved);
         EXPECT_EQ(faulty.Failures(), row.times);
         EXPECT_EQ(prompt.shown.size(), row.answers.size());
         EXPECT_TRUE(prompt.ScriptDone());
@@ -186,7 +188,7 @@ TEST(SafeReplaceFileTest, RealDiskFailuresAndANewFile) {
         ScriptedPrompt prompt;
         Session session(prompt);
         const std::string path = dir / "fresh.kvt";
-        EXPECT_TRUE(SafeReplaceFile(session, disk, path, std::string_view("KVTRA;1.001")));
+        EXPECT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, std::string_view("KVTRA;1.001")).ok());
         EXPECT_TRUE(ReadFileBytes(path) == Bytes(std::string_view("KVTRA;1.001").begin(),
                                            std::string_view("KVTRA;1.001").end()));
         struct stat st {};
@@ -198,7 +200,9 @@ TEST(SafeReplaceFileTest, RealDiskFailuresAndANewFile) {
         prompt.Answering(Answer::Ok);
         Session session(prompt);
         int number = 0;
-        EXPECT_FALSE(SafeReplaceFile(session, disk, dir / "gone/acct.kvt", kNew, &number));
+        const FileResult result = SafeReplaceFile(SessionFiles(session).retry(), disk, dir / "gone/acct.kvt", kNew);
+        EXPECT_FALSE(result.ok());
+        number = result.failure().message;
         EXPECT_EQ(number, 76);
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, "That path doesn't exist.");
@@ -208,7 +212,7 @@ TEST(SafeReplaceFileTest, RealDiskFailuresAndANewFile) {
         ScriptedPrompt prompt;
         prompt.Answering(Answer::Ok);
         Session session(prompt);
-        EXPECT_FALSE(SafeReplaceFile(session, disk, dir / "folder.kvt", kNew));
+        EXPECT_FALSE(SafeReplaceFile(SessionFiles(session).retry(), disk, dir / "folder.kvt", kNew).ok());
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, "Can't open your file for that type of access.");
         EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.kvt"));

@@ -1,5 +1,6 @@
 #include "storage/file_names.h"
 
+#include "forms/file_commands.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"

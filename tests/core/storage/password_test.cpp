@@ -1,4 +1,4 @@
-#include "storage/password.h"
+#include "forms/passwd.h"
 
 #include "model/captions.h"
 #include "model/messages.h"

@@ -21,11 +21,11 @@ TEST(RecordSteps, AllocateWriteAndLinkANewRecord) {
     price.Slot = -1;
     price.TransDate = 40010;
     price.MarketPrice = Currency::FromDouble(12.5);
-    const std::int32_t r = AllocRecord(f.session);
+    const std::int32_t r = AllocRecord(f.session.work);
     ASSERT_EQ(r, high + 1);
     price.RecordNo = r;
     ASSERT_TRUE(WriteStoredRecord(f.session, price, r)) << "a record just handed out can be written";
-    ASSERT_TRUE(LinkRecord(f.session, r, FindRecordAtOrAfter(f.session, price.TransDate)));
+    ASSERT_TRUE(LinkRecord(f.session, r, FindRecordAtOrAfter(f.session.work, price.TransDate)));
     EXPECT_TRUE(f.prompt.shown.empty());
     EXPECT_EQ(f.work().LastRecord, r);
     EXPECT_TRUE(f.Consistent());
@@ -34,7 +34,7 @@ TEST(RecordSteps, AllocateWriteAndLinkANewRecord) {
     ASSERT_TRUE(FreeStoredRecord(f.session, r));
     EXPECT_EQ(f.work().FreeRecordHead, r);
     EXPECT_TRUE(f.Consistent());
-    EXPECT_EQ(AllocRecord(f.session), r) << "the freed record is handed out again";
+    EXPECT_EQ(AllocRecord(f.session.work), r) << "the freed record is handed out again";
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(SafeReplaceLinkTest, ALinkReplacesTheFileItLeadsToAndStays) {
         Session session(prompt);
         PosixFileSystem disk;
 
-        ASSERT_TRUE(SafeReplaceFile(session, disk, dir / row.saved, kNew));
+        ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, dir / row.saved, kNew).ok());
         EXPECT_TRUE(ReadFileBytes(dir / row.real) == kNew);
         EXPECT_TRUE(S_ISREG(LinkStatus(dir / row.real).st_mode));
         for (const auto& [name, target] : row.links) {
@@ -165,7 +165,9 @@ TEST(SafeReplaceLinkTest, ALoopOfLinksIsRefused) {
     Session session(prompt);
     PosixFileSystem disk;
     int number = 0;
-    EXPECT_FALSE(SafeReplaceFile(session, disk, dir / "a.kvt", kNew, &number));
+    const FileResult result = SafeReplaceFile(SessionFiles(session).retry(), disk, dir / "a.kvt", kNew);
+    EXPECT_FALSE(result.ok());
+    number = result.failure().message;
     EXPECT_EQ(number, kErrPathNotFound);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "That path doesn't exist.");
@@ -213,7 +215,7 @@ TEST(SafeReplaceAccessTest, TheNewFileKeepsThePermissionBitsOfTheOld) {
         ScriptedPrompt prompt;
         Session session(prompt);
         PosixFileSystem disk;
-        ASSERT_TRUE(SafeReplaceFile(session, disk, path, kNew, nullptr, row.access));
+        ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew, row.access).ok());
         EXPECT_TRUE(ReadFileBytes(path) == kNew);
         EXPECT_EQ(LinkStatus(path).st_mode & 07777, row.expected);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
@@ -242,7 +244,7 @@ TEST(SafeReplaceAccessTest, TheNewFileKeepsTheGroupWhereTheUserMayGiveIt) {
     ScriptedPrompt prompt;
     Session session(prompt);
     PosixFileSystem disk;
-    ASSERT_TRUE(SafeReplaceFile(session, disk, path, kNew));
+    ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew).ok());
     const struct stat st = LinkStatus(path);
     EXPECT_EQ(st.st_gid, *group);
     EXPECT_EQ(st.st_uid, ::geteuid());
@@ -298,7 +300,9 @@ TEST(SafeReplaceTargetTest, AnythingButARegularFileIsRefusedAndLeftAsItIs) {
         PosixFileSystem disk;
         int number = 0;
 
-        EXPECT_FALSE(SafeReplaceFile(session, disk, path, kNew, &number));
+        const FileResult result = SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew);
+        EXPECT_FALSE(result.ok());
+        number = result.failure().message;
         EXPECT_EQ(number, kErrBadFileMode);
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, "Can't open your file for that type of access.");
@@ -323,7 +327,7 @@ TEST(SafeReplaceTempTest, TheNewFileHasNoNameUntilItIsComplete) {
     };
     ScriptedPrompt prompt;
     Session session(prompt);
-    ASSERT_TRUE(SafeReplaceFile(session, disk, path, kNew));
+    ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew).ok());
     EXPECT_GT(looks, 3);
     EXPECT_TRUE(ReadFileBytes(path) == kNew);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
@@ -350,7 +354,7 @@ TEST(SafeReplaceTempTest, WithoutNamelessFilesTheNewFileHasARecognisableNameAndI
     };
     ScriptedPrompt prompt;
     Session session(prompt);
-    ASSERT_TRUE(SafeReplaceFile(session, disk, path, kNew));
+    ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew).ok());
     EXPECT_GT(looks, 3);
     EXPECT_TRUE(ReadFileBytes(path) == kNew);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
@@ -390,7 +394,7 @@ TEST(SafeReplaceTempTest, ASaveRemovesWhatKilledSavesOfItsFileLeft) {
     ScriptedPrompt prompt;
     Session session(prompt);
     PosixFileSystem disk;
-    ASSERT_TRUE(SafeReplaceFile(session, disk, path, kNew));
+    ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew).ok());
     ::close(busy);
     EXPECT_TRUE(ReadFileBytes(path) == kNew);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"acct.kvt", "acct.kvt.new.Ab3xY", "acct.kvt.new.Busy00",

@@ -89,9 +89,9 @@ TEST(StoredSearchTest, WalksTheChainForTheKind) {
                      std::to_string(row.kind));
         StoredFind found;
         switch (row.search) {
-            case Latest: found = FindLatestStored(f.session, Day(row.day), row.kind); break;
-            case FirstAfter: found = FindFirstStoredAfter(f.session, Day(row.day), row.kind); break;
-            case LastBefore: found = FindLastStoredBefore(f.session, Day(row.day), row.kind); break;
+            case Latest: found = FindLatestStored(f.session.work, Day(row.day), row.kind); break;
+            case FirstAfter: found = FindFirstStoredAfter(f.session.work, Day(row.day), row.kind); break;
+            case LastBefore: found = FindLastStoredBefore(f.session.work, Day(row.day), row.kind); break;
         }
         EXPECT_EQ(found, at[row.expected]) << "expected " << row.expected << ", got record " << found.RecordNo;
     }
@@ -99,7 +99,7 @@ TEST(StoredSearchTest, WalksTheChainForTheKind) {
 
 TEST(StoredSearchTest, FindRecordAtOrAfter) {
     WorkFileFixture f;
-    EXPECT_EQ(FindRecordAtOrAfter(f.session, Day(0)), -1);
+    EXPECT_EQ(FindRecordAtOrAfter(f.session.work, Day(0)), -1);
     const std::int32_t p10 = f.Price(Day(10));
     const std::int32_t p20 = f.Price(Day(20));
     struct Row {
@@ -107,7 +107,7 @@ TEST(StoredSearchTest, FindRecordAtOrAfter) {
         std::int32_t expected;
     };
     const Row rows[] = {{0, p10}, {10, p10}, {11, p20}, {20, p20}, {21, 0}};
-    for (const Row& row : rows) EXPECT_EQ(FindRecordAtOrAfter(f.session, Day(row.day)), row.expected) << row.day;
+    for (const Row& row : rows) EXPECT_EQ(FindRecordAtOrAfter(f.session.work, Day(row.day)), row.expected) << row.day;
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(WorkFileLifeTest, NewAccountWritesTheHeaderAtRecordOne) {
     EXPECT_EQ(ReadFileBytes(f.work().WorkFileName), Bytes(header.begin(), header.end()));
     EXPECT_EQ(f.work().HighRecord, 1);
     EXPECT_EQ(f.work().FirstRecord, 0);
-    EXPECT_EQ(FindRecordAtOrAfter(f.session, kDay), -1);
+    EXPECT_EQ(FindRecordAtOrAfter(f.session.work, kDay), -1);
     EXPECT_TRUE(WorkFileMatchesIndex(f.session));
 }
 
@@ -190,7 +190,7 @@ TEST(WorkFileLifeTest, OpenDataFileShowsTheBoxAndGivesUp) {
         if (row.err) faulty.FailCall(IoOp::Open, 1, row.err);
         for (Answer a : row.answers) prompt.Answering(a);
         FileHandle file = kNoFile;
-        EXPECT_EQ(OpenDataFile(session, dir / row.file, OpenMode::Read, file), row.opened);
+        EXPECT_EQ(OpenDataFile(SessionFiles(session), dir / row.file, OpenMode::Read, file).ok(), row.opened);
         ASSERT_EQ(prompt.shown.size(), row.texts.size());
         for (std::size_t i = 0; i < row.texts.size(); ++i) {
             EXPECT_EQ(prompt.shown[i].text, row.texts[i]);
@@ -269,7 +269,7 @@ TEST(WholeFileTest, CopyIntoTheWorkFileBuildsTheChain) {
         WriteFileBytes(path, file);
         ASSERT_TRUE(CreateWorkFile(f.session));
         FileHandle from = kNoFile;
-        ASSERT_TRUE(OpenDataFile(f.session, path, OpenMode::Read, from));
+        ASSERT_TRUE(OpenDataFile(SessionFiles(f.session), path, OpenMode::Read, from).ok());
         f.faulty.Reset();
         ASSERT_TRUE(CopyRecords(f.session, from, path, f.work().WorkFile, f.work().WorkFileName));
         EXPECT_EQ(f.faulty.Calls(IoOp::Read), 2);
@@ -294,8 +294,8 @@ TEST(WholeFileTest, CopyBetweenOtherFilesIsExact) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
     WriteFileBytes(from, bytes);
     FileHandle in = kNoFile, out = kNoFile;
-    ASSERT_TRUE(OpenDataFile(f.session, from, OpenMode::Read, in));
-    ASSERT_TRUE(OpenDataFile(f.session, to, OpenMode::CreateTruncate, out));
+    ASSERT_TRUE(OpenDataFile(SessionFiles(f.session), from, OpenMode::Read, in).ok());
+    ASSERT_TRUE(OpenDataFile(SessionFiles(f.session), to, OpenMode::CreateTruncate, out).ok());
     const WorkFileState work = f.work();
     ASSERT_TRUE(CopyRecords(f.session, in, from, out, to));
     ASSERT_EQ(f.session.files().Close(in), 0);
@@ -321,7 +321,7 @@ TEST(WholeFileTest, AFailedCopyLeavesNoChain) {
         WriteFileBytes(path, image);
         ASSERT_TRUE(CreateWorkFile(f.session));
         FileHandle from = kNoFile;
-        ASSERT_TRUE(OpenDataFile(f.session, path, OpenMode::Read, from));
+        ASSERT_TRUE(OpenDataFile(SessionFiles(f.session), path, OpenMode::Read, from).ok());
         f.faulty.Reset();
         f.faulty.FailCall(row.op, 1, EIO);
         f.prompt.Answering(Answer::Cancel);
