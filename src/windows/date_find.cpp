@@ -3,6 +3,7 @@
 #include "app/center_form.h"
 #include "app/run_modal.h"
 #include "forms/small_dialogs.h"
+#include "help/help.h"
 #include "session.h"
 #include "ui_date_find.h"
 #include "widgets/control_array.h"
@@ -24,7 +25,6 @@ public:
     DateFindDialog(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
         ui_.setupUi(this);
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
-        ui_.Button2->setEnabled(false);  // help topics arrive with the help window
         widgets::EnterOnFocusedButton(this, ui_.Button0);
 
         ui_.ProposedDate->setText(QString::fromStdString(DateFindBoxText(session.account)));
@@ -35,7 +35,10 @@ public:
         connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
             if (id == kFindDate) FindDate();
             else if (id == kCancel) reject();
+            else if (id == kHelp) help::ShowTopic(618);
         });
+        help::SetButtonTopics(*buttons_);
+        help::InstallF1(this);
         app::CenterForm(*this);
     }
 

@@ -3,6 +3,7 @@
 #include "app/center_form.h"
 #include "app/run_modal.h"
 #include "forms/small_dialogs.h"
+#include "help/help.h"
 #include "model/messages.h"
 #include "model/text_encoding.h"
 #include "session.h"
@@ -34,7 +35,6 @@ public:
         ui_.setupUi(this);
         options_ = widgets::ControlArray(this, QStringLiteral("GrantInclOption"), 2, true);
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
-        ui_.Button2->setEnabled(false);  // help topics arrive with the help window
         widgets::EnterOnFocusedButton(this);
         // Room for a whole description (30 characters), the same width with
         // or without the list.
@@ -70,7 +70,12 @@ public:
         connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
             if (id == kOk) Ok();
             else if (id == kCancel) reject();
+            else if (id == kHelp) help::ShowTopic(603);
         });
+        help::SetButtonTopics(*buttons_);
+        help::SetTopic(ui_.GrantInclOption0, 1222);
+        help::SetTopic(ui_.GrantInclOption1, 1223);
+        help::InstallF1(this);
         ShowList(false);
         app::CenterForm(*this);
     }

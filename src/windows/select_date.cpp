@@ -3,6 +3,7 @@
 #include "app/center_form.h"
 #include "app/run_modal.h"
 #include "forms/small_dialogs.h"
+#include "help/help.h"
 #include "session.h"
 #include "ui_select_date.h"
 #include "widgets/control_array.h"
@@ -29,8 +30,6 @@ public:
         ui_.setupUi(this);
         options_ = widgets::ControlArray(this, QStringLiteral("DateOption"), 2, true);
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
-        // Help topics arrive with the help window.
-        ui_.Button2->setEnabled(false);
         widgets::EnterOnFocusedButton(this);
         widgets::SetWidthInCharacters(ui_.InstrLabel, 44);
         widgets::SetWidthInCharacters(ui_.SelectedDate, 12);
@@ -49,7 +48,13 @@ public:
         connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
             if (id == kOk) Ok();
             else if (id == kCancel) reject();
+            else if (id == kHelp) help::ShowTopic(606);
         });
+        help::SetButtonTopics(*buttons_);
+        help::SetTopic(ui_.DateOption0, 1243);
+        help::SetTopic(ui_.DateOption1, 1244);
+        help::SetTopic(ui_.SelectedDate, 1208);
+        help::InstallF1(this);
         app::CenterForm(*this);
     }
 

@@ -3,6 +3,7 @@
 #include "app/center_form.h"
 #include "app/run_modal.h"
 #include "forms/small_dialogs.h"
+#include "help/help.h"
 #include "session.h"
 #include "ui_set_growth.h"
 #include "widgets/control_array.h"
@@ -26,7 +27,6 @@ public:
     SetGrowthDialog(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
         ui_.setupUi(this);
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
-        ui_.Button2->setEnabled(false);  // help topics arrive with the help window
         widgets::EnterOnFocusedButton(this);
 
         ui_.GrowthRate->setText(QString::fromStdString(GrowthBoxText(session.account)));
@@ -41,7 +41,10 @@ public:
         connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
             if (id == kOk) Ok();
             else if (id == kCancel) reject();
+            else if (id == kHelp) help::ShowTopic(607);
         });
+        help::SetButtonTopics(*buttons_);
+        help::InstallF1(this);
         app::CenterForm(*this);
     }
 
