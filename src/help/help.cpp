@@ -1,5 +1,6 @@
 #include "help/help.h"
 
+#include "forms/qa_main.h"
 #include "help/help_system.h"
 
 #include <QAbstractButton>
@@ -74,9 +75,9 @@ void SetButtonTopics(const QButtonGroup& buttons) {
 void InstallF1(QWidget* window) { new F1Filter(window); }
 
 void ShowTaskStatementHelp(int statement, QWidget* list) {
-    const int topic = 1600 + statement;
-    if (statement >= 6 && statement <= 15) ShowTopic(topic);
-    else ShowPopup(topic, list);
+    const StatementHelp rule = StatementHelpFor(statement);
+    if (rule.inWindow) ShowTopic(rule.topic);
+    else ShowPopup(rule.topic, list);
 }
 
 void ShowTopic(int topic) {

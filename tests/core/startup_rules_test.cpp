@@ -1,6 +1,7 @@
 #include "startup_rules.h"
 
 #include "model/captions.h"
+#include "support/map_settings.h"
 #include "support/scripted_prompt.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,7 @@ namespace {
 
 using testing::ScriptedPrompt;
 
-class MapSettings : public SettingsStore {
-public:
-    std::optional<std::string> ReadText(const std::string& key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void WriteText(const std::string& key, const std::string& value) override {
-        values[key] = value;
-        writes.push_back(key + "=" + value);
-    }
-    std::map<std::string, std::string> values;
-    std::vector<std::string> writes;
-};
+using testing::MapSettings;
 
 TEST(CommandLine, Table) {
     struct Row { const char* args; bool direct; FrontEnd frontEnd; const char* file; } rows[] = {

@@ -15,6 +15,7 @@
 #include "support/account_builder.h"
 #include "support/file_dialog_runner.h"
 #include "support/form_driver.h"
+#include "support/map_settings.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "windows/opt_main.h"
@@ -44,16 +45,7 @@ using testing::ScriptedModals;
 using testing::ScriptedPrompt;
 using testing::TempDir;
 
-class MapSettings : public SettingsStore {
-public:
-    std::optional<std::string> ReadText(const std::string& key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void WriteText(const std::string& key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
-};
+using testing::MapSettings;
 
 // Notes what the settings held when each message was asked.
 class NotingPrompt : public ScriptedPrompt {

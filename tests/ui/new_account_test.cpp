@@ -14,6 +14,7 @@
 #include "support/account_builder.h"
 #include "support/file_dialog_runner.h"
 #include "support/form_driver.h"
+#include "support/map_settings.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "widgets/price_box.h"
@@ -39,16 +40,7 @@ using testing::Press;
 using testing::ScriptedModals;
 using testing::Type;
 
-class Settings : public SettingsStore {
-public:
-    std::optional<std::string> ReadText(const std::string& key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void WriteText(const std::string& key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
-};
+using Settings = testing::MapSettings;
 
 struct MainWindow : ::testing::Test {
     MainWindow() : session(prompt) {

@@ -14,6 +14,7 @@
 #include "storage/account_io.h"
 #include "support/account_builder.h"
 #include "support/form_driver.h"
+#include "support/map_settings.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "widgets/price_box.h"
@@ -42,16 +43,7 @@ using testing::Date;
 using testing::Money;
 using testing::TaxRates;
 
-class MapSettings : public SettingsStore {
-public:
-    std::optional<std::string> ReadText(const std::string& key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void WriteText(const std::string& key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
-};
+using testing::MapSettings;
 
 // Two grants (one with an ampersand), a tax record with or without estimated
 // rates and a broker, seen on 06/01/1996 with "today" the same day.

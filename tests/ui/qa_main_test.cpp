@@ -17,6 +17,7 @@
 #include "support/account_builder.h"
 #include "support/file_dialog_runner.h"
 #include "support/form_driver.h"
+#include "support/map_settings.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "ui/dialog_script.h"
@@ -46,16 +47,7 @@ namespace {
 using testing::Date;
 using testing::ScriptedModals;
 
-class MapSettings : public SettingsStore {
-public:
-    std::optional<std::string> ReadText(const std::string& key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void WriteText(const std::string& key, const std::string& value) override { values[key] = value; }
-    std::map<std::string, std::string> values;
-};
+using testing::MapSettings;
 
 // The sample account: one grant and a tax record, no broker record, written
 // through the record operations as the program writes an account.

@@ -1,19 +1,16 @@
 #include "forms/brkr_info.h"
 
+#include "calc/calc_support.h"
 #include "model/messages.h"
-#include "model/text_encoding.h"
 #include "session.h"
 #include "storage/account_file.h"
-
-#include <cmath>
-#include <limits>
 
 namespace vestora {
 
 BrokerTexts BrokerTextsOf(const TransactionFields& record) {
     BrokerTexts t;
     t.BrEventDate = FormatDate(record.TransDate);
-    t.BrokerName = TrimRight(Cp1252ToUtf8(record.BrokerName.Raw()));
+    t.BrokerName = record.BrokerName.Shown();
     t.BrFlatRate = PlainNumber(record.BrokerFlat);
     t.BrComm = PlainNumber(record.BrokerPerShare);
     return t;
@@ -30,7 +27,7 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
     TransactionFields& f = check.fields;
     f.Kind = TransKind::Broker;
     f.TransDate = *date;
-    const auto name = Utf8ToCp1252(TrimRight(texts.BrokerName));
+    const std::optional<FixedText> name = FixedText::FromShown(TrimRight(texts.BrokerName));
     if (!name) {
         FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The name holds a character that cannot be stored."));
         check.failing = BrokerBox::BrokerName;
@@ -44,13 +41,13 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
         check.failing = BrokerBox::BrFlatRate;
         return check;
     }
-    const double perShare = LeadingNumber(texts.BrComm);
-    if (!(perShare <= std::numeric_limits<float>::max())) {
-        FormErrorMessage(session, CalcError(CalcError::Kind::Overflow));
+    try {
+        f.BrokerPerShare = calc::ToSingle(LeadingNumber(texts.BrComm));
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
         check.failing = BrokerBox::BrComm;
         return check;
     }
-    f.BrokerPerShare = static_cast<float>(perShare);
     check.ok = true;
     return check;
 }

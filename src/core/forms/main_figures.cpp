@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "calc/date_list_index.h"
+#include "forms/box_rules.h"
 #include "model/captions.h"
 #include "calc/growth.h"
 #include "model/messages.h"
@@ -192,9 +193,9 @@ void ApplyStatus(Account& account, const MainStatus& status, MainFigures& figure
 }
 
 PriceKeyAction PriceBoxKey(int key) {
-    if ((key >= '0' && key <= '9') || key == ':' || key == '.' || key == 8)
-        return PriceKeyAction::Take;
-    if (key == 13) return PriceKeyAction::Apply;
+    if (key < 0) return PriceKeyAction::Discard;
+    if (NumberBoxKey(static_cast<char32_t>(key))) return PriceKeyAction::Take;
+    if (key == kEnter) return PriceKeyAction::Apply;
     return PriceKeyAction::Discard;
 }
 

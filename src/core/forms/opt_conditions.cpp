@@ -1,12 +1,9 @@
 #include "forms/opt_conditions.h"
 
+#include "calc/calc_support.h"
 #include "forms/record_texts.h"
-#include "model/text_encoding.h"
 #include "session.h"
 #include "storage/account_file.h"
-
-#include <cmath>
-#include <limits>
 
 namespace vestora {
 
@@ -46,6 +43,17 @@ std::optional<GrantCheck> CheckPercent(Session& session, GrantBox box, std::stri
     return std::nullopt;
 }
 
+// Empty: message 2 with the caret at the start; 0: message 39, since a
+// period of 0 would make every figure of the account fail.
+std::optional<GrantCheck> CheckPeriod(Session& session, std::string_view text, const char* name) {
+    if (text.empty()) return Requires(session, GrantBox::VestSchedPeriod, name, GrantEnter::CaretToStart);
+    if (LeadingNumber(text) == 0) {
+        ShowMessage(session, 39, Style::Exclamation, " month(s)");
+        return Refused(GrantBox::VestSchedPeriod);
+    }
+    return std::nullopt;
+}
+
 std::optional<GrantCheck> CheckDate(Session& session, GrantBox box, std::string_view text, DateSerial& date) {
     DateParseResult selection;
     const std::optional<DateSerial> parsed = ParseDate(session, text, &selection);
@@ -68,18 +76,6 @@ bool Fits(Session& session, Convert convert) {
         FormErrorMessage(session, error);
         return false;
     }
-}
-
-std::int32_t CountOf(double value) {
-    const double rounded = RoundHalfEven(value);
-    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
-        ThrowOverflow();
-    return static_cast<std::int32_t>(rounded);
-}
-
-float SingleOf(double value) {
-    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) ThrowOverflow();
-    return static_cast<float>(value);
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ GrantTexts NewGrantTexts(DateSerial today) {
 
 GrantTexts GrantTextsOf(const TransactionFields& grant) {
     GrantTexts t;
-    t.Description = TrimRight(Cp1252ToUtf8(grant.Description.Raw()));
+    t.Description = grant.Description.Shown();
     t.DateGranted = FormatDate(grant.GrantDate);
     t.DropDead = FormatDate(grant.FinalExerciseDate);
     t.NumOpt = std::to_string(grant.Quantity);
@@ -131,15 +127,8 @@ GrantEnter GrantPercentEnter(Session& session, std::string_view text) {
 }
 
 GrantEnter GrantPeriodEnter(Session& session, std::string_view text) {
-    if (text.empty()) {
-        ShowMessage(session, 2, Style::Exclamation, "month(s)");
-        return GrantEnter::CaretToStart;
-    }
-    if (LeadingNumber(text) == 0) {
-        ShowMessage(session, 39, Style::Exclamation, " month(s)");
-        return GrantEnter::SelectText;
-    }
-    return GrantEnter::MoveOn;
+    const std::optional<GrantCheck> refused = CheckPeriod(session, text, GrantBoxName(GrantBox::VestSchedPeriod));
+    return refused ? refused->how : GrantEnter::MoveOn;
 }
 
 const char* GrantBoxName(GrantBox box) {
@@ -178,13 +167,7 @@ std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::str
             return std::nullopt;
         case GrantBox::InitVestPercent:
         case GrantBox::VestSchedPercent: return CheckPercent(session, box, text, name.c_str());
-        case GrantBox::VestSchedPeriod:
-            if (text.empty()) return Requires(session, box, name.c_str(), GrantEnter::CaretToStart);
-            if (LeadingNumber(text) == 0) {
-                ShowMessage(session, 39, Style::Exclamation, " month(s)");
-                return Refused(box);
-            }
-            return std::nullopt;
+        case GrantBox::VestSchedPeriod: return CheckPeriod(session, text, name.c_str());
     }
     return std::nullopt;
 }
@@ -192,7 +175,7 @@ std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::str
 bool StoreGrantBox(Session& session, GrantBox box, std::string_view text, TransactionFields& f) {
     switch (box) {
         case GrantBox::Description: {
-            const auto stored = Utf8ToCp1252(TrimRight(text));
+            const std::optional<FixedText> stored = FixedText::FromShown(TrimRight(text));
             if (!stored) {
                 FormErrorMessage(session, CalcError(CalcError::Kind::Other,
                                                     "The description holds a character that cannot be stored."));
@@ -205,15 +188,15 @@ bool StoreGrantBox(Session& session, GrantBox box, std::string_view text, Transa
             f.TransDate = f.GrantDate;
             return true;
         case GrantBox::DropDead: return true;
-        case GrantBox::NumOpt: return Fits(session, [&] { f.Quantity = CountOf(LeadingNumber(text)); });
+        case GrantBox::NumOpt: return Fits(session, [&] { f.Quantity = ToLong(LeadingNumber(text)); });
         case GrantBox::OptPrice:
             return Fits(session, [&] { f.OptionPrice = Currency::FromDouble(LeadingNumber(text)); });
-        case GrantBox::InitVestWait: return Fits(session, [&] { f.InitialWait = SingleOf(LeadingNumber(text)); });
+        case GrantBox::InitVestWait: return Fits(session, [&] { f.InitialWait = calc::ToSingle(LeadingNumber(text)); });
         case GrantBox::InitVestPercent:
-            return Fits(session, [&] { f.InitialPercent = SingleOf(LeadingNumber(text) / 100); });
+            return Fits(session, [&] { f.InitialPercent = calc::ToSingle(LeadingNumber(text) / 100); });
         case GrantBox::VestSchedPercent:
-            return Fits(session, [&] { f.VestingRate = SingleOf(LeadingNumber(text) / 100); });
-        case GrantBox::VestSchedPeriod: return Fits(session, [&] { f.VestingPeriod = SingleOf(LeadingNumber(text)); });
+            return Fits(session, [&] { f.VestingRate = calc::ToSingle(LeadingNumber(text) / 100); });
+        case GrantBox::VestSchedPeriod: return Fits(session, [&] { f.VestingPeriod = calc::ToSingle(LeadingNumber(text)); });
     }
     return true;
 }
@@ -246,9 +229,7 @@ bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, G
 }
 
 bool GrantDelete(Session& session, std::int16_t slot) {
-    const Account& a = session.account;
-    if (slot > 0 && slot < static_cast<int>(a.Transactions.size()) &&
-        a.Transactions[static_cast<std::size_t>(slot)].NextInGrant != 0) {
+    if (const Transaction* grant = calc::SlotRecord(session.account, slot); grant && grant->NextInGrant != 0) {
         ShowMessage(session, 13, Style::Exclamation);
         return false;
     }

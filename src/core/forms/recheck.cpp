@@ -1,5 +1,6 @@
 #include "forms/recheck.h"
 
+#include "calc/calc_support.h"
 #include "calc/returns.h"
 #include "calc/vesting.h"
 #include "forms/transaction_window.h"
@@ -13,7 +14,8 @@ namespace vestora {
 namespace {
 
 bool InUse(const Account& a, std::int16_t slot) {
-    return slot > 0 && slot < static_cast<int>(a.Transactions.size()) && a.Transactions[slot].Kind != TransKind::Free;
+    const Transaction* t = calc::SlotRecord(a, slot);
+    return t && t->Kind != TransKind::Free;
 }
 
 // The factors a split met by the walk gives; the start's factors depend on

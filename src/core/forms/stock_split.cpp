@@ -1,5 +1,6 @@
 #include "forms/stock_split.h"
 
+#include "calc/calc_support.h"
 #include "model/messages.h"
 #include "session.h"
 #include "storage/account_file.h"
@@ -99,10 +100,8 @@ std::int16_t SplitAdd(Session& session, const SplitTexts& texts, SplitCheck& che
 }
 
 bool SplitAccept(Session& session, std::int16_t slot, const SplitTexts& texts, SplitCheck& check) {
-    const Account& a = session.account;
     std::optional<SplitNumbers> own;
-    if (slot > 0 && slot < static_cast<int>(a.Transactions.size()))
-        own = StoredSplitNumbers(a.Transactions[static_cast<std::size_t>(slot)]);
+    if (const Transaction* record = calc::SlotRecord(session.account, slot)) own = StoredSplitNumbers(*record);
     check = ValidateSplitFields(session, texts, own);
     if (!check.ok || !ModifyTransaction(session, slot, check.fields)) return false;
     TransactionFormState& forms = session.forms;
@@ -115,9 +114,9 @@ bool SplitAccept(Session& session, std::int16_t slot, const SplitTexts& texts, S
 }
 
 bool SplitDelete(Session& session, std::int16_t slot) {
-    const Account& a = session.account;
-    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return DeleteTransaction(session, slot);
-    const Transaction split = a.Transactions[static_cast<std::size_t>(slot)];
+    const Transaction* record = calc::SlotRecord(session.account, slot);
+    if (!record) return DeleteTransaction(session, slot);
+    const Transaction split = *record;
     if (!DeleteTransaction(session, slot)) return false;
     TransactionFormState& forms = session.forms;
     forms.ChangedSplitDate = split.TransDate;

@@ -1,5 +1,6 @@
 #include "forms/tax_info.h"
 
+#include "calc/calc_support.h"
 #include "forms/record_texts.h"
 #include "session.h"
 #include "storage/account_file.h"
@@ -86,10 +87,6 @@ TaxRateAnswer CheckTaxRate(Session& session, std::string_view text) {
     return TaxRateAnswer::Accepted;
 }
 
-bool TaxRateAccepted(Session& session, std::string_view text) {
-    return CheckTaxRate(session, text) == TaxRateAnswer::Accepted;
-}
-
 TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimatesShown,
                            const TransactionFields& base) {
     TaxCheck check;
@@ -162,10 +159,8 @@ std::int16_t TaxAdd(Session& session, const TaxTexts& texts, bool estimatesShown
 }
 
 bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool estimatesShown, TaxCheck& check) {
-    const Account& a = session.account;
-    const TransactionFields base = slot > 0 && slot < static_cast<int>(a.Transactions.size())
-                                       ? static_cast<const TransactionFields&>(a.Transactions[slot])
-                                       : TransactionFields{};
+    const Transaction* record = calc::SlotRecord(session.account, slot);
+    const TransactionFields base = record ? static_cast<const TransactionFields&>(*record) : TransactionFields{};
     check = GuardedChecks(session, texts, estimatesShown, base);
     if (!check.ok) return false;
     return ModifyTransaction(session, slot, check.fields);

@@ -71,8 +71,6 @@ enum class TaxRateAnswer {
     BelowOne,      // not wanted: the box takes the focus back, its text selected
 };
 TaxRateAnswer CheckTaxRate(Session& session, std::string_view text);
-// CheckTaxRate accepted it.
-bool TaxRateAccepted(Session& session, std::string_view text);
 
 // The box refused by Add or Accept and how.
 struct TaxCheck {

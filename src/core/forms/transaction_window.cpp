@@ -1,5 +1,6 @@
 #include "forms/transaction_window.h"
 
+#include "calc/calc_support.h"
 #include "model/account.h"
 #include "model/captions.h"
 #include "model/messages.h"
@@ -93,9 +94,8 @@ bool StepOfKind(Session& session, int kind, bool forward) {
         found = Walk(session, from, forward, [](const WorkRecordEntry& e) { return e.Kind == TransKind::Price; });
     } else {
         const Account& a = session.account;
-        const DateSerial date = a.CurrentTrans > 0 && a.CurrentTrans < static_cast<int>(a.Transactions.size())
-                                    ? a.Transactions[a.CurrentTrans].TransDate
-                                    : a.SelectedDate;
+        const Transaction* current = calc::SlotRecord(a, a.CurrentTrans);
+        const DateSerial date = current ? current->TransDate : a.SelectedDate;
         found = (forward ? FindFirstStoredAfter(session.work, date, kind) : FindLastStoredBefore(session.work, date, kind))
                     .RecordNo;
     }
@@ -123,10 +123,8 @@ void ShowReadOnlyNotice(Session& session) { ShowMessage(session, 36, Style::Excl
 
 FoundTransaction FindTransOfKind(Session& session, int kind) {
     const Account& a = session.account;
-    const std::int16_t current = a.CurrentTrans;
-    if (kind != TransKind::Price && current > 0 && current < static_cast<int>(a.Transactions.size()) &&
-        a.Transactions[current].Kind == kind)
-        return {current, a.Transactions[current].RecordNo};
+    const Transaction* current = calc::SlotRecord(a, a.CurrentTrans);
+    if (kind != TransKind::Price && current && current->Kind == kind) return {a.CurrentTrans, current->RecordNo};
     StoredFind found = FindLatestStored(session.work, a.SelectedDate, kind);
     if (found.RecordNo == 0) found = FindFirstStoredAfter(session.work, a.SelectedDate, kind);
     if (found.RecordNo == 0) {

@@ -1,4 +1,5 @@
 #include "forms/brkr_info.h"
+#include "forms/opt_conditions.h"
 #include "forms/stock_split.h"
 
 #include "support/work_file_fixture.h"
@@ -29,6 +30,16 @@ TEST(BrokerInfo, StoresAsTypedAndShowsBack) {
     EXPECT_TRUE(f.Consistent());
 }
 
+// A text read from a file may end in NUL bytes as well as blanks: neither is
+// shown in a box, and what the window shows is what FixedText shows.
+TEST(StoredTexts, BrokerAndGrantWindowsShowThemWithoutTrailingNulsOrBlanks) {
+    TransactionFields record;
+    record.BrokerName = FixedText(std::string_view("Caf\xe9\0\0  ", 8));
+    record.Description = FixedText(std::string_view("Plan \0 ", 7));
+    EXPECT_EQ(BrokerTextsOf(record).BrokerName, "Caf\u00e9");
+    EXPECT_EQ(GrantTextsOf(record).Description, "Plan");
+}
+
 TEST(BrokerInfo, RefusalsSelectTheirBox) {
     WorkFileFixture f;
     f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
@@ -39,6 +50,23 @@ TEST(BrokerInfo, RefusalsSelectTheirBox) {
     EXPECT_EQ(check.failing, BrokerBox::BrFlatRate);
     EXPECT_EQ(f.prompt.shown.size(), 2u);
     EXPECT_EQ(f.account().FirstTrans, 0) << "nothing stored";
+}
+
+// A commission beyond the float range, of either sign, gets the overflow
+// report at its box and is never stored as an infinity.
+TEST(BrokerInfo, ACommissionBeyondTheFloatRangeIsRefused) {
+    for (const char* perShare : {"1e39", "-1e39"}) {
+        WorkFileFixture f;
+        f.prompt.Answering(Answer::Ok);
+        BrokerCheck check;
+        EXPECT_EQ(BrokerAdd(f.session, {"02/01/2024", "x", "5", perShare}, check), 0) << perShare;
+        EXPECT_EQ(check.failing, BrokerBox::BrComm) << perShare;
+        ASSERT_EQ(f.prompt.shown.size(), 1u) << perShare;
+        EXPECT_EQ(f.prompt.shown[0].text,
+                  "A value on this form is too large.\r\n"
+                  "You may need tax accountants and lawyers instead of a calculator.");
+        EXPECT_EQ(f.account().FirstTrans, 0) << "nothing stored";
+    }
 }
 
 TEST(BrokerInfo, DeleteLeavesTheRecordInForce) {

@@ -90,11 +90,11 @@ TEST(TaxInfo, AnInvalidDateStoresNothing) {
 TEST(TaxInfo, RateBoxChecksAndTotals) {
     WorkFileFixture f;
     f.prompt.Answering(Answer::Ok).Answering(Answer::No).Answering(Answer::Yes);
-    EXPECT_FALSE(TaxRateAccepted(f.session, "150"));
-    EXPECT_FALSE(TaxRateAccepted(f.session, "0.5"));
-    EXPECT_TRUE(TaxRateAccepted(f.session, "0.5"));
-    EXPECT_TRUE(TaxRateAccepted(f.session, "0")) << "0 does not ask";
-    EXPECT_TRUE(TaxRateAccepted(f.session, ""));
+    EXPECT_NE(CheckTaxRate(f.session, "150"), TaxRateAnswer::Accepted);
+    EXPECT_NE(CheckTaxRate(f.session, "0.5"), TaxRateAnswer::Accepted);
+    EXPECT_EQ(CheckTaxRate(f.session, "0.5"), TaxRateAnswer::Accepted);
+    EXPECT_EQ(CheckTaxRate(f.session, "0"), TaxRateAnswer::Accepted) << "0 does not ask";
+    EXPECT_EQ(CheckTaxRate(f.session, ""), TaxRateAnswer::Accepted);
     EXPECT_EQ(f.prompt.shown.size(), 3u);
     EXPECT_EQ(f.prompt.shown[1].text, "Do you want a percentage less than 1?");
     EXPECT_EQ(f.prompt.shown[1].style, Style::Question + Style::YesNo);
