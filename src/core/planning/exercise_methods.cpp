@@ -58,25 +58,10 @@ MethodFigures FiguresByMethod(const PlannedExercise& plan, const PlanFacts& fact
         return f;
     }
     // Each share sold adds its price less the fee per share and the
-    // withholding on it, so covering grows with the shares sold; the search
-    // over whole numbers then steps back over any rounding of a cent.
-    std::int32_t low = 0, high = all;  // high covers
-    while (low < high) {
-        const std::int32_t mid = low + (high - low) / 2;
-        MethodFigures m = FiguresWithSale(plan, facts, method, mid);
-        if (Covers(m)) {
-            high = mid;
-            f = std::move(m);
-        } else {
-            low = mid + 1;
-        }
-    }
-    while (f.Sold > 0) {
-        MethodFigures fewer = FiguresWithSale(plan, facts, method, f.Sold - 1);
-        if (!Covers(fewer)) break;
-        f = std::move(fewer);
-    }
-    return f;
+    // withholding on it, so covering grows with the shares sold.
+    return FewestMeeting(
+        0, all, std::move(f),
+        [&](std::int32_t sold) { return FiguresWithSale(plan, facts, method, sold); }, Covers);
 }
 
 std::string PlanRefusal(const PlannedExercise& plan, const PlanFacts& facts) {

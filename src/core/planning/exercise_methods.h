@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vestora {
 
@@ -63,6 +64,33 @@ struct MethodFigures {
     // plus the shares kept at the sale price.
     Currency Outcome() const { return Plan.Net - BrokerFees + KeptValue; }
 };
+
+// The figures of the fewest whole n in least..most that meet, given atMost,
+// the figures of most, which meet. Meeting grows with n, so a search over
+// whole numbers finds the count; it then steps back over any rounding of a
+// cent that lets fewer meet as well.
+template <class Figures, class Compute, class Meets>
+Figures FewestMeeting(std::int32_t least, std::int32_t most, Figures atMost, Compute&& compute,
+                      Meets&& meets) {
+    std::int32_t low = least, high = most;  // high meets
+    while (low < high) {
+        const std::int32_t mid = low + (high - low) / 2;
+        Figures m = compute(mid);
+        if (meets(m)) {
+            high = mid;
+            atMost = std::move(m);
+        } else {
+            low = mid + 1;
+        }
+    }
+    while (high > least) {
+        Figures fewer = compute(high - 1);
+        if (!meets(fewer)) break;
+        atMost = std::move(fewer);
+        --high;
+    }
+    return atMost;
+}
 
 // The figures of the plan with sold shares sold. Throws CalcError.
 MethodFigures FiguresWithSale(const PlannedExercise& plan, const PlanFacts& facts,

@@ -17,7 +17,7 @@ struct Candidate {
     DateSerial FinalDate = 0;
 };
 
-std::vector<Candidate> Candidates(Account& account, const GoalRequest& r) {
+std::vector<Candidate> Candidates(const Account& account, const GoalRequest& r) {
     std::vector<int> grants = r.Grants;
     if (grants.empty())
         for (int g = 1; g <= account.GrantCount(); ++g) grants.push_back(g);
@@ -58,7 +58,7 @@ void Finish(GoalResult& result, std::vector<GoalPart> parts, Currency outcome) {
 
 }  // namespace
 
-GoalResult SeekGoal(Account& account, const GoalRequest& r) {
+GoalResult SeekGoal(const Account& account, const GoalRequest& r) {
     GoalResult result;
     std::vector<Candidate> candidates = Candidates(account, r);
     std::erase_if(candidates, [&](const Candidate& c) { return c.Facts.GrantPrice >= r.SalePrice; });
@@ -79,22 +79,10 @@ GoalResult SeekGoal(Account& account, const GoalRequest& r) {
         GoalPart full = PartFor(r, c, c.Facts.Exercisable);
         const Currency reach = base + full.Figures.Outcome();
         if (reach >= r.Target) {
-            std::int32_t low = 1, high = c.Facts.Exercisable;  // high reaches
-            while (low < high) {
-                const std::int32_t mid = low + (high - low) / 2;
-                GoalPart part = PartFor(r, c, mid);
-                if (base + part.Figures.Outcome() >= r.Target) {
-                    high = mid;
-                    full = std::move(part);
-                } else {
-                    low = mid + 1;
-                }
-            }
-            while (full.Exercise > 1) {
-                GoalPart fewer = PartFor(r, c, full.Exercise - 1);
-                if (base + fewer.Figures.Outcome() < r.Target) break;
-                full = std::move(fewer);
-            }
+            full = FewestMeeting(
+                1, c.Facts.Exercisable, std::move(full),
+                [&](std::int32_t exercise) { return PartFor(r, c, exercise); },
+                [&](const GoalPart& part) { return base + part.Figures.Outcome() >= r.Target; });
             const Currency outcome = base + full.Figures.Outcome();
             whole.push_back(std::move(full));
             Finish(result, std::move(whole), outcome);

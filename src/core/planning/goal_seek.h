@@ -46,7 +46,7 @@ struct GoalResult {
 // over: exercising them can only take away. Within a grant the outcome grows
 // with each option exercised, so the count is found by a search over whole
 // numbers; a grant is opened only when the ones before it, exercised in
-// full, fall short. Throws CalcError.
-GoalResult SeekGoal(Account& account, const GoalRequest& request);
+// full, fall short. Only reads the account. Throws CalcError.
+GoalResult SeekGoal(const Account& account, const GoalRequest& request);
 
 }  // namespace vestora

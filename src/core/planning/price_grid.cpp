@@ -1,8 +1,8 @@
 #include "planning/price_grid.h"
 
+#include "calc/date_list_index.h"
 #include "calc/growth.h"
 #include "calc/vesting.h"
-#include "planning/exercise_methods.h"
 #include "planning/vesting_calendar.h"
 #include "reports/report_support.h"
 
@@ -40,10 +40,13 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
         for (Currency p : r.Prices) grid.ColumnTitles.push_back(FormatPrice(p));
     }
 
+    // The account does not change while the grid is built: one index serves
+    // every row and cell.
+    const calc::DateListIndex& index = calc::IndexForFigures(account);
     for (DateSerial date : dates) {
         GridRow row;
         row.Date = date;
-        row.Exercisable = ExercisableShares(account, first, last, date);
+        row.Exercisable = ExercisableShares(account, index, first, last, date);
         if (grid.StepColumns) {
             row.BasePrice = ProjectedPrice(account, date);
             for (int k = -r.Steps; k <= r.Steps; ++k)
@@ -51,9 +54,9 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
         } else {
             row.Prices = r.Prices;
         }
-        const RatesInForce inForce = SelectRatesAt(account, date);
+        const RatesInForce inForce = SelectRatesAt(account, index, date);
         for (Currency price : row.Prices)
-            row.Cells.push_back(ComputeReturns(account, inForce, first, last, price, date));
+            row.Cells.push_back(ComputeReturns(account, index, inForce, first, last, price, date));
         grid.Rows.push_back(std::move(row));
     }
     return grid;

@@ -23,12 +23,6 @@ std::vector<int> ChosenGrants(const Account& account, const std::vector<int>& gr
     return all;
 }
 
-std::string TrimmedName(const Transaction& grant) {
-    std::string name = grant.Description.Shown();
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
 // The first date on which `months` whole months have passed since the grant
 // date, as MonthsElapsed counts them: the same day of the month, or the first
 // of the next month when that month is too short.
@@ -77,7 +71,8 @@ std::vector<CalendarEvent> VestingCalendar(const Account& account, const std::ve
     for (int g : ChosenGrants(account, grants)) {
         const Transaction* grant = calc::GrantRecord(account, g);
         if (!grant) continue;
-        const std::string name = TrimmedName(*grant);
+        // Shown() has its trailing blanks cut already.
+        const std::string name = grant->Description.Shown();
         const std::size_t first = events.size();
         ForEachVestingDate(*grant, [&](DateSerial date) {
             const std::int32_t vested = VestedShares(account, index, g, g, date);

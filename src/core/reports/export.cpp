@@ -18,10 +18,6 @@ float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
 // A rate difference taken in single precision, as the rates are kept.
 float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
 
-RatesRecord RatesAtSelectedDate(const Account& account) {
-    return SelectRatesAt(account, account.SelectedDate).Rates;
-}
-
 void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
     out += CsvLine().str();
     out += CsvLine().Empty().Text("Gross Return").Text("Fair mkt. return").str();
@@ -148,7 +144,7 @@ namespace {
 class ExportComposer {
 public:
     explicit ExportComposer(const Account& account, std::size_t records)
-        : account_(account), rates_(RatesAtSelectedDate(account)) {
+        : account_(account), rates_(SelectRatesAt(account, account.SelectedDate).Rates) {
         // Room for a typical account's lines, so that the text of a large one
         // is not copied again and again as it grows.
         out_.reserve(512 + records * kBytesPerRecord);

@@ -3,6 +3,7 @@
 #include "reports/graph.h"
 
 #include "forms/transaction_window.h"
+#include "report_test_support.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
 
@@ -19,26 +20,9 @@ using testing::ScriptedPrompt;
 // A grant at 5.00 on day 1000 (record 2), an exercise at 10.00 on day 1020
 // (record 7), drawn over 100 days.
 GraphData TwoPoints() {
-    GraphData d;
-    d.GraphFirstDate = 1000;
-    d.GraphLastDate = 1100;
-    d.MarginX = 10;
-    d.MarginY = 1;
-    d.PlotHeight = 22;
-    d.PlotWidth = 120;
-    d.HitTolerance = 1;
-    d.GraphMaxPrice = Currency::FromWhole(20);
-    GraphPoint grant;
-    grant.PointDate = 1000;
-    grant.PointPrice = Currency::FromWhole(5);
-    grant.PointKind = TransKind::Grant;
-    grant.PointRecord = 2;
-    GraphPoint exercise;
-    exercise.PointDate = 1020;
-    exercise.PointPrice = Currency::FromWhole(10);
-    exercise.PointKind = TransKind::Exercise;
-    exercise.PointRecord = 7;
-    d.points = {grant, exercise};
+    GraphData d = testing::HandMade({{1000, 5, TransKind::Grant}, {1020, 10, TransKind::Exercise}});
+    d.points[0].PointRecord = 2;
+    d.points[1].PointRecord = 7;
     return d;
 }
 

@@ -26,7 +26,9 @@ using testing::AccountBuilder;
 using testing::ChainOf;
 using testing::Date;
 using testing::GrantTerms;
+using testing::HandMade;
 using testing::Money;
+using testing::PointRow;
 using testing::PriceRecord;
 using testing::ScriptedPrompt;
 
@@ -528,34 +530,6 @@ TEST(LayoutGraph, ACanvasWithoutSizeIsACalcError) {
     const GraphData d = BuildGraphData(h.chain, 500);
     EXPECT_THROW(LayoutGraph(d, GraphCanvas{0, 500, 10, {}}), CalcError);
     EXPECT_THROW(LayoutGraph(d, GraphCanvas{1000, 0, 10, {}}), CalcError);
-}
-
-// Points on a plot whose x is the day less 990 and whose y is 21 less the
-// price; the hit tolerance is 1.
-struct PointRow {
-    DateSerial day;
-    double price;
-    std::int16_t kind;
-};
-
-GraphData HandMade(const std::vector<PointRow>& rows) {
-    GraphData d;
-    d.GraphFirstDate = 1000;
-    d.GraphLastDate = 1100;
-    d.MarginX = 10;
-    d.MarginY = 1;
-    d.PlotHeight = 22;
-    d.PlotWidth = 120;
-    d.HitTolerance = 1;
-    d.GraphMaxPrice = Money(20);
-    for (const PointRow& s : rows) {
-        GraphPoint p;
-        p.PointDate = s.day;
-        p.PointPrice = Money(s.price);
-        p.PointKind = s.kind;
-        d.points.push_back(p);
-    }
-    return d;
 }
 
 TEST(FindClickedPoint, Table) {

@@ -1,8 +1,10 @@
 // Fixtures for the report tests: the work file's date chain as the reports
 // read it, made from an account built in code plus recorded prices, which
-// live only in the work file; and the text helpers the expected lines use.
+// live only in the work file; a small hand-made plot for the graph's clicks;
+// and the text helpers the expected lines use.
 #pragma once
 
+#include "reports/graph.h"
 #include "storage/account_file.h"
 #include "model/account.h"
 #include "model/values.h"
@@ -18,6 +20,34 @@
 #include <vector>
 
 namespace vestora::testing {
+
+// Points on a plot whose x is the day less 990 and whose y is 21 less the
+// price; the hit tolerance is 1.
+struct PointRow {
+    DateSerial day;
+    double price;
+    std::int16_t kind;
+};
+
+inline GraphData HandMade(const std::vector<PointRow>& rows) {
+    GraphData d;
+    d.GraphFirstDate = 1000;
+    d.GraphLastDate = 1100;
+    d.MarginX = 10;
+    d.MarginY = 1;
+    d.PlotHeight = 22;
+    d.PlotWidth = 120;
+    d.HitTolerance = 1;
+    d.GraphMaxPrice = Money(20);
+    for (const PointRow& s : rows) {
+        GraphPoint p;
+        p.PointDate = s.day;
+        p.PointPrice = Money(s.price);
+        p.PointKind = s.kind;
+        d.points.push_back(p);
+    }
+    return d;
+}
 
 // A recorded price as the work file holds it.
 inline StoredTransaction PriceRecord(DateSerial date, double price) {
