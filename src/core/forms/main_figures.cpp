@@ -93,14 +93,12 @@ void GrantLineAt(const Account& account, int mode, DateSerial date, MainFigures&
     figures.NumExercisable = std::to_string(count);
 }
 
-// The four figures of grants first to last under inForce.
-void ReturnsOf(const Account& account, const calc::DateListIndex& index, const RatesInForce& inForce,
-               int first, int last, DateSerial date, Currency price, MainFigures& figures) {
-    const Returns r = ComputeReturns(account, index, inForce, first, last, price, date);
+// The four figures of returns r; the additional tax only with estimated rates.
+void ShowFiguresOf(const Returns& r, bool hasEstimates, MainFigures& figures) {
     figures.GrossReturn = FormatAmount(r.GrossReturn);
     figures.TotalWith = FormatAmount(r.TotalWithholding);
-    figures.AddTaxRowVisible = inForce.HasEstimates;
-    figures.AddTax = inForce.HasEstimates ? FormatAmount(r.AdditionalTax) : std::string();
+    figures.AddTaxRowVisible = hasEstimates;
+    figures.AddTax = hasEstimates ? FormatAmount(r.AdditionalTax) : std::string();
     figures.NetReturn = FormatAmount(r.NetReturn);
 }
 
@@ -128,8 +126,9 @@ void Display(const Account& account, const FigureInputs& inputs, MainFigures& sh
         inputs.InForce ? *inputs.InForce : SelectRatesAt(account, index, inputs.SelectedDate);
     found(inForce);
     const int g = account.SelectedGrant;
-    ReturnsOf(account, index, inForce, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g, inputs.SelectedDate,
-              inputs.CurPrice, shown);
+    ShowFiguresOf(ComputeReturns(account, index, inForce, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g,
+                                 inputs.CurPrice, inputs.SelectedDate),
+                  inForce.HasEstimates, shown);
 }
 
 }  // namespace
@@ -148,10 +147,8 @@ void ShowReturns(Account& account, MainFigures& figures) {
 }
 
 void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures) {
-    const calc::DateListIndex& index = calc::IndexForFigures(account);
-    const RatesInForce inForce = SelectRatesAt(account, index, account.SelectedDate);
-    ApplyRatesInForce(account, inForce);
-    ReturnsOf(account, index, inForce, first, last, account.SelectedDate, account.CurPrice, figures);
+    const Returns r = RefreshReturns(account, first, last, account.CurPrice, account.SelectedDate);
+    ShowFiguresOf(r, account.HasEstimates, figures);
     account.SelectedDateText = FormatDate(account.SelectedDate);
 }
 
