@@ -327,7 +327,7 @@ bool ExerciseAddAll(Session& session, ExerciseWindowState& state) {
         }
         for (auto it = added.rbegin(); it != added.rend(); ++it) DeleteTransaction(session, *it);
         const Transaction* grant = calc::GrantRecord(session.account, g);
-        session.prompt().Show(AddAllFailedText(grant ? TrimRight(grant->Description.Shown()) : std::to_string(g)),
+        session.prompt().Show(AddAllFailedText(grant ? grant->Description.Shown() : std::to_string(g)),
                               Style::Information, kProgramTitle);
         return false;
     }
