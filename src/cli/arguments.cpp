@@ -100,11 +100,6 @@ std::optional<UsageError> CheckValue(Command command, const Option& o) {
     return std::nullopt;
 }
 
-int Count(const std::vector<Option>& options, std::string_view name) {
-    return static_cast<int>(std::count_if(options.begin(), options.end(),
-                                          [&](const Option& o) { return o.name == name; }));
-}
-
 // Options that may be given once; plan's groups of grant, exercise and sell.
 std::optional<UsageError> CheckOptions(Command command, const std::vector<Option>& options) {
     if (IsPlanCommand(command)) return CheckPlanOptions(command, options);
@@ -117,12 +112,12 @@ std::optional<UsageError> CheckOptions(Command command, const std::vector<Option
         }
     }();
     for (const char* name : once)
-        if (Count(options, name) > 1) return UsageError{std::string("--") + name + " is given twice"};
+        if (OptionCount(options, name) > 1) return UsageError{std::string("--") + name + " is given twice"};
     if (command != Command::Plan) return std::nullopt;
 
-    if (Count(options, "date") == 0) return UsageError{"plan needs --date"};
-    if (Count(options, "price") == 0) return UsageError{"plan needs --price"};
-    if (Count(options, "grant") == 0) return UsageError{"plan needs --grant N --exercise X --sell Y"};
+    if (OptionCount(options, "date") == 0) return UsageError{"plan needs --date"};
+    if (OptionCount(options, "price") == 0) return UsageError{"plan needs --price"};
+    if (OptionCount(options, "grant") == 0) return UsageError{"plan needs --grant N --exercise X --sell Y"};
     bool inGroup = false;
     int exercise = 0;
     int sell = 0;
@@ -146,11 +141,18 @@ std::optional<UsageError> CheckOptions(Command command, const std::vector<Option
 
 }  // namespace
 
-std::optional<std::string> Arguments::Value(std::string_view name) const {
+int OptionCount(const std::vector<Option>& options, std::string_view name) {
+    return static_cast<int>(std::count_if(options.begin(), options.end(),
+                                          [&](const Option& o) { return o.name == name; }));
+}
+
+std::optional<std::string> OptionValue(const std::vector<Option>& options, std::string_view name) {
     for (const Option& o : options)
         if (o.name == name) return o.value;
     return std::nullopt;
 }
+
+std::optional<std::string> Arguments::Value(std::string_view name) const { return OptionValue(options, name); }
 
 std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string>& args) {
     Arguments a;

@@ -35,6 +35,10 @@ struct Arguments {
     std::optional<std::string> Value(std::string_view name) const;
 };
 
+// How many times option name is given, and the value of its first one.
+int OptionCount(const std::vector<Option>& options, std::string_view name);
+std::optional<std::string> OptionValue(const std::vector<Option>& options, std::string_view name);
+
 // A usage error: what is wrong, for one line on standard error.
 struct UsageError {
     std::string message;

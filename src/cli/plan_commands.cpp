@@ -33,11 +33,6 @@ bool WholeIn(std::string_view s, int low, int high) {
            std::stoi(std::string(s)) <= high;
 }
 
-int Count(const std::vector<Option>& options, std::string_view name) {
-    return static_cast<int>(std::count_if(options.begin(), options.end(),
-                                          [&](const Option& o) { return o.name == name; }));
-}
-
 const char* CommandName(Command command) {
     switch (command) {
         case Command::Methods: return "methods";
@@ -47,19 +42,13 @@ const char* CommandName(Command command) {
     }
 }
 
-std::optional<std::string> Given(const std::vector<Option>& options, std::string_view name) {
-    for (const Option& o : options)
-        if (o.name == name) return o.value;
-    return std::nullopt;
-}
-
 double StepPercent(const std::vector<Option>& options) {
-    const std::optional<std::string> step = Given(options, "step");
+    const std::optional<std::string> step = OptionValue(options, "step");
     return step ? LeadingNumber(*step) : GridRequest{}.StepPercent;
 }
 
 int StepCount(const std::vector<Option>& options) {
-    const std::optional<std::string> steps = Given(options, "steps");
+    const std::optional<std::string> steps = OptionValue(options, "steps");
     return steps ? std::stoi(*steps) : GridRequest{}.Steps;
 }
 
@@ -201,10 +190,10 @@ std::optional<UsageError> CheckPlanOptions(Command command, const std::vector<Op
         return option == "grant" && command != Command::Methods && command != Command::Grid;
     };
     for (const char* option : PlanCommandOptions(command))
-        if (!many(option) && Count(options, option) > 1)
+        if (!many(option) && OptionCount(options, option) > 1)
             return UsageError{std::string("--") + option + " is given twice"};
     const auto needs = [&](const char* option) -> std::optional<UsageError> {
-        if (Count(options, option) == 0) return UsageError{name + " needs --" + option};
+        if (OptionCount(options, option) == 0) return UsageError{name + " needs --" + option};
         return std::nullopt;
     };
     for (const Option& o : options)
@@ -220,7 +209,8 @@ std::optional<UsageError> CheckPlanOptions(Command command, const std::vector<Op
                 if (auto e = needs(o)) return e;
             break;
         case Command::Grid:
-            if (Count(options, "price") > 0 && (Count(options, "step") || Count(options, "steps")))
+            if (OptionCount(options, "price") > 0 &&
+                (OptionCount(options, "step") || OptionCount(options, "steps")))
                 return UsageError{"--step and --steps go with no --price: they set the columns around the projected price"};
             if (StepPercent(options) <= 0 || StepPercent(options) * StepCount(options) >= 100)
                 return UsageError{"--step must be above 0, and --step times --steps below 100, so that every price is above 0"};

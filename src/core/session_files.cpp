@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
+#include "storage/file_names.h"
 
 #include <system_error>
 
@@ -12,18 +13,10 @@ namespace vestora {
 
 namespace {
 
-constexpr int kMsgNotValid = 22;
-constexpr int kMsgNoWorkFile = 35;
-constexpr int kMsgUnknown = 41;
 constexpr int kMsgNoMatch = 25;
 constexpr int kMsgTooManyTries = 26;
 constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 constexpr int kInformation = Style::Information + Style::OkOnly;
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string NoBackupText(const std::string& backup) {
     return "The account is open, but no backup copy of the file could be made (" + FileNameOf(backup) + ").";
@@ -62,12 +55,12 @@ bool SessionFiles::TryAgain(const FileFailure& failure) {
 bool SessionFiles::TellFollowUp(const FileFailure& f, const std::string& file) {
     const std::string& path = file.empty() ? f.path : file;
     switch (f.followUp) {
-        case kMsgNotValid:
-            ShowMessage(session_, kMsgNotValid, kWarning,
+        case kFollowNotValid:
+            ShowMessage(session_, kFollowNotValid, kWarning,
                         f.step == FileStep::Check ? session_.startup.NewLine + path : "\r" + FileNameOf(path));
             break;
-        case kMsgNoWorkFile: ShowMessage(session_, kMsgNoWorkFile, Style::Exclamation); break;
-        case kMsgUnknown:
+        case kFollowNoWorkFile: ShowMessage(session_, kFollowNoWorkFile, Style::Exclamation); break;
+        case kFollowUnknown:
             if (!f.detail.empty()) {
                 ReportUnknown(session_, f.detail);
             } else {
@@ -100,7 +93,7 @@ bool SessionFiles::TellUnshown(const FileResult& result, const std::string& file
 
 // ---- The file operations on a session ----------------------------------------------
 
-FileSystem& WorkFiles(Session& session) { return session.work.Files ? *session.work.Files : session.files(); }
+FileSystem& WorkFiles(Session& session) { return WorkFilesOf(session.work, session.files()); }
 
 bool CreateWorkFile(Session& session, const std::string& accountPath) {
     return Told(session, [&](FileContext& c) { return CreateWorkFile(c, accountPath); });
@@ -120,10 +113,6 @@ bool ReadRecord(Session& session, std::int32_t recNo, StoredTransaction& record)
     return Told(session, [&](FileContext& c) { return ReadRecord(c, recNo, record); });
 }
 
-bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes) {
-    return Told(session, [&](FileContext& c) { return ReadRecordBytes(c, r, bytes); });
-}
-
 bool WriteRecord(Session& session, std::int16_t slot, std::int32_t recNo) {
     return Told(session, [&](FileContext& c) { return WriteRecord(c, slot, recNo); });
 }
@@ -138,10 +127,6 @@ bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot) {
 
 bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransaction& record) {
     return Told(session, [&](FileContext& c) { return RewriteStoredRecord(c, r, record); });
-}
-
-bool WriteWorkImage(Session& session, std::span<const unsigned char> image) {
-    return Told(session, [&](FileContext& c) { return WriteWorkImage(c, image); });
 }
 
 bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,

@@ -16,7 +16,6 @@
 #include "storage/work_file_recovery.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -78,12 +77,10 @@ void DiscardWorkFile(Session& session);
 bool RewriteWorkNote(Session& session, const std::string& accountPath);
 
 bool ReadRecord(Session& session, std::int32_t recNo, StoredTransaction& record);
-bool ReadRecordBytes(Session& session, std::int32_t r, RecordBytes& bytes);
 bool WriteRecord(Session& session, std::int16_t slot, std::int32_t recNo);
 bool WriteStoredRecord(Session& session, const StoredTransaction& record, std::int32_t recNo);
 bool RewriteRecord(Session& session, std::int32_t r, std::int16_t slot);
 bool RewriteStoredRecord(Session& session, std::int32_t r, const StoredTransaction& record);
-bool WriteWorkImage(Session& session, std::span<const unsigned char> image);
 bool CopyRecords(Session& session, FileHandle from, const std::string& fromPath, FileHandle to,
                  const std::string& toPath);
 bool IndexWorkFile(Session& session);

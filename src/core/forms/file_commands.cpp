@@ -36,11 +36,6 @@ constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 // start with the work files' prefix, so that it is never taken for one.
 constexpr const char* kRecoveryCopyPrefix = "VestoraRecovered";
 
-std::string FileNameOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string FolderOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));

@@ -17,9 +17,6 @@ namespace vestora {
 
 namespace {
 
-constexpr int kMsgNotValid = 22;
-constexpr int kMsgUnknown = 41;
-
 // ---- Records in an image -----------------------------------------------------------
 
 StoredTransaction DecodeAt(std::span<const unsigned char> image, std::size_t recNo) {
@@ -149,7 +146,8 @@ WholeFileRead ReadWholeAccountFile(FileContext& c, const std::string& path, std:
     }
     if (result.Size > kMaxAccountFileBytes) {
         result.Outcome = WholeFileRead::TooLarge;
-        result.Result = Refusal(FileStep::Check, kMsgNotValid, "the file is larger than any account file can be", path);
+        result.Result =
+            Refusal(FileStep::Check, kFollowNotValid, "the file is larger than any account file can be", path);
         return result;
     }
     image.assign(static_cast<std::size_t>(result.Size), 0);
@@ -326,7 +324,7 @@ public:
     }
 
 private:
-    FileSystem& FilesOf(const WorkFileState& w) const { return w.Files ? *w.Files : c_.files; }
+    FileSystem& FilesOf(const WorkFileState& w) const { return WorkFilesOf(w, c_.files); }
 
     FileContext& c_;
     WorkFileState previous_;
@@ -339,7 +337,7 @@ FileResult LoadAccountFile(FileContext& c, const std::string& path, AccountFileI
     if (const WholeFileRead read = ReadWholeAccountFile(c, path, file.bytes); read.Outcome != WholeFileRead::Read)
         return read.Result;
     file.check = ValidateAccountImage(file.bytes);
-    if (!file.check.Ok()) return Refusal(FileStep::Check, kMsgNotValid, file.check.Reason, path);
+    if (!file.check.Ok()) return Refusal(FileStep::Check, kFollowNotValid, file.check.Reason, path);
     return {};
 }
 
@@ -377,7 +375,7 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
         Account loaded;
         LoadedPrice latest;
         if (!BuildAccount(records, check, loaded, latest))
-            return giveUp(Refusal(FileStep::Check, kMsgNotValid, "the records do not make an account", path));
+            return giveUp(Refusal(FileStep::Check, kFollowNotValid, "the records do not make an account", path));
         SetSelectedDate(loaded, today);
         loaded.BasePrice = latest.Price;
         // Without a priced record the base is 0 at the opening date: nothing to
@@ -433,7 +431,7 @@ FileResult CompactBehind(FileContext& c, const StoredTransaction& header, std::v
         StoredTransaction s = chain[i];
         const std::int32_t ordinal = s.Kind == TransKind::Price ? ++prices : ++others;
         if (ordinal > kMaxSlots)
-            return Refusal(FileStep::Check, kMsgUnknown, "The account holds more records than a file can.");
+            return Refusal(FileStep::Check, kFollowUnknown, "The account holds more records than a file can.");
         const auto recNo = static_cast<std::int32_t>(i + 2);
         s.Slot = static_cast<std::int16_t>(ordinal);
         s.RecordNo = recNo;
@@ -463,7 +461,7 @@ FileResult CompactCheckAndReplace(FileContext& c, const StoredTransaction& heade
     if (FileResult compacted = CompactBehind(c, header, image); !compacted) return compacted;
     // Never replace a good file with one the reader would refuse.
     if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok())
-        return Refusal(FileStep::Check, kMsgUnknown, "The account cannot be saved: " + check.Reason + ".");
+        return Refusal(FileStep::Check, kFollowUnknown, "The account cannot be saved: " + check.Reason + ".");
     return SafeReplaceFile(c.retry, c.files, path, image);
 }
 
@@ -476,7 +474,7 @@ Transaction SignedHeader(const Account& a) {
 }  // namespace
 
 FileResult AccountToSave(const FileContext& c) {
-    if (!WorkFileUsable(c.work)) return Refusal(FileStep::Check, kMsgUnknown, "No account is open.");
+    if (!WorkFileUsable(c.work)) return Refusal(FileStep::Check, kFollowUnknown, "No account is open.");
     return {};
 }
 

@@ -114,6 +114,13 @@ public:
         e.entry.PrevRecord = prev;
     }
 
+    // The contents to write at r, which stands on no chain (the header, or a
+    // record written alone): Commit writes its links as 0, whatever s holds.
+    void SetOffChain(std::int32_t r, const StoredTransaction& s) {
+        SetContent(r, s);
+        SetLinks(r, 0, 0);
+    }
+
     void SetCur(std::int32_t r) { cur_ = r; }
 
     // In front of before, after the records of lower kind on the same date.

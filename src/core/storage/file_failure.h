@@ -64,6 +64,12 @@ struct FileFailure {
 // know it: what the operation gives up does not harm the account.
 inline constexpr int kNoFollowUp = -1;
 
+// The numbered messages a failure carries as its followUp, so that the layer
+// that fails and the one that tells agree on them.
+inline constexpr int kFollowNotValid = 22;    // "This is not a valid file."
+inline constexpr int kFollowNoWorkFile = 35;  // "Unable to open temporary workfile."
+inline constexpr int kFollowUnknown = 41;     // an unexpected failure, with its detail
+
 // A failure that no call of the platform raised: what the operation refuses.
 inline FileFailure Refusal(FileStep step, int followUp = 0, std::string detail = {}, std::string path = {}) {
     FileFailure f;

@@ -1,6 +1,7 @@
 #include "storage/file_layer.h"
 
 #include "storage/disk_errors.h"
+#include "storage/file_names.h"
 #include "storage/file_steps.h"
 
 #include <algorithm>
@@ -385,11 +386,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Removes the new files that killed saves of fileName left in dir. One whose
 // lock is held is being written by another save and stays. Nobody waits for
 // this: a failure leaves the name for the next save.
@@ -458,7 +454,7 @@ FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& 
     }
 
     const std::string dir = FolderOf(target);
-    const std::string fileName = NameOf(target);
+    const std::string fileName = FileNameOf(target);
     const std::string prefix = fileName + std::string(kTempMark);
     RemoveLeftOverTemps(fs, dir, fileName);
 

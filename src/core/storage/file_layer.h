@@ -224,7 +224,7 @@ private:
 // Every failure carries followUp, the message its caller tells once the save
 // has given up (for a failure the disk-error box does not know).
 enum class FileAccess { Keep, Private };
-inline constexpr int kSaveFollowUp = 22;  // "This is not a valid file."
+inline constexpr int kSaveFollowUp = kFollowNotValid;
 FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& path,
                            std::span<const unsigned char> data, FileAccess access = FileAccess::Keep,
                            int followUp = kSaveFollowUp);

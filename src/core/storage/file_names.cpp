@@ -28,6 +28,11 @@ GivenName ParseGivenName(std::string_view text, std::string_view startDir,
     return given;
 }
 
+std::string FileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::string StripExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::string(name);

@@ -26,6 +26,9 @@ struct GivenName {
 GivenName ParseGivenName(std::string_view text, std::string_view startDir,
                          std::string_view extension = kAccountExtension);
 
+// The part of path after its last "/" (the whole path when it has none).
+std::string FileNameOf(std::string_view path);
+
 // The name up to its last "." (the whole name when it has none). A "." that
 // begins the name (a hidden file's) starts no extension: ".kvt" stays ".kvt",
 // ".x.kvt" gives ".x".

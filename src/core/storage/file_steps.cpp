@@ -4,10 +4,6 @@
 
 namespace vestora {
 
-namespace {
-constexpr int kMsgNotValid = 22;
-}  // namespace
-
 FileFailure FailureOf(int err, const std::string& path, FileStep step, int followUp) {
     FileFailure f;
     f.errorNumber = err;
@@ -26,7 +22,7 @@ int ReadExactly(FileSystem& fs, FileHandle file, std::uint64_t offset, std::span
 
 FileResult OpenDataFile(FileContext& c, const std::string& path, OpenMode mode, FileHandle& file) {
     file = kNoFile;
-    return RunFileStep(c.retry, FileStep::Open, path, [&] { return c.files.Open(path, mode, file); }, kMsgNotValid);
+    return RunFileStep(c.retry, FileStep::Open, path, [&] { return c.files.Open(path, mode, file); }, kFollowNotValid);
 }
 
 }  // namespace vestora

@@ -49,10 +49,8 @@ private:
     std::int16_t slot_ = 0;
 };
 
-constexpr int kMsgUnknown = 41;
-
 // A caller's fault, told with message 41 and the reason.
-FileFailure Fault(const char* reason) { return Refusal(FileStep::Check, kMsgUnknown, reason); }
+FileFailure Fault(const char* reason) { return Refusal(FileStep::Check, kFollowUnknown, reason); }
 
 FileFailure AccountFull() { return Refusal(FileStep::Full); }
 
@@ -177,9 +175,7 @@ FileResult AddTransaction(FileContext& c, const Transaction& t, std::int16_t& ad
     if (kind == TransKind::Grant || edit.High() < 1) {
         StoredTransaction header = ToStored(a.Header());
         if (kind == TransKind::Grant) header.GrantNo = grantNo;
-        header.NextRecord = header.PrevRecord = 0;
-        edit.SetContent(1, header);
-        edit.SetLinks(1, 0, 0);
+        edit.SetOffChain(1, header);
     }
     const std::int32_t r = edit.Alloc();
     if (r == 0) {
@@ -307,9 +303,7 @@ FileResult DeleteGrant(FileContext& c, std::int16_t slot) {
     }
     StoredTransaction header = ToStored(a.Header());
     header.GrantNo = static_cast<std::int16_t>(a.GrantCount() - 1);
-    header.NextRecord = header.PrevRecord = 0;
-    edit.SetContent(1, header);
-    edit.SetLinks(1, 0, 0);
+    edit.SetOffChain(1, header);
     if (FileResult committed = edit.Commit(c); !committed) return committed;
 
     ForgetSlot(a, slot);
@@ -332,12 +326,7 @@ FileResult AddRecordedPrice(FileContext& c, DateSerial date, Currency price, std
     if (FileResult refused = RefuseRecord(s); !refused) return refused;
     if (c.work.PriceRecords >= kMaxPriceRecords) return AccountFull();
     ChainEdit edit(c.work);
-    if (edit.High() < 1) {
-        StoredTransaction header = ToStored(a.Header());
-        header.NextRecord = header.PrevRecord = 0;
-        edit.SetContent(1, header);
-        edit.SetLinks(1, 0, 0);
-    }
+    if (edit.High() < 1) edit.SetOffChain(1, ToStored(a.Header()));
     const std::int32_t r = edit.Alloc();
     if (r == 0) return AccountFull();
     s.RecordNo = r;

@@ -16,7 +16,9 @@ namespace vestora {
 
 bool WorkFileUsable(const WorkFileState& w) { return w.WorkFileOpen && w.WorkFile != kNoFile; }
 
-FileSystem& WorkFiles(FileContext& c) { return c.work.Files ? *c.work.Files : c.files; }
+FileSystem& WorkFilesOf(const WorkFileState& w, FileSystem& disk) { return w.Files ? *w.Files : disk; }
+
+FileSystem& WorkFiles(FileContext& c) { return WorkFilesOf(c.work, c.files); }
 
 std::string WorkNoteName(const std::string& workFileName) { return workFileName + kWorkNoteSuffix; }
 
@@ -36,8 +38,6 @@ constexpr std::string_view kNoteAccount = "account ";
 // A handful of tries is plenty: each name is new, and only another program
 // looking for left-over work files at that very moment can hold its lock.
 constexpr int kWorkFileTries = 4;
-
-constexpr int kMsgNoWorkFile = 35;  // "Unable to open temporary workfile."
 
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -73,6 +73,14 @@ FileResult WriteWorkNote(FileRetry& retry, FileSystem& fs, const std::string& no
         (void)fs.Unlink(note);
     }
     return written;
+}
+
+// The note of the account at accountPath, named absolutely where it can be,
+// as opened now.
+std::string WorkNoteNow(const std::string& accountPath) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
+    return WorkNoteText(ec ? accountPath : full.string(), NowSeconds());
 }
 
 }  // namespace
@@ -115,7 +123,7 @@ FileResult CreateWorkFile(FileContext& c, const std::string& accountPath) {
         // Message 35 follows every failure.
         if (FileResult made = RunFileStep(
                 c.retry, FileStep::Open, about, [&] { return fs.MakeTempFile(dir, kWorkFilePrefix, file, path); },
-                kMsgNoWorkFile);
+                kFollowNoWorkFile);
             !made)
             return made;
         // A file system without locks leaves the work file unlocked; nothing
@@ -131,10 +139,7 @@ FileResult CreateWorkFile(FileContext& c, const std::string& accountPath) {
         FileResult noted;
         try {
             note = WorkNoteName(path);
-            std::error_code ec;
-            const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
-            noted = WriteWorkNote(c.retry, fs, note, WorkNoteText(ec ? accountPath : full.string(), NowSeconds()),
-                                  kMsgNoWorkFile);
+            noted = WriteWorkNote(c.retry, fs, note, WorkNoteNow(accountPath), kFollowNoWorkFile);
         } catch (...) {
             (void)fs.Unlink(path);
             (void)fs.Close(file);
@@ -166,17 +171,10 @@ FileResult RewriteWorkNote(FileContext& c, const std::string& accountPath) {
     FileResult headerPut;
     if (w.HighRecord >= 1) {
         ChainEdit edit(w);
-        StoredTransaction header = ToStored(c.account.Header());
-        header.NextRecord = header.PrevRecord = 0;
-        edit.SetContent(1, header);
-        edit.SetLinks(1, 0, 0);
+        edit.SetOffChain(1, ToStored(c.account.Header()));
         headerPut = edit.Commit(c);
     }
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
-    if (FileResult noted = WriteWorkNote(c.retry, fs, note,
-                                         WorkNoteText(ec ? accountPath : full.string(), NowSeconds()), kNoFollowUp);
-        !noted)
+    if (FileResult noted = WriteWorkNote(c.retry, fs, note, WorkNoteNow(accountPath), kNoFollowUp); !noted)
         return noted;
     w.NoteName = note;
     return headerPut;

@@ -103,7 +103,9 @@ std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt);
 // What WorkNoteText wrote; false for any other text.
 bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt);
 
-// The layer the work file lives in: WorkFileState::Files, else the context's.
+// The layer the work file of w lives in: WorkFileState::Files, else disk.
+FileSystem& WorkFilesOf(const WorkFileState& w, FileSystem& disk);
+// The same for the context's work file, else the context's layer.
 FileSystem& WorkFiles(FileContext& c);
 // The folder work files are made in: WorkFileDir, else the system's
 // temporary directory.

@@ -70,8 +70,6 @@ private:
     std::int32_t count_;
 };
 
-constexpr int kMsgUnknown = 41;
-
 // The number of whole records in a file.
 FileResult RecordCount(FileRetry& retry, FileSystem& fs, FileHandle file, const std::string& path,
                        std::int32_t& count) {
@@ -80,7 +78,7 @@ FileResult RecordCount(FileRetry& retry, FileSystem& fs, FileHandle file, const 
         return sized;
     const std::uint64_t records = size / kRecordSize;
     if (records > static_cast<std::uint64_t>(kMaxRecordNo))
-        return Refusal(FileStep::Check, kMsgUnknown, "The file holds more records than can be numbered.", path);
+        return Refusal(FileStep::Check, kFollowUnknown, "The file holds more records than can be numbered.", path);
     count = static_cast<std::int32_t>(records);
     return {};
 }
@@ -115,11 +113,7 @@ FileResult ReadRecord(FileContext& c, std::int32_t recNo, StoredTransaction& rec
 FileResult WriteStoredRecord(FileContext& c, const StoredTransaction& record, std::int32_t recNo) {
     if (!WorkFileUsable(c.work) || recNo < 1) return NoWorkFile();
     ChainEdit edit(c.work);
-    StoredTransaction s = record;
-    s.NextRecord = 0;
-    s.PrevRecord = 0;
-    edit.SetContent(recNo, s);
-    edit.SetLinks(recNo, 0, 0);
+    edit.SetOffChain(recNo, record);
     return edit.Commit(c);
 }
 

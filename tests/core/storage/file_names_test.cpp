@@ -56,6 +56,17 @@ TEST(StripExtension, UpToTheLastFullStop) {
     for (const auto& [name, stem] : rows) EXPECT_EQ(StripExtension(name), stem) << name;
 }
 
+TEST(FileNameOf, TheTextAfterTheLastSlash) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"/home/ann/acct.kvt", "acct.kvt"},
+        {"acct.kvt", "acct.kvt"},
+        {"/acct.kvt", "acct.kvt"},
+        {"a/b/", ""},
+        {"", ""},
+    };
+    for (const auto& [path, name] : rows) EXPECT_EQ(FileNameOf(path), name) << path;
+}
+
 TEST(CheckFileName, MessagesByOperation) {
     TempDir dir;
     { std::ofstream(dir / "there.kvt") << "x"; }
