@@ -1,6 +1,7 @@
 #include "app/exercise_commands.h"
 
 #include "app/center_form.h"
+#include "app/guarded.h"
 #include "app/wait_cursor.h"
 #include "forms/recheck.h"
 #include "forms/transaction_window.h"
@@ -26,17 +27,6 @@ namespace {
 AdjustScript& Script() {
     static AdjustScript script;
     return script;
-}
-
-template <typename Step>
-void Guarded(Session& session, Step step) {
-    try {
-        step();
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
-    } catch (const std::exception& error) {
-        FormErrorMessage(session, error);
-    }
 }
 
 // One stop of the walk: the exercise in the adjust window with CurrentState

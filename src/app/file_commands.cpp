@@ -1,5 +1,6 @@
 #include "app/file_commands.h"
 
+#include "app/guarded.h"
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
@@ -16,13 +17,9 @@ FileCommands::FileCommands(Session& session, QWidget* window)
 
 template <class Command, class Result>
 Result FileCommands::Guarded(Command command, Result fallback) {
-    // These run from menus and the close event: nothing may leave a slot.
-    try {
-        return command();
-    } catch (const std::exception& error) {
-        FormErrorMessage(session_, error);
-        return fallback;
-    }
+    Result result = fallback;
+    app::Guarded(session_, [&] { result = command(); });
+    return result;
 }
 
 bool FileCommands::NewAccount() {
@@ -81,6 +78,17 @@ void FileCommands::SetRequestPassword(bool on) {
 
 bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
     return Guarded([&] { return core_.OfferRecovery(find); }, false);
+}
+
+bool FileCommands::OpenAtStart() {
+    Account& a = session_.account;
+    a.HasEstimates = false;
+    a.GrowthRate = 0;
+    a.TransCount = 0;
+    // The changes a killed program left are offered before anything else is
+    // opened; a recovered account takes the start file's place.
+    if (OfferRecovery(FindLeftWorkFilesOnDisk)) return true;
+    return session_.startup.HaveStartFile && OpenAccount(session_.startup.StartFile);
 }
 
 }  // namespace vestora::app

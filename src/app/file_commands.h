@@ -53,6 +53,11 @@ public:
     // At start-up: offers the work files a killed program left behind. True
     // when one was recovered (an account is then open).
     bool OfferRecovery(const FindLeftWorkFiles& find);
+    // A main window's loading: no estimates, no growth, no records counted;
+    // then the work files left behind are offered and, when none was
+    // recovered, the start file (if any) is opened. True when an account is
+    // open.
+    bool OpenAtStart();
     // How the work file's note is written (see forms/file_commands.h).
     void SetWorkFileNote(NoteWorkFile note) { core_.SetWorkFileNote(std::move(note)); }
 
@@ -64,7 +69,8 @@ public:
     QtFileDialog& fileDialog() { return dialog_; }
 
 private:
-    // Runs a command; an exception is reported and gives fallback.
+    // Runs a command; an exception is reported and gives fallback, so that
+    // nothing leaves the menus, the close event or the loading.
     template <class Command, class Result>
     Result Guarded(Command command, Result fallback);
 

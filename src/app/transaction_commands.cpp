@@ -1,5 +1,6 @@
 #include "app/transaction_commands.h"
 
+#include "app/guarded.h"
 #include "calc/returns.h"
 #include "model/account.h"
 #include "model/messages.h"
@@ -32,17 +33,6 @@ bool TransactionCommands::HasWindow(int kind) {
     }
 }
 
-template <typename Step>
-void TransactionCommands::Guarded(Step step) {
-    try {
-        step();
-    } catch (const CalcError& error) {
-        FormErrorMessage(session_, error);
-    } catch (const std::exception& error) {
-        FormErrorMessage(session_, error);
-    }
-}
-
 bool TransactionCommands::ShowKind(int kind, std::optional<FoundTransaction> at) {
     int result = QDialog::Rejected;
     switch (kind) {
@@ -58,7 +48,7 @@ bool TransactionCommands::ShowKind(int kind, std::optional<FoundTransaction> at)
 
 bool TransactionCommands::Add(int kind) {
     bool done = false;
-    Guarded([&] {
+    Guarded(session_, [&] {
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
         done = ShowKind(kind);
@@ -68,7 +58,7 @@ bool TransactionCommands::Add(int kind) {
 
 bool TransactionCommands::ModifyOrDelete(int kind, int mode) {
     bool done = false;
-    Guarded([&] {
+    Guarded(session_, [&] {
         session_.forms.FormCancelled = false;
         if (!dateFind_(session_, window_)) return;
         const FoundTransaction found = FindTransOfKind(session_, kind);
@@ -99,7 +89,7 @@ void TransactionCommands::SplitChange(int mode) {
     const bool done = mode == ModeNew ? Add(TransKind::Split) : ModifyOrDelete(TransKind::Split, mode);
     if (!done || session_.forms.FormCancelled) return;
     if (mode == ModeNew) session_.forms.ChangeKind = 2;
-    if (recheck_) Guarded([&] { recheck_(session_, window_, mode); });
+    if (recheck_) Guarded(session_, [&] { recheck_(session_, window_, mode); });
 }
 
 void TransactionCommands::SplitAdd() { SplitChange(ModeNew); }
@@ -107,7 +97,7 @@ void TransactionCommands::SplitModify() { SplitChange(ModeModify); }
 void TransactionCommands::SplitDelete() { SplitChange(ModeDelete); }
 
 void TransactionCommands::ViewGrantStatus() {
-    Guarded([&] {
+    Guarded(session_, [&] {
         session_.forms.FormMode = ModeSelect;
         session_.forms.FormCancelled = false;
         windows::ShowOptConditions(session_, window_);
@@ -115,7 +105,7 @@ void TransactionCommands::ViewGrantStatus() {
 }
 
 void TransactionCommands::ViewInForce(int kind) {
-    Guarded([&] {
+    Guarded(session_, [&] {
         Account& a = session_.account;
         session_.forms.FormMode = ModeSelect;
         session_.forms.FormCancelled = false;
@@ -136,7 +126,7 @@ void TransactionCommands::ViewBrokerInfo() { ViewInForce(TransKind::Broker); }
 void TransactionCommands::BrowseTransactions() { BrowseFrom(0); }
 
 void TransactionCommands::BrowseFrom(std::int32_t record) {
-    Guarded([&] {
+    Guarded(session_, [&] {
         vestora::BrowseTransactions(
             session_, [](int kind) { return HasWindow(kind) || kind == TransKind::Exercise; },
             [&](int kind) {

@@ -83,8 +83,6 @@ private:
     // The window of kind in the current FormMode on at (the current
     // transaction when not given).
     bool ShowKind(int kind, std::optional<FoundTransaction> at = std::nullopt);
-    template <typename Step>
-    void Guarded(Step step);
 
     Session& session_;
     QWidget* window_;

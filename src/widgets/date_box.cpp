@@ -45,29 +45,9 @@ DateKeyFilterObject::DateKeyFilterObject(Session& session, QLineEdit* box, QWidg
     box->installEventFilter(this);
 }
 
-namespace {
-// The character code a key press stands for; 0 for keys that type nothing
-// (arrows, Home, Delete, Tab, Escape), which reach the box untouched.
-int CharacterCode(const QKeyEvent* key) {
-    switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Delete: return 0;
-        default: break;
-    }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    const QString text = key->text();
-    if (text.isEmpty()) return 0;
-    // Tab and Escape move the focus or cancel the window; they type nothing.
-    const char16_t c = text.at(0).unicode();
-    return c < 32 || c == 127 ? 0 : c;
-}
-}  // namespace
-
 bool DateKeyFilterObject::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const int code = CharacterCode(static_cast<QKeyEvent*>(event));
+    const int code = static_cast<int>(TypedCharacter(static_cast<QKeyEvent*>(event)));
     if (code == 0) return false;
     const int before = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
     switch (DateKeyFilter(code, before == 0)) {

@@ -1,6 +1,7 @@
 #include "widgets/price_box.h"
 
 #include "forms/main_figures.h"
+#include "widgets/text_rule.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -22,24 +23,8 @@ PriceBox::PriceBox(QWidget* parent) : QLineEdit(parent) {
     setCursor(Qt::IBeamCursor);
 }
 
-namespace {
-// The character code a key press types; 0 for keys that type nothing (arrows,
-// Home, Delete) and for shortcuts (Ctrl+V), which reach the box untouched.
-int CharacterCode(const QKeyEvent* key) {
-    switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Backspace: return 8;
-        default: break;
-    }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    const QString text = key->text();
-    return text.isEmpty() ? 0 : text.at(0).unicode();
-}
-}  // namespace
-
 void PriceBox::keyPressEvent(QKeyEvent* event) {
-    const int code = CharacterCode(event);
+    const int code = static_cast<int>(TypedCharacter(event));
     if (code == 0) {
         QLineEdit::keyPressEvent(event);
         return;

@@ -1,5 +1,8 @@
 #include "widgets/text_rule.h"
 
+#include "forms/box_rules.h"
+
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
 
@@ -29,6 +32,19 @@ TextRuleValidator* SetTextRule(QLineEdit* box, TextRuleValidator::Rule rule,
     auto* validator = new TextRuleValidator(std::move(rule), box, std::move(refused));
     box->setValidator(validator);
     return validator;
+}
+
+char32_t TypedCharacter(const QKeyEvent* key) {
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return kEnter;
+        case Qt::Key_Backspace: return kBackspace;
+        default: break;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
+    const QList<uint> text = key->text().toUcs4();
+    if (text.isEmpty() || text.front() < 0x20 || text.front() == 0x7F) return 0;
+    return text.front();
 }
 
 }  // namespace vestora::widgets

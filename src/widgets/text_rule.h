@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace vestora::widgets {
@@ -32,5 +33,10 @@ TextRuleValidator::Rule EveryCharacter(std::function<bool(char32_t c, int index)
 // Installs the rule on box; returns the validator, owned by the box.
 TextRuleValidator* SetTextRule(QLineEdit* box, TextRuleValidator::Rule rule,
                                std::function<void()> refused = {});
+
+// The character a key press types: 0 for keys that type nothing (arrows,
+// Tab, Escape, Delete, shortcuts), which the box and the window handle
+// themselves; Enter and Backspace are kEnter and kBackspace.
+char32_t TypedCharacter(const QKeyEvent* key);
 
 }  // namespace vestora::widgets

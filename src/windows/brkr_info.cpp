@@ -1,5 +1,6 @@
 #include "windows/brkr_info.h"
 
+#include "calc/calc_support.h"
 #include "forms/box_rules.h"
 #include "help/help.h"
 #include "session.h"
@@ -80,9 +81,7 @@ void BrkrInfo::ShowTexts(const BrokerTexts& t) {
 }
 
 void BrkrInfo::ShowBroker(std::int16_t slot) {
-    const Account& a = session().account;
-    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return;
-    ShowTexts(BrokerTextsOf(a.Transactions[static_cast<std::size_t>(slot)]));
+    if (const Transaction* t = calc::SlotRecord(session().account, slot)) ShowTexts(BrokerTextsOf(*t));
 }
 
 void BrkrInfo::ApplyRefusal(const BrokerCheck& check) {

@@ -1,6 +1,8 @@
 #include "windows/opt_conditions.h"
 
+#include "calc/calc_support.h"
 #include "forms/box_rules.h"
+#include "help/help.h"
 #include "model/messages.h"
 #include "session.h"
 #include "ui_opt_conditions.h"
@@ -70,12 +72,15 @@ OptConditions::OptConditions(Session& session, QWidget* parent)
         return false;
     });
 
-    const std::pair<QWidget*, int> topics[] = {
-        {ui_->Description, 1225},     {ui_->DropDead, 1226},        {ui_->NumOpt, 1227},
-        {ui_->OptPrice, 1228},        {ui_->InitVestWait, 1229},    {ui_->InitVestPercent, 1230},
-        {ui_->VestSchedPercent, 1231}, {ui_->VestSchedPeriod, 1231}};
-    for (const auto& [widget, topic] : topics) SetHelpTopic(widget, topic);
-    SetHelpTopic(this, kWindowHelpTopic);
+    help::SetTopic(ui_->Description, 1225);
+    help::SetTopic(ui_->DropDead, 1226);
+    help::SetTopic(ui_->NumOpt, 1227);
+    help::SetTopic(ui_->OptPrice, 1228);
+    help::SetTopic(ui_->InitVestWait, 1229);
+    help::SetTopic(ui_->InitVestPercent, 1230);
+    help::SetTopic(ui_->VestSchedPercent, 1231);
+    help::SetTopic(ui_->VestSchedPeriod, 1231);
+    help::SetTopic(this, 604);
 
     connect(ui_->SelectGrant, &QListWidget::itemDoubleClicked, this, &OptConditions::ChooseGrant);
     connect(ui_->SelectGrant, &QListWidget::itemActivated, this, &OptConditions::ChooseGrant);
@@ -93,7 +98,8 @@ void OptConditions::Open() {
     ui_->SelectGrant->setVisible(listed);
     ui_->SelectGrantLabel->setVisible(listed);
     ui_->Reqd->setVisible(mode == ModeNew || mode == ModeModify);
-    SetHelpTopic(ui_->SelectGrant, mode == ModeView || mode == ModeSelect ? 1232 : 1233);
+    if (mode == ModeView || mode == ModeSelect) help::SetTopic(ui_->SelectGrant, 1232);
+    else help::SetTopic(ui_->SelectGrant, 1233);
 
     switch (mode) {
         case ModeNew:
@@ -142,10 +148,10 @@ void OptConditions::ShowTexts(const GrantTexts& texts) {
 }
 
 bool OptConditions::ShowGrant(std::int16_t slot) {
-    const Account& a = session().account;
-    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return false;
+    const Transaction* t = calc::SlotRecord(session().account, slot);
+    if (!t) return false;
     try {
-        ShowTexts(GrantTextsOf(a.Transactions[static_cast<std::size_t>(slot)]));
+        ShowTexts(GrantTextsOf(*t));
         return true;
     } catch (const CalcError& error) {
         FormErrorMessage(session(), error);

@@ -5,6 +5,7 @@
 #include "model/messages.h"
 #include "session.h"
 #include "ui_opt_exercise.h"
+#include "widgets/text_rule.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,21 +25,6 @@ namespace {
 constexpr int kWindowHelpTopic = 605;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// The character code a key types for the box rules: 8 Backspace, 13 Enter,
-// 0 for keys that type nothing (arrows, Tab, shortcuts).
-int TypedKey(const QKeyEvent* key) {
-    switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Backspace: return 8;
-        default: break;
-    }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    const QList<uint> text = key->text().toUcs4();
-    if (text.isEmpty() || text.front() < 0x20 || text.front() == 0x7F) return 0;
-    return static_cast<int>(text.front());
-}
 
 }  // namespace
 
@@ -373,7 +359,7 @@ bool OptExercise::eventFilter(QObject* watched, QEvent* event) {
     const ExerciseBox box = BoxKind(watched);
     if (event->type() == QEvent::KeyPress && box != ExerciseBox::None && box != ExerciseBox::ExerDate &&
         session().forms.FormEditable) {
-        const int key = TypedKey(static_cast<QKeyEvent*>(event));
+        const int key = static_cast<int>(widgets::TypedCharacter(static_cast<QKeyEvent*>(event)));
         if (key != 0 && !ExerciseBoxKey(session(), state_, box, key)) return true;
     }
     return TransactionForm::eventFilter(watched, event);

@@ -2,10 +2,11 @@
 
 #include "ui_opt_main.h"
 
+#include "app/exercise_commands.h"
 #include "app/file_commands.h"
+#include "app/guarded.h"
 #include "app/main_commands.h"
 #include "app/transaction_commands.h"
-#include "app/exercise_commands.h"
 #include "help/help.h"
 #include "forms/file_commands.h"
 #include "forms/opt_main.h"
@@ -102,22 +103,12 @@ OptMain::~OptMain() {
     session_.SetView(nullptr);
 }
 
-template <typename Refresh>
-void OptMain::Guarded(Refresh refresh) {
-    // No exception leaves a slot: a failure is reported and the program goes on.
-    try {
-        refresh();
-    } catch (const std::exception& error) {
-        FormErrorMessage(session_, error);
-    }
-}
-
 void OptMain::ConnectCommands() {
     auto command = [this](QAction* action, auto run) {
-        connect(action, &QAction::triggered, this, [this, run] { Guarded(run); });
+        connect(action, &QAction::triggered, this, [this, run] { app::Guarded(session_, run); });
     };
     auto button = [this](QPushButton* b, auto run) {
-        connect(b, &QPushButton::clicked, this, [this, run] { Guarded(run); });
+        connect(b, &QPushButton::clicked, this, [this, run] { app::Guarded(session_, run); });
     };
     app::FileCommands& files = *fileCommands_;
     command(ui_->FileNew, [&files] { files.NewAccount(); });
@@ -130,7 +121,7 @@ void OptMain::ConnectCommands() {
     command(ui_->ViewPermFace,
             [this] { UseInterfacePermanently(settings_, session_.startup.MenusActive); });
     connect(ui_->PasswordUse, &QAction::toggled, this,
-            [this, &files](bool on) { Guarded([&] { files.SetRequestPassword(on); }); });
+            [&files](bool on) { files.SetRequestPassword(on); });
     command(ui_->PasswordChange, [&files] { files.PasswordChange(); });
     command(ui_->PasswordRemove, [&files] { files.PasswordRemove(); });
 
@@ -207,18 +198,6 @@ void OptMain::SetUpHelp() {
     topic(ui_->HelpLicense, [] { help::ShowTopic(614); });
     topic(ui_->HelpWarranty, [] { help::ShowTopic(615); });
     topic(ui_->HelpAbout, [this] { ShowAbout(this); });
-    // The Help buttons of the transaction windows, each its window's topic.
-    SetHelpOpener([](int topic, QWidget*) {
-        switch (topic) {
-            case 601: help::ShowTopic(601); break;
-            case 604: help::ShowTopic(604); break;
-            case 605: help::ShowTopic(605); break;
-            case 608: help::ShowTopic(608); break;
-            case 610: help::ShowTopic(610); break;
-            case 616: help::ShowTopic(616); break;
-            default: help::ShowTopic(3); break;
-        }
-    });
 }
 
 bool OptMain::PriceBoxFilled() const { return !ui_->CurrPrice->text().isEmpty(); }
@@ -289,18 +268,8 @@ void OptMain::Load() {
     ShowDateCaptions(session_.startup.Today);
     ui_->NumExercisable->clear();
     HideAddTaxRow();
-    session_.account.HasEstimates = false;
     priceState_.PriceTyped = false;
-    session_.account.GrowthRate = 0;
-    session_.account.TransCount = 0;
-    bool opened = false;
-    // The changes a killed program left are offered before anything else is
-    // opened; a recovered account takes the start file's place.
-    Guarded([&] { opened = fileCommands_->OfferRecovery(FindLeftWorkFilesOnDisk); });
-    if (!opened && session_.startup.HaveStartFile) {
-        Guarded([&] { opened = fileCommands_->OpenAccount(session_.startup.StartFile); });
-    }
-    if (opened) {
+    if (fileCommands_->OpenAtStart()) {
         EnableAccountCommands();
         ShowStatus(2);
     } else {
@@ -315,18 +284,18 @@ void OptMain::OpenCommand() {
 }
 
 void OptMain::ShowStatus(int mode) {
-    Guarded([&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDateCaptions();
 }
 
 void OptMain::ShowGrantLine(int mode) {
-    Guarded([&] { vestora::ShowGrantLine(session_.account, mode, figures_); });
+    app::Guarded(session_, [&] { vestora::ShowGrantLine(session_.account, mode, figures_); });
     ShowFigures();
 }
 
 void OptMain::ShowReturns() {
-    Guarded([&] { vestora::ShowReturns(session_.account, figures_); });
+    app::Guarded(session_, [&] { vestora::ShowReturns(session_.account, figures_); });
     ShowFigures();
 }
 
@@ -374,7 +343,7 @@ void OptMain::PriceEnter() {
     applyingPrice_ = true;
     const std::string text = ui_->CurrPrice->text().toStdString();
     bool ok = false;
-    Guarded([&] { ok = PriceBoxEnter(session_, priceState_, text, figures_); });
+    app::Guarded(session_, [&] { ok = PriceBoxEnter(session_, priceState_, text, figures_); });
     if (!ok) widgets::SelectField(ui_->CurrPrice);
     else if (PriceBoxRecomputes(text)) ShowFigures();
     applyingPrice_ = false;
@@ -386,7 +355,7 @@ void OptMain::PriceLeave() {
     applyingPrice_ = true;
     const std::string text = ui_->CurrPrice->text().toStdString();
     bool ok = false;
-    Guarded([&] { ok = PriceBoxLeave(session_, priceState_, text, figures_); });
+    app::Guarded(session_, [&] { ok = PriceBoxLeave(session_, priceState_, text, figures_); });
     if (!ok) widgets::SelectField(ui_->CurrPrice);
     else if (PriceBoxRecomputes(text)) ShowFigures();
     applyingPrice_ = false;
@@ -398,20 +367,7 @@ void OptMain::SwitchInterfaces() {
     close();
 }
 
-void OptMain::closeEvent(QCloseEvent* event) {
-    bool mayClose = switched_;
-    try {
-        if (!mayClose) mayClose = fileCommands_->ConfirmExit();
-    } catch (const std::exception& error) {
-        FormErrorMessage(session_, error);
-    }
-    if (mayClose) {
-        help::Quit();
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
+void OptMain::closeEvent(QCloseEvent* event) { app::CloseMainWindow(*event, switched_, *fileCommands_); }
 
 QWidget* OptMain::AccessKeyControl(int key) const {
     QWidget* control = nullptr;

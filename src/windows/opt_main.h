@@ -85,8 +85,6 @@ private:
     void PriceEnter();
     void PriceLeave();
     void OpenCommand();
-    template <typename Refresh>
-    void Guarded(Refresh refresh);
     // The control that takes Alt+key before the menu bar, when it can.
     QWidget* AccessKeyControl(int key) const;
 

@@ -12,6 +12,7 @@
 
 #include "app/center_form.h"
 #include "app/file_dialog.h"
+#include "app/guarded.h"
 #include "app/run_modal.h"
 #include "forms/file_commands.h"
 #include "help/help.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace vestora::windows {
 
@@ -122,7 +124,7 @@ PlanExplorer::PlanExplorer(Session& session, QWidget* parent)
     FillDefaults();
     Connect();
     SetUpHelp();
-    Guarded([this] { ShowCalendar(); });
+    app::Guarded(session_, [this] { ShowCalendar(); });
     app::CenterForm(*this);
     help::InstallF1(this);
 }
@@ -220,7 +222,7 @@ void PlanExplorer::FillDefaults() {
 
 void PlanExplorer::Connect() {
     const auto on = [this](QPushButton* button, void (PlanExplorer::*slot)()) {
-        connect(button, &QPushButton::clicked, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+        connect(button, &QPushButton::clicked, this, [this, slot] { app::Guarded(session_, [this, slot] { (this->*slot)(); }); });
     };
     on(ui_->MethodsCompare, &PlanExplorer::Compare);
     on(ui_->GoalSeek, &PlanExplorer::Seek);
@@ -228,8 +230,8 @@ void PlanExplorer::Connect() {
     on(ui_->GridExport, &PlanExplorer::ExportGrid);
     on(ui_->GridAddDate, &PlanExplorer::AddGridDate);
     on(ui_->GridAddPrice, &PlanExplorer::AddGridPrice);
-    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCalendar(false); }); });
-    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCalendar(true); }); });
+    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(false); }); });
+    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(true); }); });
     connect(ui_->GridRemoveDate, &QPushButton::clicked, this, [this] { delete ui_->GridDates->currentItem(); });
     connect(ui_->GridRemovePrice, &QPushButton::clicked, this, [this] { delete ui_->GridPrices->currentItem(); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -280,17 +282,6 @@ void PlanExplorer::SetUpHelp() {
     help::SetTopic(ui_->CalendarList, 1298);
     help::SetTopic(ui_->CalendarRemind, 1299);
     help::SetTopic(ui_->CloseButton, 1267);
-}
-
-void PlanExplorer::Guarded(const std::function<void()>& work) {
-    // No exception leaves a slot: a failure is reported and the window goes on.
-    try {
-        work();
-    } catch (const CalcError& error) {
-        FormErrorMessage(session_, error);
-    } catch (const std::exception& error) {
-        FormErrorMessage(session_, error);
-    }
 }
 
 void PlanExplorer::Refuse(const std::string& message, QLineEdit* box) {

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +59,6 @@ private:
     void AddGridDate();
     void AddGridPrice();
 
-    // Runs a slot's work; a failure is reported and the window goes on.
-    void Guarded(const std::function<void()>& work);
     // Shows a refusal of the core through the session's prompt and selects
     // the box at fault.
     void Refuse(const std::string& message, QLineEdit* box);

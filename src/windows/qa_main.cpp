@@ -4,6 +4,7 @@
 
 #include "app/exercise_commands.h"
 #include "app/file_commands.h"
+#include "app/guarded.h"
 #include "app/main_commands.h"
 #include "app/transaction_commands.h"
 #include "forms/file_commands.h"
@@ -121,16 +122,6 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
 
 QAMain::~QAMain() { session_.SetView(nullptr); }
 
-template <typename Step>
-void QAMain::Guarded(Step step) {
-    // No exception leaves a slot: a failure is reported and the program goes on.
-    try {
-        step();
-    } catch (const std::exception& error) {
-        FormErrorMessage(session_, error);
-    }
-}
-
 void QAMain::ConnectControls() {
     // An entry chosen by the mouse or the arrow keys; the entry that merely
     // holds the focus is no choice.
@@ -160,16 +151,7 @@ void QAMain::ConnectControls() {
 
 void QAMain::Load() {
     ui_->DateDisplayed->setText(Text(TaskDateCaption(session_.startup.Today, session_.startup.Today)));
-    session_.account.HasEstimates = false;
-    session_.account.GrowthRate = 0;
-    session_.account.TransCount = 0;
-    bool opened = false;
-    // The changes a killed program left are offered before anything else is
-    // opened; a recovered account takes the start file's place.
-    Guarded([&] { opened = fileCommands_->OfferRecovery(FindLeftWorkFilesOnDisk); });
-    if (!opened && session_.startup.HaveStartFile) {
-        Guarded([&] { opened = fileCommands_->OpenAccount(session_.startup.StartFile); });
-    }
+    const bool opened = fileCommands_->OpenAtStart();
     FillStatementList(opened || session_.startup.AccountOpen);
     if (opened) ShowStatus(2);
     statement_ = kNoStatement;
@@ -248,7 +230,7 @@ void QAMain::ReturnToList() {
 
 void QAMain::Cancel() {
     bool toList = true;
-    Guarded([&] { toList = CancelPressed(fileCommands_->core(), dialogue_); });
+    app::Guarded(session_, [&] { toList = CancelPressed(fileCommands_->core(), dialogue_); });
     step_ = dialogue_.Step;
     if (toList) {
         ReturnToList();
@@ -262,7 +244,7 @@ void QAMain::RunDialogueStep(StatementAction action) {
     QAStepResult result;
     dialogue_.Statement = statement_;
     const std::string text = ui_->QAGenInpText->text().toStdString();
-    Guarded([&] {
+    app::Guarded(session_, [&] {
         if (action == StatementAction::CurrentReturnDialogue) {
             result = CurrentReturnDialogue(session_, dialogue_, text);
             return;
@@ -357,7 +339,7 @@ bool QAMain::EntryKey(QKeyEvent* key) {
         ShowDialogue();
         return true;
     }
-    const char32_t c = TypedCharacter(key);
+    const char32_t c = widgets::TypedCharacter(key);
     if (c == 0) return false;
     const KeyPlace place = KeyPlaceIn(box);
     const QAKeyFilter filter = QAKeyFilterFor(dialogue_.Statement, dialogue_.PromptNo);
@@ -389,7 +371,7 @@ void QAMain::RunStatement() {
         close();
         return;
     }
-    Guarded([&] { RunPlan(*plan); });
+    app::Guarded(session_, [&] { RunPlan(*plan); });
     ReturnToList();
 }
 
@@ -482,7 +464,7 @@ void QAMain::ShowHelpTopic(int topic) {
 }
 
 void QAMain::ShowStatus(int mode) {
-    Guarded([&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDate();
 }
@@ -513,7 +495,7 @@ void QAMain::SetWindowTitle(const std::string& title) { setWindowTitle(Text(titl
 bool QAMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->QAGenInpText && event->type() == QEvent::KeyPress) {
         bool handled = true;
-        Guarded([&] { handled = EntryKey(static_cast<QKeyEvent*>(event)); });
+        app::Guarded(session_, [&] { handled = EntryKey(static_cast<QKeyEvent*>(event)); });
         return handled;
     }
     if (watched != ui_->QAChoices || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
@@ -547,15 +529,6 @@ void QAMain::SwitchInterfaces() {
     close();
 }
 
-void QAMain::closeEvent(QCloseEvent* event) {
-    bool mayClose = switched_;
-    if (!mayClose) Guarded([&] { mayClose = fileCommands_->ConfirmExit(); });
-    if (mayClose) {
-        help::Quit();
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
+void QAMain::closeEvent(QCloseEvent* event) { app::CloseMainWindow(*event, switched_, *fileCommands_); }
 
 }  // namespace vestora::windows

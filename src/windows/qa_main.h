@@ -102,8 +102,6 @@ private:
     void ApplyOutcome(const QAStepResult& result);
     void PlaceOverlays();
     bool EntryKey(QKeyEvent* key);
-    template <typename Step>
-    void Guarded(Step step);
 
     Session& session_;
     SettingsStore& settings_;

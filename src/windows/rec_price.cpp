@@ -1,5 +1,6 @@
 #include "windows/rec_price.h"
 
+#include "help/help.h"
 #include "model/messages.h"
 #include "session.h"
 #include "ui_rec_price.h"
@@ -35,8 +36,8 @@ RecPrice::RecPrice(Session& session, QWidget* parent)
             return acceptedDate_.has_value();
         },
         true);
-    SetHelpTopic(ui_->SalePrice, 1257);
-    SetHelpTopic(this, kWindowHelpTopic);
+    help::SetTopic(ui_->SalePrice, 1257);
+    help::SetTopic(this, 616);
 }
 
 RecPrice::~RecPrice() = default;

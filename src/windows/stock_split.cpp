@@ -1,5 +1,6 @@
 #include "windows/stock_split.h"
 
+#include "calc/calc_support.h"
 #include "help/help.h"
 #include "session.h"
 #include "ui_stock_split.h"
@@ -76,10 +77,8 @@ void StockSplit::Open() {
     switch (s.forms.FormMode) {
         case ModeNew: ui_->SplitDate->setText(Q(FormatDate(s.account.SelectedDate))); break;
         case ModeModify: {
-            const Account& a = s.account;
-            const std::int16_t slot = a.CurrentTrans;
-            if (slot > 0 && slot < static_cast<int>(a.Transactions.size())) {
-                const Transaction& split = a.Transactions[static_cast<std::size_t>(slot)];
+            if (const Transaction* t = calc::SlotRecord(s.account, s.account.CurrentTrans)) {
+                const Transaction& split = *t;
                 ui_->SplitDate->setText(Q(FormatDate(split.TransDate)));
                 filling_ = false;
                 SelectType(SplitTypeOf(split.SplitBefore, split.SplitAfter));
@@ -138,9 +137,9 @@ void StockSplit::SelectType(SplitType type) {
 }
 
 void StockSplit::ShowSplit(std::int16_t slot) {
-    const Account& a = session().account;
-    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return;
-    const Transaction& split = a.Transactions[static_cast<std::size_t>(slot)];
+    const Transaction* t = calc::SlotRecord(session().account, slot);
+    if (!t) return;
+    const Transaction& split = *t;
     const bool editable = session().forms.FormEditable;
     SetBoxText(ui_->SplitDate, dateLab_, Q(FormatDate(split.TransDate)));
     // Only a read-only window greys its options: after Next or Prev in

@@ -1,5 +1,6 @@
 #include "windows/tax_info.h"
 
+#include "calc/calc_support.h"
 #include "help/help.h"
 #include "model/messages.h"
 #include "session.h"
@@ -160,9 +161,9 @@ void TaxInfo::ShowTexts(const TaxTexts& t, bool estimates) {
 
 void TaxInfo::ShowTax(std::int16_t slot) {
     Session& s = session();
-    const Account& a = s.account;
-    if (slot <= 0 || slot >= static_cast<int>(a.Transactions.size())) return;
-    const Transaction& record = a.Transactions[static_cast<std::size_t>(slot)];
+    const Transaction* t = calc::SlotRecord(s.account, slot);
+    if (!t) return;
+    const Transaction& record = *t;
     try {
         const bool estimates = TaxEstimatesShownFor(record);
         const TaxTexts texts = TaxTextsOf(record, s.forms.FormMode == ModeView || s.forms.FormMode == ModeSelect);

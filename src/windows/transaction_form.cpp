@@ -33,21 +33,6 @@ HelpOpener& Opener() {
 
 }  // namespace
 
-char32_t TypedCharacter(const QKeyEvent* key) {
-    switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return kEnter;
-        case Qt::Key_Backspace: return kBackspace;
-        default: break;
-    }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    const QList<uint> text = key->text().toUcs4();
-    if (text.isEmpty() || text.front() < 0x20 || text.front() == 0x7F) return 0;
-    return text.front();
-}
-
-void SetHelpTopic(QWidget* widget, int topic) { widget->setProperty(kHelpTopicProperty, topic); }
-
 void SetHelpOpener(HelpOpener opener) { Opener() = std::move(opener); }
 
 void OpenHelpTopic(int topic, QWidget* from) {
@@ -91,9 +76,10 @@ void TransactionForm::InstallButtons(QWidget* column, const std::string& addCapt
         b->setAutoDefault(false);
         b->hide();
         b->setEnabled(false);
-        SetHelpTopic(b, kButtonHelpTopic + i);
         group_->addButton(b, i);
     }
+    // F1 on button i shows topic 1260 + i.
+    help::SetButtonTopics(*group_);
     button(FormButton::Add)->setText(QString::fromStdString(addCaption));
     connect(group_, &QButtonGroup::idClicked, this, &TransactionForm::Pressed);
 }
@@ -159,7 +145,7 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
             // Installed before this window's own filter, which therefore sees
             // each key first and keeps a read-only window's keys from it.
             new widgets::DateKeyFilterObject(session_, box, next, std::move(onDate));
-            SetHelpTopic(box, kDateHelpTopic);
+            help::SetTopic(box, 1208);
             break;
     }
     box->installEventFilter(this);
@@ -267,7 +253,7 @@ void TransactionForm::Pressed(int index) {
 }
 
 bool TransactionForm::BoxKey(Watched& w, QKeyEvent* key) {
-    const char32_t c = TypedCharacter(key);
+    const char32_t c = widgets::TypedCharacter(key);
     if (c == 0) return false;
     if (!session_.forms.FormEditable) {
         ShowReadOnlyNotice(session_);

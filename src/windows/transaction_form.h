@@ -29,21 +29,11 @@ namespace vestora::windows {
 
 // The name of the dynamic property that carries a control's help topic.
 inline constexpr const char* kHelpTopicProperty = "helpTopic";
-// F1 on button i of the set shows topic 1260 + i; F1 on a date box 1208.
-inline constexpr int kButtonHelpTopic = 1260;
-inline constexpr int kDateHelpTopic = 1208;
-
-void SetHelpTopic(QWidget* widget, int topic);
-
 // What pressing a Help button does; the help system installs its opener. By
 // default nothing happens.
 using HelpOpener = std::function<void(int topic, QWidget* from)>;
 void SetHelpOpener(HelpOpener opener);
 void OpenHelpTopic(int topic, QWidget* from);
-
-// The character a key press types: 0 for keys that type nothing (arrows,
-// Tab, Escape, shortcuts), which the box and the window handle themselves.
-char32_t TypedCharacter(const QKeyEvent* key);
 
 // Where a typed key lands in a box: the length of its text without the
 // selection (which the key replaces), and whether nothing follows and

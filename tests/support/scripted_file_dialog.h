@@ -1,10 +1,10 @@
-// A stand-in for the file dialog and for the main window: the dialog answers
-// from a script and records every request; the view records every refresh.
-// A dialog the script did not expect fails the test.
+// A stand-in for the file dialog: it answers from a script and records every
+// request (the main window's stand-in, RecordingView, comes with it). A
+// dialog the script did not expect fails the test.
 #pragma once
 
 #include "forms/file_commands.h"
-#include "main_view.h"
+#include "support/recording_view.h"
 
 #include <gtest/gtest.h>
 
@@ -39,24 +39,6 @@ public:
 
 private:
     std::deque<std::optional<std::string>> answers_;
-};
-
-// The main window as the core sees it, keeping what it was told.
-class RecordingView : public MainView {
-public:
-    void ShowStatus(int mode) override { statuses.push_back(mode); }
-    void ShowAddTaxRow() override {}
-    void HideAddTaxRow() override {}
-    void EnableAccountCommands() override { commandsEnabled = true; }
-    void DisableAccountCommands() override { commandsEnabled = false; }
-    void SetWindowTitle(const std::string& title) override { titles.push_back(title); }
-
-    std::string Title() const { return titles.empty() ? std::string() : titles.back(); }
-    int LastStatus() const { return statuses.empty() ? 0 : statuses.back(); }
-
-    std::vector<std::string> titles;
-    std::vector<int> statuses;
-    std::optional<bool> commandsEnabled;
 };
 
 }  // namespace vestora::testing

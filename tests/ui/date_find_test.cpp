@@ -19,16 +19,11 @@ namespace {
 using testing::Click;
 using testing::Control;
 using testing::Date;
-using testing::DialogScript;
 
-struct DateFindTest : ::testing::Test {
-    DateFindTest() : session(prompt) {
-        SetSelectedDate(session.account, Date(3, 7, 1994));
-        session.SetView(&view);
-    }
+struct DateFindTest : testing::DialogTest {
+    DateFindTest() { SetSelectedDate(session.account, Date(3, 7, 1994)); }
     ~DateFindTest() override {
-        EXPECT_TRUE(prompt.ScriptDone());
-        EXPECT_TRUE(view.statusModes.empty());  // the caller goes on to find its record
+        EXPECT_TRUE(view.statuses.empty());  // the caller goes on to find its record
     }
 
     static QLineEdit* Box(QDialog& d) { return Control<QLineEdit>(d, "ProposedDate"); }
@@ -38,11 +33,6 @@ struct DateFindTest : ::testing::Test {
         QTest::keyClicks(Box(d), text);
     }
     bool Show() { return windows::ShowDateFind(session, nullptr); }
-
-    testing::ScriptedPrompt prompt;
-    testing::RefreshCountingView view;
-    Session session;
-    DialogScript script;
 };
 
 TEST_F(DateFindTest, OpensWithTheSelectedDate) {

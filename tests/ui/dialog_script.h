@@ -5,7 +5,9 @@
 #pragma once
 
 #include "app/run_modal.h"
-#include "main_view.h"
+#include "session.h"
+#include "support/recording_view.h"
+#include "support/scripted_prompt.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,19 +72,17 @@ private:
     std::deque<Step> steps_;
 };
 
-// The main window in use, as far as the dialogs see it.
-class RefreshCountingView : public MainView {
-public:
-    void ShowStatus(int mode) override { statusModes.push_back(mode); }
-    void ShowAddTaxRow() override {}
-    void HideAddTaxRow() override {}
-    void EnableAccountCommands() override {}
-    void DisableAccountCommands() override {}
-    void SetWindowTitle(const std::string&) override {}
-    bool PriceBoxFilled() const override { return priceBoxFilled; }
+// The fixture of a small dialog's test: a fresh session that asks through the
+// scripted prompt and refreshes the recording view, the dialog's script, and a
+// check that every scripted answer was used.
+struct DialogTest : ::testing::Test {
+    DialogTest() : session(prompt) { session.SetView(&view); }
+    ~DialogTest() override { EXPECT_TRUE(prompt.ScriptDone()); }
 
-    std::vector<int> statusModes;
-    bool priceBoxFilled = true;
+    ScriptedPrompt prompt;
+    RecordingView view;
+    Session session;
+    DialogScript script;
 };
 
 // A control of the dialog by its object name; fails the test when missing.

@@ -5,6 +5,7 @@
 #include "calc/vesting.h"
 #include "support/account_builder.h"
 #include "support/form_driver.h"
+#include "support/recording_view.h"
 #include "windows/current_state.h"
 #include "windows/opt_exercise.h"
 
@@ -25,11 +26,6 @@ using testing::Money;
 using testing::Press;
 using testing::ScriptedModals;
 using testing::WorkFileFixture;
-
-struct CountingView : NoMainView {
-    void ShowStatus(int mode) override { statuses.push_back(mode); }
-    std::vector<int> statuses;
-};
 
 // What the person saw at one stop of the walk.
 struct Stop {
@@ -100,7 +96,7 @@ struct Commands : WorkFileFixture {
         t.NumExercised = n;
         return AddTransaction(session, t);
     }
-    CountingView view;
+    testing::RecordingView view;
     app::ExerciseCommands commands;
     std::vector<Stop> stops;
     std::function<void(windows::OptExercise&, windows::CurrentState&)> atStop;

@@ -41,6 +41,7 @@ namespace vestora {
 namespace {
 
 using testing::Date;
+using testing::MapSettings;
 using testing::ScriptedModals;
 using testing::ScriptedPrompt;
 using testing::TempDir;

@@ -19,7 +19,6 @@ namespace {
 using testing::Click;
 using testing::Control;
 using testing::Date;
-using testing::DialogScript;
 
 // Three grants; the descriptions are stored in Windows-1252, one with "&"
 // and one with an e acute (byte 0xE9). Grant 1 is the selected grant.
@@ -37,12 +36,8 @@ Account ThreeGrants() {
     return a;
 }
 
-struct GrantsIncludedTest : ::testing::Test {
-    GrantsIncludedTest() : session(prompt) {
-        session.account = ThreeGrants();
-        session.SetView(&view);
-    }
-    ~GrantsIncludedTest() override { EXPECT_TRUE(prompt.ScriptDone()); }
+struct GrantsIncludedTest : testing::DialogTest {
+    GrantsIncludedTest() { session.account = ThreeGrants(); }
 
     static QListWidget* List(QDialog& d) { return Control<QListWidget>(d, "GrantsList"); }
     static QRadioButton* Option(QDialog& d, int i) {
@@ -64,11 +59,6 @@ struct GrantsIncludedTest : ::testing::Test {
         EXPECT_EQ(session.account.CurrentGrant, current);
         EXPECT_EQ(session.account.CurrentTrans, trans);
     }
-
-    testing::ScriptedPrompt prompt;
-    testing::RefreshCountingView view;
-    Session session;
-    DialogScript script;
 };
 
 TEST_F(GrantsIncludedTest, OpensShortWithTheListHidden) {
@@ -111,7 +101,7 @@ TEST_F(GrantsIncludedTest, SingleGrantGrowsAndAnEntryPicksTheGrant) {
     EXPECT_TRUE(Show());
     ExpectSelection(3, 3, trans);
     EXPECT_NE(trans, 0);
-    EXPECT_EQ(view.statusModes, std::vector<int>{2});
+    EXPECT_EQ(view.statuses, std::vector<int>{2});
 }
 
 TEST_F(GrantsIncludedTest, OkWithSingleGrantAndNoEntryDoesNothing) {
@@ -120,7 +110,7 @@ TEST_F(GrantsIncludedTest, OkWithSingleGrantAndNoEntryDoesNothing) {
         Click(Option(d, 1));
         Click(Button(d, 0));
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(view.statusModes.empty());
+        EXPECT_TRUE(view.statuses.empty());
         ExpectSelection(1, 1, session.account.GrantIndex(1, 2));
         // The arrow keys pick an entry too.
         List(d)->setFocus();
@@ -144,7 +134,7 @@ TEST_F(GrantsIncludedTest, DoubleClickPicksAndCloses) {
     });
     EXPECT_TRUE(Show());
     ExpectSelection(2, 2, session.account.GrantIndex(2, 2));
-    EXPECT_EQ(view.statusModes, std::vector<int>{2});
+    EXPECT_EQ(view.statuses, std::vector<int>{2});
 }
 
 TEST_F(GrantsIncludedTest, AllGrantsShrinksBackAndOkKeepsIt) {
@@ -159,7 +149,7 @@ TEST_F(GrantsIncludedTest, AllGrantsShrinksBackAndOkKeepsIt) {
     });
     EXPECT_TRUE(Show());
     EXPECT_EQ(session.account.SelectedGrant, -1);
-    EXPECT_EQ(view.statusModes, std::vector<int>{2});
+    EXPECT_EQ(view.statuses, std::vector<int>{2});
 }
 
 TEST_F(GrantsIncludedTest, CancelEscapeAndTheCloseBoxPutTheSelectionBack) {
@@ -172,7 +162,7 @@ TEST_F(GrantsIncludedTest, CancelEscapeAndTheCloseBoxPutTheSelectionBack) {
     };
     for (const auto& [name, close] : ways) {
         SCOPED_TRACE(name);
-        view.statusModes.clear();
+        view.statuses.clear();
         script.Then([&](QDialog& d) {
             Click(Option(d, 0));
             EXPECT_EQ(session.account.SelectedGrant, -1);
@@ -185,7 +175,7 @@ TEST_F(GrantsIncludedTest, CancelEscapeAndTheCloseBoxPutTheSelectionBack) {
         EXPECT_FALSE(Show());
         ExpectSelection(1, 1, trans);
         // Cancel shows the figures of the selection it puts back.
-        EXPECT_EQ(view.statusModes, std::vector<int>{2});
+        EXPECT_EQ(view.statuses, std::vector<int>{2});
     }
     EXPECT_TRUE(script.leftOpen.empty());
 }

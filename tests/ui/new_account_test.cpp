@@ -29,12 +29,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace vestora {
 namespace {
 
 using testing::Date;
+using testing::MapSettings;
 using testing::Money;
 using testing::Press;
 using testing::ScriptedModals;
@@ -82,7 +81,7 @@ struct MainWindow : ::testing::Test {
     testing::TempDir dir;
     testing::ScriptedPrompt prompt;
     Session session;
-    Settings settings;
+    MapSettings settings;
     std::unique_ptr<windows::OptMain> window;
 };
 

@@ -17,7 +17,6 @@ namespace vestora {
 namespace {
 
 using testing::Date;
-using testing::ShowActive;
 using testing::Type;
 using testing::WorkFileFixture;
 
@@ -46,25 +45,15 @@ std::string& Field(GrantTexts& t, int i) {
     return *fields[i];
 }
 
-struct GrantWindow {
-    explicit GrantWindow(WorkFileFixture& f, int mode, std::int16_t slot = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
-        if (slot) {
-            f.account().CurrentTrans = slot;
-            f.work().CurRecordNo = f.T(slot).RecordNo;
-        }
-        window.Open();
-        ShowActive(window);
-    }
+struct GrantWindow : testing::OpenedForm<windows::OptConditions, WorkFileFixture> {
+    using OpenedForm::OpenedForm;
     void Fill(GrantTexts texts) {
         for (int i = 0; i < 9; ++i) Type(window, kBoxNames[i], QString::fromStdString(Field(texts, i)));
     }
-    QLineEdit* Box(const char* name) { return testing::BoxOf(window, name); }
     QString Lab(const char* name) {
         auto* label = window.findChild<QLabel*>(QString(name) + "Lab");
         return label && label->isVisible() ? label->text() : QString("(hidden)");
     }
-    windows::OptConditions window;
 };
 
 TEST(OptConditionsAdd, ChecksInOrderAndSelectsTheFirstFailingBox) {

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,13 +34,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace vestora {
 namespace {
 
 using testing::AccountBuilder;
 using testing::Date;
+using testing::MapSettings;
 using testing::Money;
 using testing::TaxRates;
 
@@ -484,6 +484,23 @@ TEST_F(OptMainFixture, EnterOnAnEmptyBoxRecomputesNothing) {
     EXPECT_EQ(session.account.CurPrice, Money(20));
     EXPECT_EQ(TextOf("GrossReturn"), gross);
     EXPECT_EQ(Price()->text(), "");
+}
+
+// Keys that type no character edit the box as in any other box: Delete
+// removes the character after the caret and is no refused character.
+TEST_F(OptMainFixture, DeleteEditsThePriceBox) {
+    OpenInMemory(TwoGrants(false));
+    Price()->setFocus();
+    Price()->clear();
+    QTest::keyClicks(Price(), "123");
+    QTest::keyClick(Price(), Qt::Key_Home);
+    QTest::keyClick(Price(), Qt::Key_Delete);
+    EXPECT_EQ(Price()->text(), "23");
+    // Some keyboards send Delete with the DEL character as its text.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QApplication::sendEvent(Price(), &press);
+    EXPECT_EQ(Price()->text(), "3");
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST_F(OptMainFixture, PasteAndDropKeepWhatTypingWouldTake) {

@@ -98,7 +98,7 @@ struct PlanExplorerTest : ::testing::Test {
 
     DateSerial today = Date(6, 1, 2026);
     testing::ScriptedPrompt prompt;
-    testing::RefreshCountingView view;
+    testing::RecordingView view;
     Session session;
     std::unique_ptr<windows::PlanExplorer> window;
 };

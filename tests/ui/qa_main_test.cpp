@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "ui/dialog_script.h"
 #include "widgets/print_box.h"
+#include "windows/transaction_form.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,12 +39,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 
 namespace vestora {
 namespace {
 
 using testing::Date;
+using testing::MapSettings;
 using testing::ScriptedModals;
 
 using testing::MapSettings;
@@ -387,6 +387,24 @@ TEST_F(QAMainFixture, AnAccountGivenUpThroughTheSeamBringsBackTheShortList) {
     EXPECT_FALSE(window->FullListShown());
     session.view().EnableAccountCommands();
     EXPECT_EQ(List()->count(), 50);
+}
+
+// The Help button of a transaction window opens the window's topic under the
+// task window too, where no menu window was ever made.
+TEST(QAMainHelp, ATransactionWindowsHelpButtonOpensItsTopic) {
+    windows::SetHelpOpener(nullptr);
+    help::HelpSystem help;
+    testing::ScriptedPrompt prompt;
+    testing::TempDir workDir;
+    Session session(prompt);
+    session.SetToday(Date(6, 1, 1996));
+    session.work.WorkFileDir = workDir.path().string();
+    MapSettings settings;
+    windows::QAMain window(session, settings);
+    windows::OpenHelpTopic(604, &window);  // what the window's Help button does
+    ASSERT_NE(help.Window(), nullptr);
+    EXPECT_EQ(help.Window()->CurrentTopic(), 604);
+    help.Quit();
 }
 
 TEST_F(QAMainFixture, F1OnTheButtonsShowsTheirTopics) {

@@ -21,7 +21,6 @@ namespace {
 
 using testing::Control;
 using testing::Date;
-using testing::DialogScript;
 using testing::Money;
 
 // One grant vested at once, a tax record from 01/01/1995, the price 100.00
@@ -41,13 +40,11 @@ Account PricedAccount() {
     return a;
 }
 
-struct SelectDateTest : ::testing::Test {
-    SelectDateTest() : session(prompt) {
+struct SelectDateTest : testing::DialogTest {
+    SelectDateTest() {
         session.account = PricedAccount();
         session.SetToday(Date(3, 7, 1994));
-        session.SetView(&view);
     }
-    ~SelectDateTest() override { EXPECT_TRUE(prompt.ScriptDone()); }
 
     static QLineEdit* Box(QDialog& d) { return Control<QLineEdit>(d, "SelectedDate"); }
     static void ChooseSelect(QDialog& d) {
@@ -59,11 +56,6 @@ struct SelectDateTest : ::testing::Test {
     static std::string Text(QDialog& d) { return Box(d)->text().toStdString(); }
 
     bool Show() { return windows::ShowSelectDate(session, nullptr); }
-
-    testing::ScriptedPrompt prompt;
-    testing::RefreshCountingView view;
-    Session session;
-    DialogScript script;
 };
 
 TEST_F(SelectDateTest, OpensWithTodayAndTheEntryDisabled) {
@@ -103,7 +95,7 @@ TEST_F(SelectDateTest, OpensWithTodayAndTheEntryDisabled) {
     });
     EXPECT_FALSE(Show());
     EXPECT_EQ(session.account.SelectedDate, Date(5, 5, 1990));
-    EXPECT_TRUE(view.statusModes.empty());
+    EXPECT_TRUE(view.statuses.empty());
 }
 
 TEST_F(SelectDateTest, KeypadAndPageKeysStepTheShownDate) {
@@ -221,7 +213,7 @@ TEST_F(SelectDateTest, OkWithAnInvalidDateShowsTheMessageAndStays) {
     ASSERT_EQ(prompt.shown.size(), 1u);  // once: leaving the box for OK asks nothing more
     EXPECT_EQ(prompt.shown[0].text, "This date is invalid:  Month");
     EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
-    EXPECT_TRUE(view.statusModes.empty());
+    EXPECT_TRUE(view.statuses.empty());
 }
 
 TEST_F(SelectDateTest, OkBringsTheRatesAndThePriceUpToDateAsTheCoreDoes) {
@@ -229,7 +221,7 @@ TEST_F(SelectDateTest, OkBringsTheRatesAndThePriceUpToDateAsTheCoreDoes) {
         SCOPED_TRACE(filled ? "price box filled" : "price box empty");
         session.account = PricedAccount();
         view.priceBoxFilled = filled;
-        view.statusModes.clear();
+        view.statuses.clear();
         // The same OK, made by the core on a copy of the account.
         testing::ScriptedPrompt quiet;
         Session reference(quiet);
@@ -253,7 +245,7 @@ TEST_F(SelectDateTest, OkBringsTheRatesAndThePriceUpToDateAsTheCoreDoes) {
         EXPECT_NE(a.CurTaxTrans, 0);
         EXPECT_EQ(a.CurrentRates.FedWithheld, reference.account.CurrentRates.FedWithheld);
         EXPECT_EQ(filled, a.CurPrice != Money(100));
-        EXPECT_EQ(view.statusModes, std::vector<int>{2});
+        EXPECT_EQ(view.statuses, std::vector<int>{2});
     }
 }
 
@@ -327,7 +319,7 @@ TEST_F(SelectDateTest, CancelEscapeAndTheCloseBoxRestoreTheDate) {
         EXPECT_FALSE(Show());
         EXPECT_EQ(session.account.SelectedDate, Date(5, 5, 1990));
         EXPECT_EQ(session.account.SelectedDateText, "05/05/1990");
-        EXPECT_TRUE(view.statusModes.empty());
+        EXPECT_TRUE(view.statuses.empty());
     }
 }
 

@@ -21,7 +21,6 @@ namespace {
 using testing::Click;
 using testing::Control;
 using testing::Date;
-using testing::DialogScript;
 using testing::Money;
 
 // The price 100.00 known on 01/01/1994; the selected date a year later.
@@ -39,12 +38,8 @@ Account PricedAccount(float growth) {
     return a;
 }
 
-struct SetGrowthTest : ::testing::Test {
-    SetGrowthTest() : session(prompt) {
-        session.account = PricedAccount(0);
-        session.SetView(&view);
-    }
-    ~SetGrowthTest() override { EXPECT_TRUE(prompt.ScriptDone()); }
+struct SetGrowthTest : testing::DialogTest {
+    SetGrowthTest() { session.account = PricedAccount(0); }
 
     static QLineEdit* Box(QDialog& d) { return Control<QLineEdit>(d, "GrowthRate"); }
     static QAbstractButton* Ok(QDialog& d) { return Control<QAbstractButton>(d, "Button0"); }
@@ -53,11 +48,6 @@ struct SetGrowthTest : ::testing::Test {
         QTest::keyClicks(Box(d), text);
     }
     bool Show() { return windows::ShowSetGrowth(session, nullptr); }
-
-    testing::ScriptedPrompt prompt;
-    testing::RefreshCountingView view;
-    Session session;
-    DialogScript script;
 };
 
 TEST_F(SetGrowthTest, OpensWithTheRateInPercent) {
@@ -137,7 +127,7 @@ TEST_F(SetGrowthTest, OkSetsTheRateAndProjectsAsTheCoreDoes) {
         SCOPED_TRACE(menus ? "menu-and-button window" : "task-statement window");
         session.account = PricedAccount(0);
         session.startup.MenusActive = menus;
-        view.statusModes.clear();
+        view.statuses.clear();
         testing::ScriptedPrompt quiet;
         Session reference(quiet);
         reference.account = PricedAccount(0);
@@ -152,7 +142,7 @@ TEST_F(SetGrowthTest, OkSetsTheRateAndProjectsAsTheCoreDoes) {
         EXPECT_EQ(session.account.GrowthRate, reference.account.GrowthRate);
         EXPECT_EQ(session.account.CurPrice, reference.account.CurPrice);
         EXPECT_NE(session.account.CurPrice, Money(100));
-        EXPECT_EQ(view.statusModes, menus ? std::vector<int>{2} : std::vector<int>{});
+        EXPECT_EQ(view.statuses, menus ? std::vector<int>{2} : std::vector<int>{});
     }
 }
 
@@ -207,7 +197,7 @@ TEST_F(SetGrowthTest, OkRefusesMinusOneHundredAndStays) {
               "Cannot have a negative growth rate greater than or equal to 100%.\r-100%");
     EXPECT_EQ(session.account.GrowthRate, 0);
     EXPECT_EQ(session.account.CurPrice, Money(100));
-    EXPECT_TRUE(view.statusModes.empty());
+    EXPECT_TRUE(view.statuses.empty());
 }
 
 TEST_F(SetGrowthTest, LeavingTheBoxChecksItExceptForCancel) {

@@ -5,6 +5,7 @@
 #include "help/help.h"
 #include "support/account_builder.h"
 #include "support/form_driver.h"
+#include "support/recording_view.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -20,11 +21,6 @@ using testing::Date;
 using testing::ShowActive;
 using testing::Type;
 using testing::WorkFileFixture;
-
-struct CountingView : NoMainView {
-    void ShowStatus(int mode) override { statuses.push_back(mode); }
-    std::vector<int> statuses;
-};
 
 struct SplitWindow : testing::OpenedForm<windows::StockSplit, WorkFileFixture> {
     using OpenedForm::OpenedForm;
@@ -87,7 +83,7 @@ TEST(StockSplitAdd, StoresWhatTheCoresAddStoresAndBlanksTheMainWindow) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         WorkFileFixture f, expected;
-        CountingView view;
+        testing::RecordingView view;
         f.session.SetView(&view);
         SplitWindow w(f, ModeNew);
         Type(w.window, "SplitDate", "1/15/2024");
@@ -247,7 +243,7 @@ TEST(StockSplitReadOnly, DeleteAndViewGreyTheTypesAndRefuseTyping) {
 
 TEST(StockSplitDelete, LeavesWhatTheRecheckNeedsAndBlanksTheMainWindow) {
     WorkFileFixture f;
-    CountingView view;
+    testing::RecordingView view;
     f.session.SetView(&view);
     const std::int16_t slot = SplitOf(f, Date(1, 1, 2021), 1, 3);
     SplitWindow w(f, ModeDelete, slot);

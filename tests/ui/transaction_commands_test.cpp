@@ -4,6 +4,7 @@
 
 #include "support/account_builder.h"
 #include "support/form_driver.h"
+#include "support/recording_view.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -20,11 +21,6 @@ using testing::Date;
 using testing::ScriptedModals;
 using testing::WorkFileFixture;
 
-struct CountingView : NoMainView {
-    void ShowStatus(int mode) override { statuses.push_back(mode); }
-    std::vector<int> statuses;
-};
-
 struct Commands : WorkFileFixture {
     Commands() : commands(session, nullptr) {
         session.SetView(&view);
@@ -36,7 +32,7 @@ struct Commands : WorkFileFixture {
         });
     }
     ~Commands() { session.SetView(nullptr); }
-    CountingView view;
+    testing::RecordingView view;
     app::TransactionCommands commands;
     int dateFinds = 0;
     bool dateFindOk = true;

@@ -4,6 +4,7 @@
 
 #include "support/account_builder.h"
 #include "support/form_driver.h"
+#include "support/recording_view.h"
 #include "support/work_file_fixture.h"
 
 #include <QApplication>
@@ -287,15 +288,10 @@ TEST(TransactionFormHelp, ControlsCarryTheirTopics) {
 }
 
 // The main window's refreshes, counted.
-struct CountingView : NoMainView {
-    void ShowStatus(int mode) override { statuses.push_back(mode); }
-    std::vector<int> statuses;
-};
-
 TEST(ShowTransactionForm, OpensOnTheTransactionThenRefreshesTheMainWindow) {
     Account2 f;
     const std::int16_t second = f.Grant(Date(1, 1, 2022));
-    CountingView view;
+    testing::RecordingView view;
     f.session.SetView(&view);
     f.session.forms.FormMode = ModeDelete;
     testing::ScriptedModals modals;
