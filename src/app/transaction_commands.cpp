@@ -106,17 +106,7 @@ void TransactionCommands::ViewGrantStatus() {
 
 void TransactionCommands::ViewInForce(int kind) {
     Guarded(session_, [&] {
-        Account& a = session_.account;
-        session_.forms.FormMode = ModeSelect;
-        session_.forms.FormCancelled = false;
-        // The record in force at the date shown, whatever the figures last used.
-        ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
-        const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
-        if (slot == 0) {
-            ShowMessage(session_, kind == TransKind::Tax ? 11 : 12, Style::Exclamation);
-            return;
-        }
-        ShowKind(kind);
+        if (OpenInForceView(session_, kind)) ShowKind(kind);
     });
 }
 

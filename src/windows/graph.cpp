@@ -1,11 +1,13 @@
 #include "windows/graph.h"
 
+
 #include "app/print_page.h"
 #include "app/run_modal.h"
 #include "model/captions.h"
 #include "model/messages.h"
 #include "reports/graph.h"
 #include "session.h"
+#include "storage/file_names.h"
 #include "widgets/graph_view.h"
 
 #include <QApplication>
@@ -250,9 +252,7 @@ private:
         const bool asSvg = name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
                            (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
                             dialog.selectedNameFilter() == svg);
-        if (!name.contains(QLatin1Char('.'), Qt::CaseSensitive) ||
-            name.lastIndexOf(QLatin1Char('.')) < name.lastIndexOf(QLatin1Char('/')))
-            name += asSvg ? QStringLiteral(".svg") : QStringLiteral(".png");
+        name = QString::fromStdString(WithDefaultExtension(name.toStdString(), asSvg ? ".svg" : ".png"));
         try {
             if (!(asSvg ? WriteSvg(name) : WritePng(name)))
                 ShowMessage(session_, kMsgNotValidFile, Style::Exclamation,

@@ -5,8 +5,10 @@
 #include "planning/goal_seek.h"
 #include "planning/price_grid.h"
 #include "planning/vesting_calendar.h"
+#include "storage/file_names.h"
 
 #include "windows/plan_explorer.h"
+
 
 #include "ui_plan_explorer.h"
 
@@ -88,7 +90,7 @@ public:
         FileDialogRequest ics = request;
         ics.filter = "*.ics";
         std::optional<std::string> name = dialog_.Ask(ics);
-        if (name && name->substr(name->rfind('/') + 1).find('.') == std::string::npos) *name += ".ics";
+        if (name) *name = WithDefaultExtension(*name, ".ics");
         return name;
     }
 
@@ -447,15 +449,7 @@ void PlanExplorer::ShowGrid() {
     SetHeaders(table, columns);
     table->setRowCount(static_cast<int>(Grid().Rows.size()));
 
-    std::int64_t low = 0, high = 0;
-    bool any = false;
-    for (const GridRow& row : Grid().Rows)
-        for (const Returns& cell : row.Cells) {
-            const std::int64_t net = cell.NetReturn.raw();
-            low = any ? std::min(low, net) : net;
-            high = any ? std::max(high, net) : net;
-            any = true;
-        }
+    const std::optional<NetReturnRange> range = NetReturnsOf(Grid());
     const QColor base = palette().color(QPalette::Base);
     const int first = Grid().StepColumns ? 3 : 2;
     for (int r2 = 0; r2 < table->rowCount(); ++r2) {
@@ -466,8 +460,7 @@ void PlanExplorer::ShowGrid() {
         if (Grid().StepColumns) table->setItem(r2, 2, FigureItem(Text(FormatPrice(row.BasePrice))));
         for (std::size_t k = 0; k < row.Cells.size(); ++k) {
             const Returns& cell = row.Cells[k];
-            const double share =
-                high == low ? 0.5 : static_cast<double>(cell.NetReturn.raw() - low) / static_cast<double>(high - low);
+            const double share = ShareOfRange(*range, cell.NetReturn);
             QTableWidgetItem* item = FigureItem(Amount(cell.NetReturn));
             item->setData(kShadeRole, share);
             item->setBackground(Shade(base, share));
@@ -481,9 +474,9 @@ void PlanExplorer::ShowGrid() {
             table->setItem(r2, first + static_cast<int>(k), item);
         }
     }
-    ui_->GridLegend->setText(any ? tr("Shaded from the lowest net return (%1, unshaded) to the highest (%2, darkest).")
-                                       .arg(Amount(Currency::FromRaw(low)), Amount(Currency::FromRaw(high)))
-                                 : QString());
+    ui_->GridLegend->setText(range ? tr("Shaded from the lowest net return (%1, unshaded) to the highest (%2, darkest).")
+                                         .arg(Amount(range->Low), Amount(range->High))
+                                   : QString());
 }
 
 void PlanExplorer::ExportGrid() {

@@ -1,6 +1,7 @@
 #include "forms/transaction_window.h"
 
 #include "calc/calc_support.h"
+#include "calc/returns.h"
 #include "model/account.h"
 #include "model/captions.h"
 #include "model/messages.h"
@@ -170,6 +171,17 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
     session.work.CurRecordNo = savedRecord;
     session.account.CurrentTrans = savedTrans;
     forms.BrowsableKinds = savedKinds;
+}
+
+bool OpenInForceView(Session& session, int kind) {
+    Account& a = session.account;
+    session.forms.FormMode = ModeSelect;
+    session.forms.FormCancelled = false;
+    ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
+    const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
+    if (slot != 0) return true;
+    ShowMessage(session, kind == TransKind::Tax ? 11 : 12, Style::Exclamation);
+    return false;
 }
 
 }  // namespace vestora

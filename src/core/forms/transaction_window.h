@@ -84,6 +84,12 @@ ButtonArrangement ArrangeButtons(int mode, const std::string& addCaption);
 // (message 36, a warning).
 void ShowReadOnlyNotice(Session& session);
 
+// View Tax Info and View Broker Info (kind Tax or Broker): FormMode becomes
+// ModeSelect and the records in force at SelectedDate become the account's,
+// whatever the figures last used. True when a record of kind is in force, to
+// be shown; otherwise message 11 (tax) or 12 (broker) has been shown.
+bool OpenInForceView(Session& session, int kind);
+
 // What a transaction window shows or changes: a slot of the account, and the
 // work-file record (for a recorded price, the record alone: its slot is 0).
 struct FoundTransaction {

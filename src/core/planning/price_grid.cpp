@@ -6,6 +6,7 @@
 #include "planning/vesting_calendar.h"
 #include "reports/report_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vestora {
@@ -76,6 +77,22 @@ std::string GridCsv(const PriceGrid& grid) {
         out += line.str();
     }
     return out;
+}
+
+std::optional<NetReturnRange> NetReturnsOf(const PriceGrid& grid) {
+    std::optional<NetReturnRange> range;
+    for (const GridRow& row : grid.Rows)
+        for (const Returns& cell : row.Cells) {
+            if (!range) range = NetReturnRange{cell.NetReturn, cell.NetReturn};
+            range->Low = std::min(range->Low, cell.NetReturn);
+            range->High = std::max(range->High, cell.NetReturn);
+        }
+    return range;
+}
+
+double ShareOfRange(const NetReturnRange& range, Currency net) {
+    if (range.High == range.Low) return 0.5;
+    return static_cast<double>(net.raw() - range.Low.raw()) / static_cast<double>(range.High.raw() - range.Low.raw());
 }
 
 }  // namespace vestora

@@ -11,6 +11,7 @@
 #include "model/values.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ struct PriceGrid {
     std::vector<std::string> ColumnTitles;  // a price, or a step such as "+10%"
     std::vector<GridRow> Rows;
 };
+
+// The lowest and highest net return of the grid's cells (none without cells).
+struct NetReturnRange {
+    Currency Low;
+    Currency High;
+};
+std::optional<NetReturnRange> NetReturnsOf(const PriceGrid& grid);
+// Where net lies from the lowest (0) to the highest (1); 0.5 when all cells are equal.
+double ShareOfRange(const NetReturnRange& range, Currency net);
 
 // Only reads the account. Throws CalcError.
 PriceGrid ComputeGrid(const Account& account, const GridRequest& request, DateSerial today);

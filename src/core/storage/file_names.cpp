@@ -33,6 +33,12 @@ std::string FileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string WithDefaultExtension(std::string_view path, std::string_view extension) {
+    std::string out(path);
+    if (FileNameOf(path).find('.') == std::string::npos) out += extension;
+    return out;
+}
+
 std::string StripExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::string(name);

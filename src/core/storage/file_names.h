@@ -29,6 +29,10 @@ GivenName ParseGivenName(std::string_view text, std::string_view startDir,
 // The part of path after its last "/" (the whole path when it has none).
 std::string FileNameOf(std::string_view path);
 
+// path with extension appended when its name part holds no "." (a name
+// typed without one takes the kind the dialog asked for).
+std::string WithDefaultExtension(std::string_view path, std::string_view extension);
+
 // The name up to its last "." (the whole name when it has none). A "." that
 // begins the name (a hidden file's) starts no extension: ".kvt" stays ".kvt",
 // ".x.kvt" gives ".x".

@@ -96,6 +96,29 @@ TEST(FindTransOfKind, NoneOfTheKindGivesItsMessage) {
     EXPECT_EQ(empty.prompt.shown.at(0).text, "No grant information included.");
 }
 
+TEST(OpenInForceView, TheRecordInForceAtTheSelectedDateOrItsMessage) {
+    WorkFileFixture f;
+    f.Grant(40000);
+    const std::int16_t tax = f.Tax(40100);
+    Account& a = f.account();
+    a.CurTaxTrans = 0;  // the figures last used none
+    a.SelectedDate = 40200;
+    f.session.forms.FormMode = ModeNew;
+    EXPECT_TRUE(OpenInForceView(f.session, TransKind::Tax));
+    EXPECT_EQ(a.CurTaxTrans, tax);
+    EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
+    EXPECT_TRUE(f.prompt.shown.empty());
+
+    f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
+    EXPECT_FALSE(OpenInForceView(f.session, TransKind::Broker));
+    a.SelectedDate = 40050;  // before the tax record
+    EXPECT_FALSE(OpenInForceView(f.session, TransKind::Tax));
+    ASSERT_EQ(f.prompt.shown.size(), 2u);
+    EXPECT_EQ(f.prompt.shown[0].text, "No broker information included.");
+    EXPECT_EQ(f.prompt.shown[1].text, "No tax information included.");
+    EXPECT_EQ(f.prompt.shown[1].style, Style::Exclamation);
+}
+
 TEST(FindTransOfKind, RecordedPricesAreFoundByRecord) {
     WorkFileFixture f;
     f.Grant(40000);

@@ -148,3 +148,31 @@ TEST(GridCsv, OneTitleLineThenTheNetReturnsOfEachRow) {
 
 }  // namespace
 }  // namespace vestora
+
+namespace vestora {
+namespace {
+
+TEST(NetReturnsOf, TheLowestAndHighestCellAndWhereEachLies) {
+    EXPECT_FALSE(NetReturnsOf(PriceGrid{}).has_value()) << "no cells, no range";
+    PriceGrid grid;
+    for (const std::vector<double>& nets : {std::vector<double>{-50, 100}, std::vector<double>{250, 0}}) {
+        GridRow row;
+        for (double n : nets) {
+            Returns cell;
+            cell.NetReturn = testing::Money(n);
+            row.Cells.push_back(cell);
+        }
+        grid.Rows.push_back(row);
+    }
+    const std::optional<NetReturnRange> range = NetReturnsOf(grid);
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(range->Low, testing::Money(-50));
+    EXPECT_EQ(range->High, testing::Money(250));
+    EXPECT_DOUBLE_EQ(ShareOfRange(*range, testing::Money(-50)), 0.0);
+    EXPECT_DOUBLE_EQ(ShareOfRange(*range, testing::Money(100)), 0.5);
+    EXPECT_DOUBLE_EQ(ShareOfRange(*range, testing::Money(250)), 1.0);
+    EXPECT_DOUBLE_EQ(ShareOfRange({testing::Money(7), testing::Money(7)}, testing::Money(7)), 0.5) << "all equal";
+}
+
+}  // namespace
+}  // namespace vestora

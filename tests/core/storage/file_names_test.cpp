@@ -67,6 +67,18 @@ TEST(FileNameOf, TheTextAfterTheLastSlash) {
     for (const auto& [path, name] : rows) EXPECT_EQ(FileNameOf(path), name) << path;
 }
 
+TEST(WithDefaultExtension, OnlyANameWithoutAFullStopTakesIt) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"/home/ann/plan", "/home/ann/plan.ics"},
+        {"/home/ann/plan.ics", "/home/ann/plan.ics"},
+        {"/home/ann/plan.txt", "/home/ann/plan.txt"},
+        {"/home/a.b/plan", "/home/a.b/plan.ics"},  // a full stop in a folder is none of the name's
+        {"/home/ann/.plan", "/home/ann/.plan"},
+        {"plan", "plan.ics"},
+    };
+    for (const auto& [path, shown] : rows) EXPECT_EQ(WithDefaultExtension(path, ".ics"), shown) << path;
+}
+
 TEST(CheckFileName, MessagesByOperation) {
     TempDir dir;
     { std::ofstream(dir / "there.kvt") << "x"; }
