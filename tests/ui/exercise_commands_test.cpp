@@ -128,7 +128,8 @@ TEST(ExerciseAddCommand, OpensALaterExerciseOfTheGrantForAdjusting) {
         std::int32_t laterExercised;
         CurrentStateTexts expected;
     } cases[] = {
-        {"more vested than exercised", 700, {"Adjust This Transaction?", "Do you need to adjust this transaction?"}},
+        {"more vested than exercised", 700,
+         {"Adjust This Transaction?", "Do you need to adjust this transaction?", "", "", "", ""}},
         {"as many vested as exercised", 750,
          {"Adjust This Transaction", "This transaction now shows a discrepancy which you must fix.",
           "Options currently vested:", "750", "&Options exercised in this transaction:", "750"}},

@@ -375,7 +375,9 @@ TEST(OptExerciseRecorded, EachModeShowsTheExerciseWithItsButtons) {
         EXPECT_FALSE(w.Shown("GrantSelect"));
         EXPECT_FALSE(w.Shown("WhatifCheck"));
         EXPECT_EQ(w.Shown("InfoLabel"), c.info != nullptr);
-        if (c.info) EXPECT_EQ(w.Text("InfoLabel"), c.info);
+        if (c.info) {
+            EXPECT_EQ(w.Text("InfoLabel"), c.info);
+        }
         EXPECT_EQ(w.Shown("NumToExer"), c.boxes);
         const QString exercised = c.boxes ? w.Box("NumToExer")->text() : w.Text("NumToExerLab");
         const QString date = c.boxes ? w.Box("ExerDate")->text() : w.Text("ExerDateLab");

@@ -180,7 +180,9 @@ TEST_F(SummaryWindowTest, OpensWithAllGrantsForAllYears) {
         for (const Shown& b : buttons) {
             QPushButton* button = Find<QPushButton>(w, b.name);
             EXPECT_EQ(button->isVisible(), b.visible) << b.name;
-            if (b.caption) EXPECT_EQ(button->text(), b.caption) << b.name;
+            if (b.caption) {
+                EXPECT_EQ(button->text(), b.caption) << b.name;
+            }
             EXPECT_EQ(button->property("helpTopic").toInt(), b.topic) << b.name;
         }
         EXPECT_TRUE(Find<QPushButton>(w, "Button7")->isDefault());

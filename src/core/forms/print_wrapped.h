@@ -44,8 +44,8 @@ struct PrintedLine {
 struct PrintBox {
     double InnerWidth = 0;
     double CurrentY = 0;
-    TextStyle Style;
-    std::vector<PrintedLine> Lines;
+    TextStyle Style = {};
+    std::vector<PrintedLine> Lines = {};
 
     void MoveDown(double distance) { CurrentY += distance; }
     // Prints one line at the drawing position and moves the position below it;

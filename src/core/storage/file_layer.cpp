@@ -315,7 +315,10 @@ int PosixFileSystem::SetAccess(FileHandle file, const FileStatus& like) {
     // Owner and group first: a change of owner may clear mode bits. Only the
     // superuser may give a file away, and a user only a group of their own;
     // what may not be given stays the user's.
-    if (::fchown(file, like.owner, like.group) < 0) (void)::fchown(file, static_cast<uid_t>(-1), like.group);
+    if (::fchown(file, like.owner, like.group) < 0 &&
+        ::fchown(file, static_cast<uid_t>(-1), like.group) < 0) {
+        // Neither could be given: the file stays the user's, in their group.
+    }
     return ::fchmod(file, static_cast<mode_t>(like.mode & 0777)) < 0 ? errno : 0;
 }
 

@@ -324,7 +324,9 @@ TEST(ComputeReturns, TheFiguresOnlyReadTheAccount) {
     // Rates found for another date give the figures under those rates: here
     // none, so neither tax nor broker fee.
     const RatesInForce none = SelectRatesAt(a, kGrantDate - 1);
-    EXPECT_EQ(none, RatesInForce{.Rates = {.RatesDate = kAt}});
+    RatesInForce noRates;
+    noRates.Rates.RatesDate = kAt;
+    EXPECT_EQ(none, noRates);
     const Returns untaxed = ComputeReturns(a, none, 1, 1, Money(15), kAt);
     EXPECT_EQ(untaxed.TotalWithholding, Money(0));
     EXPECT_EQ(untaxed.NetReturn, Money(1000));

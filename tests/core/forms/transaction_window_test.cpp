@@ -179,8 +179,8 @@ TEST(NextOfKind, RecordedPricesMoveTheRecordNotTheTransaction) {
 struct ScriptedBrowse {
     Session& session;
     std::vector<int> steps;  // +1 Next, -1 Prev, 0 Exit, 2 closed otherwise
-    std::vector<std::int32_t> shownRecords;
-    std::vector<int> shownKinds;
+    std::vector<std::int32_t> shownRecords = {};
+    std::vector<int> shownKinds = {};
 
     void operator()(int kind) {
         shownKinds.push_back(kind);

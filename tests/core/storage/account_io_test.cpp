@@ -1493,8 +1493,9 @@ TEST(AccountIoTest, OpeningThatRunsOutOfMemoryLeavesTheSessionAsItWas) {
             EXPECT_TRUE(before.Same(env));
             // The backup's own temporary file is the replacing routine's to
             // remove; the opening's files are all closed.
-            if (n < 5 || n > 4 + backupSteps)
+            if (n < 5 || n > 4 + backupSteps) {
                 EXPECT_EQ(env.log.opened - opened, env.log.closed - closed) << "a file was left open";
+            }
 
             // The session goes on: the same file opens at the next try.
             env.faulty.Reset();
