@@ -1,10 +1,15 @@
+#include "app/program_switches.h"
 #include "app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // --help and --version are answered before the GUI application, which
+    // needs a display.
+    if (const std::optional<int> answered = vestora::app::AnswerInformationSwitches(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vestora"));
+    vestora::app::SetProgramIdentity();
     QStringList arguments = app.arguments();
     arguments.removeFirst();
     vestora::app::IniSettings settings;

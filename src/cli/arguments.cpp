@@ -184,6 +184,10 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string
             a.help = true;
             return a;
         }
+        if (!optionsEnded && arg == "--version") {
+            a.version = true;
+            return a;
+        }
         if (!optionsEnded && arg.size() > 2 && arg.starts_with("--")) {
             const std::size_t eq = arg.find('=');
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
@@ -234,6 +238,7 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string
 
 const char* UsageText() {
     return "usage: vestora-cli [--today MM/DD/YYYY] COMMAND FILE [OPTIONS]\n"
+           "       vestora-cli --help | --version\n"
            "\n"
            "commands:\n"
            "  status FILE [--growth PCT] [--price P] [--date D] [--grant all|N]...\n"

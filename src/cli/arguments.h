@@ -24,6 +24,7 @@ struct Option {
 
 struct Arguments {
     bool help = false;
+    bool version = false;
     std::optional<std::string> today;  // as typed
     Command command = Command::Status;
     std::string file;

@@ -12,6 +12,7 @@
 #include "session.h"
 #include "startup_rules.h"
 #include "terminal_prompt.h"
+#include "vestora_version.h"
 
 #include <cstdlib>
 #include <exception>
@@ -60,6 +61,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     const Arguments& a = std::get<Arguments>(parsed);
     if (a.help) {
         std::fputs(UsageText(), out);
+        return kExitOk;
+    }
+    if (a.version) {
+        std::fprintf(out, "vestora-cli %s\n", kVersion);
         return kExitOk;
     }
 

@@ -53,6 +53,7 @@ TEST(ParseArguments, CommandsFilesAndOptionsInOrder) {
     ASSERT_TRUE(std::holds_alternative<Arguments>(dashed));
     EXPECT_EQ(std::get<Arguments>(dashed).file, "-odd.kvt");
     EXPECT_TRUE(std::get<Arguments>(Parse({"--help"})).help);
+    EXPECT_TRUE(std::get<Arguments>(Parse({"--version"})).version);
 }
 
 TEST(ParseArguments, UsageErrors) {
