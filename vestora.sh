@@ -3,9 +3,10 @@
 #   bash vestora.sh run [FILE]   install what is missing, build, start the program on FILE
 #                                (on the sample account SAMPLDAT.KVT when none is given)
 #   bash vestora.sh test         install what is missing, build, run every test, replay
-#                                the account reader's and the figures' corpora under the
-#                                sanitizers, fuzz the reader for a minute and the
-#                                figures for 45 seconds
+#                                the account reader's, the figures' and the command
+#                                line's corpora under the sanitizers, fuzz the reader for
+#                                a minute, the figures for 45 seconds and the command
+#                                line for 30
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -35,7 +36,7 @@ build() {
     cmake --build build -j "$(jobs)"
 }
 
-# The seed corpora of the account reader and of the figures replayed under
+# The seed corpora of the account reader, the figures and the command line replayed under
 # g++'s AddressSanitizer and UndefinedBehaviorSanitizer (with
 # float-cast-overflow), in build-asan.
 sanitizer_replay() {
@@ -44,30 +45,38 @@ sanitizer_replay() {
     ctest --test-dir build-asan --output-on-failure
 }
 
-# The account reader fuzzed for a minute and the figures for 45 seconds with
-# clang-14's libFuzzer under the same sanitizers, in build-fuzz. Each runs on
-# a copy of its seed corpus, so the committed corpora never grow; a failing
-# input lands in build-fuzz/artifacts/ (the reader's) or
-# build-fuzz/figures-artifacts/ (the figures').
+# The account reader fuzzed for a minute, the figures for 45 seconds and the
+# tool's command line for 30 with clang-14's libFuzzer under the same
+# sanitizers, in build-fuzz. Each runs on a copy of its seed corpus, so the
+# committed corpora never grow; a failing input lands in build-fuzz/artifacts/
+# (the reader's), build-fuzz/figures-artifacts/ or build-fuzz/cli-artifacts/.
 fuzz_targets() {
     cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVESTORA_FUZZ=ON \
           -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build-fuzz -j "$(jobs)" --target account_reader_fuzz figures_fuzz
-    if [ "$(jobs)" -lt 2 ]; then
+    cmake --build build-fuzz -j "$(jobs)" --target account_reader_fuzz figures_fuzz cli_arguments_fuzz
+    if [ "$(jobs)" -lt 3 ]; then
         fuzz_one account_reader_fuzz tests/fuzz/corpus corpus artifacts 60
         fuzz_one figures_fuzz tests/fuzz/figures_corpus figures-corpus figures-artifacts 45
+        fuzz_one cli_arguments_fuzz tests/fuzz/cli_corpus cli-corpus cli-artifacts 30
         return
     fi
-    # With a second processor the two run side by side, the figures' output
-    # kept in build-fuzz/figures_fuzz.log and its end shown afterwards.
-    local status=0 figures
+    # With three processors the three run side by side, the figures' and the
+    # command line's output kept in build-fuzz/*_fuzz.log and their ends
+    # shown afterwards.
+    local status=0 figures cli
     fuzz_one figures_fuzz tests/fuzz/figures_corpus figures-corpus figures-artifacts 45 \
         >build-fuzz/figures_fuzz.log 2>&1 &
     figures=$!
+    fuzz_one cli_arguments_fuzz tests/fuzz/cli_corpus cli-corpus cli-artifacts 30 \
+        >build-fuzz/cli_arguments_fuzz.log 2>&1 &
+    cli=$!
     fuzz_one account_reader_fuzz tests/fuzz/corpus corpus artifacts 60 || status=$?
     wait "$figures" || status=$?
-    echo "---- figures_fuzz, the end of build-fuzz/figures_fuzz.log ----"
-    tail -n 40 build-fuzz/figures_fuzz.log
+    wait "$cli" || status=$?
+    for log in figures_fuzz cli_arguments_fuzz; do
+        echo "---- the end of build-fuzz/$log.log ----"
+        tail -n 40 "build-fuzz/$log.log"
+    done
     return "$status"
 }
 

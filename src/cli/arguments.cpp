@@ -2,7 +2,10 @@
 
 #include "forms/exercise_entries.h"
 #include "forms/main_figures.h"
+#include "forms/exercise_plan.h"
 #include "forms/small_dialogs.h"
+#include "calc/calc_support.h"
+#include "model/values.h"
 #include "plan_commands.h"
 
 #include <algorithm>
@@ -97,6 +100,27 @@ std::optional<UsageError> CheckValue(Command command, const Option& o) {
                          o.name == "exercise" || o.name == "sell";
     if (numeric && !IsWholeNumber(o.value, o.name == "growth"))
         return UsageError{opt + " takes a number, not " + o.value};
+    return std::nullopt;
+}
+
+// A number the command could not hold once read (a price beyond Currency, a
+// count beyond a whole number, a rate beyond a float) is the command line's
+// fault, said before any file is touched.
+std::optional<UsageError> CheckSize(const Option& o) {
+    const auto read = [&]() {
+        if (o.name == "price" || o.name == "fmv" || o.name == "target") {
+            (void)MoneyFromText(o.value);
+        } else if (o.name == "exercise" || o.name == "sell") {
+            (void)CountFromText(o.value);
+        } else if (o.name == "step" || o.name == "growth") {
+            (void)calc::ToSingle(LeadingNumber(o.value) / 100);
+        }
+    };
+    try {
+        read();
+    } catch (const CalcError&) {
+        return UsageError{"--" + o.name + " is too large: " + o.value};
+    }
     return std::nullopt;
 }
 
@@ -209,6 +233,7 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string
             Option o{name, {}};
             if (auto e = takeValue(arg, eq, o.value)) return *e;
             if (auto e = CheckValue(entry->command, o)) return *e;
+            if (auto e = CheckSize(o)) return *e;
             a.options.push_back(std::move(o));
             continue;
         }

@@ -55,7 +55,9 @@ struct WorkFileGuard {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, int in) {
+namespace {
+
+int Run(const std::vector<std::string>& args, FileSystem* files, std::FILE* out, std::FILE* err, int in) {
     auto parsed = ParseArguments(args);
     if (const UsageError* e = std::get_if<UsageError>(&parsed)) return UsageFailure(err, e->message);
     const Arguments& a = std::get<Arguments>(parsed);
@@ -74,6 +76,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // tool leaves nothing there. Declared first, it outlives the session.
     MemoryFileSystem workFiles;
     Session session(prompt);
+    if (files) session.SetFileSystem(*files);
     session.work.Files = &workFiles;
     session.startup.StartDir = CurrentFolder();
     session.startup.MenusActive = true;
@@ -135,6 +138,16 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         if (status == kExitOk) status = kExitRefused;
     }
     return status;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, int in) {
+    return Run(args, nullptr, out, err, in);
+}
+
+int RunCli(const std::vector<std::string>& args, FileSystem& files, std::FILE* out, std::FILE* err, int in) {
+    return Run(args, &files, out, err, in);
 }
 
 }  // namespace vestora::cli

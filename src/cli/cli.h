@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace vestora {
+class FileSystem;
+}
+
 namespace vestora::cli {
 
 inline constexpr int kExitOk = 0;
@@ -17,5 +21,8 @@ inline constexpr int kExitInterrupted = 130;
 // from the descriptor in. Returns the exit status.
 int RunCli(const std::vector<std::string>& args, std::FILE* out = stdout, std::FILE* err = stderr,
            int in = 0);
+// The same with the account and the output files on files instead of the
+// disk (the work file is always in memory).
+int RunCli(const std::vector<std::string>& args, FileSystem& files, std::FILE* out, std::FILE* err, int in);
 
 }  // namespace vestora::cli

@@ -129,6 +129,47 @@ TEST(ParseArguments, UsageErrors) {
     }
 }
 
+// A value the command could not hold is a usage error before any file is
+// read (309 nines once ended the tool with an uncaught overflow).
+TEST(ParseArguments, ValuesTooLargeAreUsageErrors) {
+    const std::string nines(309, '9');
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<std::string> plan = {"plan", "a.kvt", "--date", "1/1/2020", "--price", "1"};
+    const auto withPlan = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = plan;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {"a grid step", {"grid", "a.kvt", "--step", nines}, "--step is too large: " + nines},
+        {"a status price", {"status", "a.kvt", "--price", "1000000000000000"},
+         "--price is too large: 1000000000000000"},
+        {"a growth rate", {"grid", "a.kvt", "--growth", nines}, "--growth is too large: " + nines},
+        {"a goal's target", {"goal", "a.kvt", "--price", "1", "--target", nines},
+         "--target is too large: " + nines},
+        {"a fair market value", withPlan({"--fmv", nines, "--grant", "1", "--exercise", "1", "--sell", "0"}),
+         "--fmv is too large: " + nines},
+        {"a count to exercise", withPlan({"--grant", "1", "--exercise", "2147483648", "--sell", "0"}),
+         "--exercise is too large: 2147483648"},
+        {"a count to sell", withPlan({"--grant", "1", "--exercise", "1", "--sell", nines}),
+         "--sell is too large: " + nines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(r));
+        EXPECT_EQ(std::get<UsageError>(r).message, c.message);
+    }
+    // The largest values held are still taken.
+    EXPECT_TRUE(std::holds_alternative<Arguments>(
+        Parse(withPlan({"--grant", "1", "--exercise", "2147483647", "--sell", "0"}))));
+    EXPECT_TRUE(std::holds_alternative<Arguments>(Parse({"status", "a.kvt", "--price", "900000000000000"})));
+}
+
 TEST(Output, CaptionsJsonAndPlainValues) {
     EXPECT_EQ(ShownCaption("R&&D bonus"), "R&D bonus");
     EXPECT_EQ(ShownCaption("&Add"), "Add");
