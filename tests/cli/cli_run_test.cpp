@@ -645,7 +645,7 @@ TEST_F(CliRun, TheDayOfSerialZeroAndAnAccountWithoutPrices) {
     r = Tool({"status", "rates.kvt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("price: 0.00\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("price:\n"), std::string::npos) << "no priced record: no price\n" << r.out;
     r = Tool({"list", "rates.kvt"});
     EXPECT_TRUE(r.out.starts_with("2 tax 12/30/1899 fed_withheld=25 ")) << r.out;
 }

@@ -259,6 +259,34 @@ TEST(OptExerciseNew, RefusedEntries) {
     }
 }
 
+// A date typed before any grant is chosen stays in the box, and once a grant
+// is chosen it is the date the figures are made for and the exercise recorded
+// on.
+TEST(OptExerciseNew, ADateTypedBeforeTheGrantIsTheDateUsed) {
+    ExerciseAccount f;
+    SetSelectedDate(f.account(), Date(1, 4, 1997));
+    ExerciseWindow w(f, ModeNew);
+    ExerciseWindowState core = OpenExerciseNew(f.session, false);
+    f.prompt.Answering(Answer::Ok);
+    w.Enter("ExerDate", "6/1/1995");
+    w.Choose(0);
+    EXPECT_EQ(w.Box("ExerDate")->text(), "6/1/1995");
+    w.Enter("SalePrice", "20");
+    QTest::keyClick(w.Box("FMV"), Qt::Key_Return);
+    w.Enter("NumToExer", "100");
+    w.Enter("NumToSell", "100");
+    CorePlan(f.session, core, {0, "6/1/1995", "20", "100", "100"});
+    EXPECT_EQ(w.Figures(), core.Figures.Labels);
+    Press(w.window, FormButton::Add);
+    EXPECT_FALSE(w.window.isVisible());
+    const Transaction* recorded = nullptr;
+    for (const Transaction& t : f.account().Transactions)
+        if (t.Kind == TransKind::Exercise) recorded = &t;
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->TransDate, Date(6, 1, 1995));
+    for (const auto& shown : f.prompt.shown) EXPECT_EQ(shown.text, "You must first select a grant.");
+}
+
 TEST(OptExerciseNew, ValueBoxesRefuseKeysUntilAGrantIsChosen) {
     ExerciseAccount f;
     ExerciseWindow w(f, ModeNew);

@@ -11,6 +11,7 @@
 #include "forms/main_figures.h"
 #include "model/captions.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 #include "support/account_builder.h"
 #include "support/form_driver.h"
@@ -537,6 +538,77 @@ TEST_F(OptMainFixture, LeavingTheBoxTakesThePrice) {
     QTest::keyClick(Price(), Qt::Key_Tab);
     EXPECT_EQ(session.account.CurPrice, Money(25));
     EXPECT_EQ(Price()->text(), "");
+}
+
+// A box that shows a rounded price (11.888 for 11.8879) and is passed through
+// without typing leaves the price and every figure as they were; Enter on it
+// too. Typing the same text does take it.
+TEST_F(OptMainFixture, PassingThroughThePriceBoxChangesNothing) {
+    Account a = TwoGrants(true);
+    a.CurPrice = Money(11.8879);
+    OpenInMemory(std::move(a));
+    ASSERT_EQ(Price()->text(), "11.888");
+    const QString gross = TextOf("GrossReturn");
+    const QString net = TextOf("NetReturn");
+    ExpectCoreFigures();
+    Price()->setFocus();
+    QTest::keyClick(Price(), Qt::Key_Tab);
+    EXPECT_FALSE(Price()->hasFocus());
+    Price()->setFocus();
+    QTest::keyClick(Price(), Qt::Key_Return);
+    EXPECT_EQ(session.account.CurPrice, Money(11.8879));
+    EXPECT_EQ(TextOf("GrossReturn"), gross);
+    EXPECT_EQ(TextOf("NetReturn"), net);
+    ExpectCoreFigures();
+
+    Price()->selectAll();
+    QTest::keyClicks(Price(), "11.888");
+    QTest::keyClick(Price(), Qt::Key_Tab);
+    EXPECT_EQ(session.account.CurPrice, Money(11.888));
+    EXPECT_EQ(session.account.BasePrice, Money(11.888));
+    ExpectCoreFigures();
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+// An account read from a file without a priced record (only its header, or a
+// grant alone) shows an empty price box; a price typed then shows as typed.
+TEST_F(OptMainFixture, AnAccountWithoutAPricedRecordShowsNoPrice) {
+    for (const bool grant : {false, true}) {
+        SCOPED_TRACE(grant ? "a grant alone" : "the header alone");
+        testing::TempDir dir;
+        const std::string path = (dir.path() / "noprice.kvt").string();
+        {
+            testing::ScriptedPrompt writerPrompt;
+            Session writer(writerPrompt);
+            writer.SetToday(Date(6, 1, 1996));
+            writer.work.WorkFileDir = dir.path().string();
+            ASSERT_TRUE(NewAccount(writer));
+            if (grant) {
+                Transaction t;
+                t.Kind = TransKind::Grant;
+                t.TransDate = t.GrantDate = Date(1, 15, 1993);
+                t.FinalExerciseDate = Date(1, 15, 2003);
+                t.Quantity = 1000;
+                t.OptionPrice = Money(10);
+                t.Description = "Grant";
+                t.InitialPercent = 1;
+                t.VestingPeriod = 12;
+                ASSERT_GT(AddTransaction(writer, t), 0);
+            }
+            ASSERT_TRUE(WriteAccount(writer, path));
+        }
+        session.work.WorkFileDir = dir.path().string();
+        ASSERT_TRUE(ReadAccount(session, path));
+        window->EnableAccountCommands();
+        window->ShowStatus(2);
+        EXPECT_EQ(Price()->text(), "");
+        ExpectCoreFigures();
+        Price()->setFocus();
+        QTest::keyClicks(Price(), "0");
+        QTest::keyClick(Price(), Qt::Key_Return);
+        EXPECT_EQ(Price()->text(), "0.00");
+    }
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST_F(OptMainFixture, ATooLargePriceIsReportedAndTheBoxSelected) {

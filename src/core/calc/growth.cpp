@@ -95,6 +95,7 @@ void SetTypedPrice(Account& account, Currency price) {
     account.CurPrice = price;
     account.BasePrice = price;
     account.BasePriceDate = account.SelectedDate;
+    account.NoPriceYet = false;
 }
 
 }  // namespace vestora

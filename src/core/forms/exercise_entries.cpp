@@ -124,7 +124,12 @@ EntryOutcome ExerciseGrantChosen(Session& session, ExerciseWindowState& state, i
     state.Entries.NumToExer.clear();
     state.Entries.NumToSell.clear();
     Clear(state, EntryFlag::EnteredNumExercise | EntryFlag::EnteredNumSell);
-    Recompute(session, state, outcome);
+    if (!Recompute(session, state, outcome)) return outcome;
+    if (state.DateWaitsForGrant) {
+        const EntryOutcome date = AcceptExerDate(session, state, state.ExerDateText, false);
+        if (!date.Accepted) return {true, date.Focus, date.SelectText};
+        if (date.Focus != ExerciseBox::None) return date;
+    }
     return outcome;
 }
 
@@ -132,6 +137,7 @@ EntryOutcome AcceptExerDate(Session& session, ExerciseWindowState& state, std::s
                             bool byEnter) {
     Account& account = session.account;
     state.ExerDateText = std::string(text);
+    state.DateWaitsForGrant = false;
     const std::optional<DateSerial> parsed = ParseDate(session, text);
     if (!parsed) {
         Clear(state, EntryFlag::EnteredDate);
@@ -139,6 +145,7 @@ EntryOutcome AcceptExerDate(Session& session, ExerciseWindowState& state, std::s
     }
     const DateSerial d = *parsed;
     if (state.Entries.PlanGrant == 0) {
+        state.DateWaitsForGrant = true;
         if (!byEnter) ShowMessage(session, kMustSelectGrant, Style::Exclamation);
         return {false, ExerciseBox::GrantSelect, false};
     }

@@ -26,6 +26,9 @@ struct ExerciseWindowState {
     std::string ExerDateText;  // the text of the date box
     bool FmvChanged = false;   // a fair market value other than the sale price was entered
     bool WhatIf = false;       // the what-if box is checked: nothing can be recorded
+    // A valid date was typed before any grant was chosen: the box keeps it,
+    // and choosing a grant accepts it for that grant.
+    bool DateWaitsForGrant = false;
 };
 
 // What accepting a box did, and where the window puts the focus.
@@ -60,8 +63,11 @@ bool ExerciseBoxKey(Session& session, const ExerciseWindowState& state, Exercise
 
 // A double-click on list entry index (0-based): the number to exercise is
 // kept for the grant chosen before, then this grant is chosen, the two number
-// boxes are emptied and the figures recomputed. Refused, with nothing changed,
-// for an index outside the list.
+// boxes are emptied and the figures recomputed. A date typed while no grant
+// was chosen is then accepted for this grant as leaving the date box would
+// (a refusal shows its message and the date box gets the focus), so that the
+// date shown is always the date used. Refused, with nothing changed, for an
+// index outside the list.
 EntryOutcome ExerciseGrantChosen(Session& session, ExerciseWindowState& state, int index);
 
 // Accepting a box, on Enter (byEnter) or when the focus leaves it for another

@@ -447,6 +447,7 @@ void StartPricesFromGrant(Session& session, const Transaction& grant) {
     session.work.LatestPriceDate = grant.TransDate;
     a.BasePrice = grant.OptionPrice;
     a.BasePriceDate = grant.TransDate;
+    a.NoPriceYet = false;
     session.startup.DefaultEntryDate = grant.TransDate;
 }
 

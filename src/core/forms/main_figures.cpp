@@ -18,6 +18,10 @@ namespace {
 
 bool BoxEmpty(std::string_view text) { return !PriceBoxRecomputes(text); }
 
+bool Untouched(const PriceBoxState& state, std::string_view text, const MainFigures& figures) {
+    return !state.PriceTyped && text == figures.CurrPrice;
+}
+
 // A typed price is the new base of the projection; a box that is not empty
 // gives the current price.
 void TakePrice(Account& account, PriceBoxState& state, Currency value, bool current) {
@@ -39,11 +43,15 @@ bool ApplyPrice(Session& session, PriceBoxState& state, std::string_view text, b
                 MainFigures& figures) {
     Account& account = session.account;
     try {
-        const Currency value = Currency::FromDouble(LeadingNumber(text));
+        // The box still shows the price held and nothing was typed: its text
+        // may be rounded, so the price held is the one meant.
+        const Currency value = Untouched(state, text, figures) ? account.CurPrice
+                                                               : Currency::FromDouble(LeadingNumber(text));
         std::optional<MainStatus> status;
         if (current) {
             FigureInputs inputs = FigureInputsOf(account, 2);
             inputs.CurPrice = value;
+            inputs.NoPrice = inputs.NoPrice && !state.PriceTyped;
             status = StatusFor(account, inputs, figures);
         }
         TakePrice(account, state, value, current);
@@ -108,7 +116,7 @@ template <typename Found>
 void Display(const Account& account, const FigureInputs& inputs, MainFigures& shown,
              Found found) {
     GrantLineAt(account, inputs.Mode, inputs.SelectedDate, shown);
-    shown.CurrPrice = FormatPrice(inputs.CurPrice);
+    shown.CurrPrice = inputs.NoPrice ? std::string() : FormatPrice(inputs.CurPrice);
     // The row follows HasEstimates in both modes, so that a blanked display
     // never keeps a row the rates in force no longer have.
     shown.AddTaxRowVisible = inputs.HasEstimates;
@@ -170,6 +178,7 @@ FigureInputs FigureInputsOf(const Account& account, int mode) {
     inputs.Mode = mode;
     inputs.SelectedDate = account.SelectedDate;
     inputs.CurPrice = account.CurPrice;
+    inputs.NoPrice = account.NoPriceYet;
     inputs.HasEstimates = account.HasEstimates;
     return inputs;
 }
@@ -214,7 +223,7 @@ bool PriceBoxEnter(Session& session, PriceBoxState& state, std::string_view text
 
 bool PriceBoxLeave(Session& session, PriceBoxState& state, std::string_view text,
                    MainFigures& figures) {
-    if (BoxEmpty(text)) return true;
+    if (BoxEmpty(text) || Untouched(state, text, figures)) return true;
     return ApplyPrice(session, state, text, true, figures);
 }
 

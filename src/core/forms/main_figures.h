@@ -66,6 +66,8 @@ struct FigureInputs {
     int Mode = 2;
     DateSerial SelectedDate = 0;
     Currency CurPrice;
+    // No price is known yet (Account::NoPriceYet): the price box is empty.
+    bool NoPrice = false;
     // The flag the additional-tax row follows where no returns are computed.
     bool HasEstimates = false;
     // The rates in force at SelectedDate when already selected; otherwise
@@ -124,9 +126,12 @@ struct PriceBoxState {
 bool PriceBoxEnter(Session& session, PriceBoxState& state, std::string_view text,
                    MainFigures& figures);
 
-// The box losing the focus: nothing for an empty box; otherwise CurPrice is
-// taken and the display recomputed, then a typed price becomes the base as
-// with Enter. Failures as for PriceBoxEnter.
+// The box losing the focus: nothing for an empty box, nor for a box still
+// holding the price as shown with nothing typed (its text may be rounded:
+// the price held stays as it is); otherwise CurPrice is taken and the
+// display recomputed, then a typed price becomes the base as with Enter.
+// Enter on such an untouched box recomputes with the price held. Failures as
+// for PriceBoxEnter.
 bool PriceBoxLeave(Session& session, PriceBoxState& state, std::string_view text,
                    MainFigures& figures);
 

@@ -330,6 +330,9 @@ struct Account {
     Currency BasePrice;  // the base of the growth projection and its date
     DateSerial BasePriceDate = 0;
     float GrowthRate = 0;
+    // Read from a file with no priced record (or a grant last): no price is
+    // known, and the price box stays empty until one is typed.
+    bool NoPriceYet = false;
 
     std::int16_t SelectedGrant = 0;  // 0 none, -1 all grants, else a grant number
     std::int16_t CurrentGrant = 0;

@@ -68,6 +68,7 @@ void MakeWorkImage(std::span<unsigned char> work, const AccountImageCheck& check
 struct LoadedPrice {
     Currency Price;
     std::optional<DateSerial> Date;  // none when no record is priced
+    bool FromGrant = false;          // the last priced record is a grant: no price
 };
 
 // Builds the account from the work image, which ValidateAccountImage has
@@ -89,7 +90,7 @@ bool BuildAccount(std::span<const unsigned char> work, const AccountImageCheck& 
         const StoredTransaction s = DecodeAt(work, r);
         if (s.Kind == TransKind::Price || s.Kind == TransKind::Exercise || s.Kind == TransKind::Grant) {
             ++a.TransCount;
-            latest = {s.MarketPrice, s.TransDate};
+            latest = {s.MarketPrice, s.TransDate, s.Kind == TransKind::Grant};
         }
         if (s.Kind == TransKind::Price) continue;
         if (n >= kMaxSlots) return false;
@@ -382,6 +383,7 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
         // project, from no day.
         loaded.BasePriceDate = latest.Date.value_or(today);
         loaded.CurPrice = latest.Price;
+        loaded.NoPriceYet = !latest.Date || latest.FromGrant;
         // All grants, even before the first: a grant added later is then shown at once.
         loaded.SelectedGrant = -1;
         loaded.AccountChanged = false;
