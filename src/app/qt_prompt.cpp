@@ -50,10 +50,26 @@ QString MessageBoxText(const std::string& text) {
 }
 
 Answer DialogPrompt::Show(const std::string& text, int style, const std::string& title) {
+    return ShowBox(text, style, title, nullptr);
+}
+
+Answer DialogPrompt::ShowChoice(const std::string& text, int style, const std::string& title,
+                                const Captions& captions) {
+    return ShowBox(text, style, title, &captions);
+}
+
+Answer DialogPrompt::ShowBox(const std::string& text, int style, const std::string& title,
+                             const Captions* captions) {
     const auto buttons = ButtonsForStyle(style);
     QMessageBox box(IconForStyle(style), QString::fromStdString(title), MessageBoxText(text),
                     buttons, parent_);
     box.setTextFormat(Qt::PlainText);
+    if (captions) {
+        const std::pair<QMessageBox::StandardButton, const std::string*> named[] = {
+            {QMessageBox::Yes, &captions->yes}, {QMessageBox::No, &captions->no}, {QMessageBox::Cancel, &captions->cancel}};
+        for (const auto& [which, caption] : named)
+            if (QAbstractButton* b = box.button(which); b && !caption->empty()) b->setText(QString::fromStdString(*caption));
+    }
     // Escape answers Cancel where the box has one, else No, else the only button.
     if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons.testFlag(QMessageBox::No)) box.setEscapeButton(QMessageBox::No);

@@ -29,9 +29,13 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     Answer Show(const std::string& text, int style, const std::string& title) override;
+    Answer ShowChoice(const std::string& text, int style, const std::string& title,
+                      const Captions& captions) override;
     bool AskPassword(const PasswordRequest& request, std::string& password) override;
 
 private:
+    Answer ShowBox(const std::string& text, int style, const std::string& title, const Captions* captions);
+
     // The window may close before the prompt's last message (a failing start).
     QPointer<QWidget> parent_;
     windows::PasswordAsker passwords_;

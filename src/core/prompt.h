@@ -47,6 +47,15 @@ public:
     // Shows text in a message box of the given style and title; returns the
     // button pressed.
     virtual Answer Show(const std::string& text, int style, const std::string& title) = 0;
+    // A Yes/No/Cancel box (style's buttons) whose three buttons carry
+    // captions of their own; the answer is still Yes, No or Cancel. Without
+    // a box of its own, the stand-in shows the plain one.
+    struct Captions {
+        std::string yes, no, cancel;
+    };
+    virtual Answer ShowChoice(const std::string& text, int style, const std::string& title, const Captions&) {
+        return Show(text, style, title);
+    }
     // Asks for a password. Returns false when the person cancels; otherwise
     // fills password (which the caller wipes once it has checked it).
     virtual bool AskPassword(const PasswordRequest& request, std::string& password) = 0;

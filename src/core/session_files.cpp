@@ -6,6 +6,7 @@
 #include "prompt.h"
 #include "session.h"
 #include "storage/file_names.h"
+#include "storage/account_on_disk.h"
 
 #include <system_error>
 
@@ -17,6 +18,15 @@ constexpr int kMsgNoMatch = 25;
 constexpr int kMsgTooManyTries = 26;
 constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 constexpr int kInformation = Style::Information + Style::OkOnly;
+
+// A file in the folder where the session makes its work files.
+bool InWorkFolder(const WorkFileState& w, const std::string& path) {
+    std::string folder = WorkFileFolder(w);
+    if (folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    return path.compare(0, folder.size(), folder) == 0 && path.find('/', folder.size()) == std::string::npos &&
+           path.compare(folder.size(), std::string_view(kWorkFilePrefix).size(), kWorkFilePrefix) == 0;
+}
 
 std::string NoBackupText(const std::string& backup) {
     return "The account is open, but no backup copy of the file could be made (" + FileNameOf(backup) + ").";
@@ -42,6 +52,13 @@ SessionFiles::SessionFiles(Session& session)
     : session_(session), context_{session.account, session.work, session.password, session.files(), *this} {}
 
 bool SessionFiles::TryAgain(const FileFailure& failure) {
+    // A full temporary folder is not the account's disk: it is named.
+    if (opening_ && failure.message == kErrDiskFull && InWorkFolder(session_.work, failure.path)) {
+        const Answer a = session_.prompt().Show(MessageWith(kMsgTempFolderFull, {WorkFileFolder(session_.work)}),
+                                                Style::Exclamation + Style::RetryCancel, kDiskErrorsTitle);
+        session_.messages.MsgAnswer = a;
+        return a == Answer::Retry;
+    }
     if (!FindDiskError(failure.message)) {
         if (failure.followUp == 0) ReportUnknown(session_, PlatformText(failure.errorNumber));
         return false;
@@ -204,12 +221,25 @@ WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, st
     return ReadWholeAccountFile(files.context(), path, image, askRetry);
 }
 
-FileResult ReadAccountResult(Session& session, const std::string& path, const ReadOptions& options) {
+FileResult ReadAccountResult(Session& session, const std::string& path, const ReadOptions& options,
+                             std::string* openedPath) {
     SessionFiles files(session);
     AccountFileImage file;
     if (FileResult loaded = LoadAccountFile(files, path, file); !loaded) {
         files.Tell(loaded, path);
         return loaded;
+    }
+    ReadOptions reading = options;
+    // A damaged file keeps the backup it would replace, and the person may
+    // take the backup instead.
+    if (const std::string backup = BackupPathFor(path);
+        options.MakeBackup && backup != path && LooksDamaged(file) && IdentityOfTarget(session.files(), backup)) {
+        const Answer a = session.prompt().Show(
+            MessageWith(kMsgDamagedKeptBackup, {FileNameOf(path), FileNameOf(backup)}),
+            Style::Exclamation + Style::YesNo, kProgramTitle);
+        session.messages.MsgAnswer = a;
+        if (a == Answer::Yes) return ReadAccountResult(session, backup, options, openedPath);
+        reading.MakeBackup = false;
     }
     PasswordState password = session.password;
     int tries = 0;
@@ -220,30 +250,46 @@ FileResult ReadAccountResult(Session& session, const std::string& path, const Re
     }
 
     OpenedAccount opened;
-    if (FileResult installed = InstallAccount(files, path, file, password, session.startup.Today, options, opened);
+    files.SetOpening(true);
+    if (FileResult installed = InstallAccount(files, path, file, password, session.startup.Today, reading, opened);
         !installed) {
-        files.Tell(installed, path);
+        const FileFailure& f = installed.failure();
+        if (f.followUp == kFollowNoWorkFile || InWorkFolder(session.work, f.path)) {
+            // The work file's trouble: the account itself was never at fault.
+            ShowMessage(session, kFollowNoWorkFile, kWarning,
+                        session.startup.NewLine + MessageWith(kMsgNotOpened, {FileNameOf(path)}));
+        } else {
+            files.Tell(installed, path);
+        }
         return installed;
     }
     for (const CalcError& error : opened.Errors) FormErrorMessage(session, error);
     if (!opened.MissingBackup.empty())
         session.prompt().Show(NoBackupText(opened.MissingBackup), kInformation, kProgramTitle);
+    if (openedPath) *openedPath = path;
     return {};
 }
 
-bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options) {
-    return ReadAccountResult(session, path, options).ok();
+bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options, std::string* openedPath) {
+    return ReadAccountResult(session, path, options, openedPath).ok();
 }
 
-bool WriteAccount(Session& session, const std::string& path) {
+FileResult WriteAccountResult(Session& session, const std::string& path) {
     SessionFiles files(session);
-    if (FileResult open = AccountToSave(files); !open) return files.Tell(open);
+    if (FileResult open = AccountToSave(files); !open) {
+        files.Tell(open);
+        return open;
+    }
     // The password state stays aside until the save is done.
     PasswordState password = session.password;
     PasswordArea area = PasswordAreaToSave(session.account);
     PasswordAreaForSave(session, password, area);
-    return files.TellUnshown(WriteAccount(files, path, password, area), path);
+    FileResult written = WriteAccount(files, path, password, area);
+    files.TellUnshown(written, path);
+    return written;
 }
+
+bool WriteAccount(Session& session, const std::string& path) { return WriteAccountResult(session, path).ok(); }
 
 bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
     return Told(session, [&](FileContext& c) { return CompactRecords(c, image); });

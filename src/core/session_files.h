@@ -42,6 +42,10 @@ public:
 
     bool TryAgain(const FileFailure& failure) override;
 
+    // While an account file is being opened, a full temporary folder is
+    // named as such (message 46, Retry or Cancel) rather than as a full disk.
+    void SetOpening(bool opening) { opening_ = opening; }
+
     // Tells what the failure that ended an operation leaves to say: the
     // account-full text for FileStep::Full, else its followUp: message 22
     // followed by NewLine and file's path for a refused file (FileStep::Check)
@@ -59,6 +63,7 @@ private:
 
     Session& session_;
     FileContext context_;
+    bool opening_ = false;
 };
 
 // The platform's text for a failure's errno (kShortReadErr included).
@@ -113,8 +118,17 @@ WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, st
 // information box. Returns what ended a failed opening, told: a password that
 // was not given is FileStep::Password (its followUp the last refusal shown, 0
 // when none).
-FileResult ReadAccountResult(Session& session, const std::string& path, const ReadOptions& options = {});
-bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options = {});
+//
+// A file that looks damaged (LooksDamaged) whose backup exists keeps that
+// backup: the person is told so once and may open the backup instead, which
+// then opens as any file would (openedPath receives the name of the file
+// opened). A failure of the work file (a full temporary folder among them,
+// which the disk-error box names) ends with message 35 and "NAME was not
+// opened.".
+FileResult ReadAccountResult(Session& session, const std::string& path, const ReadOptions& options = {},
+                             std::string* openedPath = nullptr);
+bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options = {},
+                 std::string* openedPath = nullptr);
 
 // Saves the open account to path as Save and Save As do: AccountToSave, the
 // password question of PasswordAreaForSave (forms/passwd.h), then
@@ -122,6 +136,8 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
 // know is followed by "This is not a valid file.", a carriage return and the
 // file's name.
 bool WriteAccount(Session& session, const std::string& path);
+// The same, giving what ended a failed save (already told).
+FileResult WriteAccountResult(Session& session, const std::string& path);
 bool CompactRecords(Session& session, std::vector<unsigned char>& image);
 
 }  // namespace vestora

@@ -163,6 +163,11 @@ CheckOutcome CheckAccountImage(std::span<const unsigned char> image, const Check
         Require(!check.Ok(), "an image of no or too many records was accepted");
     if (check.Ok()) Require(check.RecordCount == static_cast<std::int32_t>(records), "RecordCount is wrong");
 
+    // A damaged file keeps the backup an earlier opening made.
+    const bool hadBackup = disk.fs.Exists(BackupPathFor(path));
+    const Data oldBackup = hadBackup ? GetFile(disk.fs, BackupPathFor(path)) : Data{};
+    const bool keepsBackup = hadBackup && check.Ok() &&
+                             LooksDamaged(AccountFileImage{Data(image.begin(), image.end()), check, std::nullopt});
     {
         QuietPrompt prompt;
         Session session(prompt);
@@ -184,9 +189,13 @@ CheckOutcome CheckAccountImage(std::span<const unsigned char> image, const Check
             Require(chain.size() == static_cast<std::size_t>(check.RecordCount - 1), "the stored chain misses records");
 
             const Data backup = GetFile(disk.fs, BackupPathFor(path));
-            Require(backup.size() == records * kRecordSize &&
-                        std::equal(backup.begin(), backup.end(), image.begin()),
-                    "the backup is not the file's records");
+            if (keepsBackup) {
+                Require(backup == oldBackup, "a damaged file replaced its backup");
+            } else {
+                Require(backup.size() == records * kRecordSize &&
+                            std::equal(backup.begin(), backup.end(), image.begin()),
+                        "the backup is not the file's records");
+            }
 
             Require(WriteAccount(session, saved), "an opened account could not be saved");
             Require(!session.account.AccountChanged, "a save left the account marked as changed");

@@ -13,8 +13,11 @@
 #include "storage/file_layer.h"
 #include "forms/passwd.h"
 #include "storage/record_codec.h"
+#include "storage/account_on_disk.h"
+#include "storage/disk_errors.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -35,6 +38,15 @@ constexpr int kWarning = Style::Exclamation + Style::OkOnly;
 // backup name, so that reading it leaves no backup beside it, and it does not
 // start with the work files' prefix, so that it is never taken for one.
 constexpr const char* kRecoveryCopyPrefix = "VestoraRecovered";
+
+std::int64_t NowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// A text of no number of its own (or one filled in), shown as ShowMessage shows one.
+Answer ShowText(Session& session, const std::string& text, int style) {
+    const Answer a = session.prompt().Show(text, style, kProgramTitle);
+    session.messages.MsgAnswer = a;
+    return a;
+}
 
 std::string FolderOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -105,6 +117,33 @@ std::string WriteRecoveryCopy(Session& session, const std::vector<unsigned char>
         return {};
     }
     return copy;
+}
+
+// The whole of a file of at most limit bytes, quietly: nullopt when it cannot be read.
+std::optional<std::vector<unsigned char>> ReadQuietly(FileSystem& fs, const std::string& path, std::uint64_t limit) {
+    ScopedFile file(fs);
+    std::uint64_t size = 0;
+    if (fs.Open(path, OpenMode::Read, file.out()) != 0 || fs.FileSize(file.get(), size) != 0 || size > limit)
+        return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (fs.ReadAt(file.get(), 0, bytes, got) != 0) return std::nullopt;
+    bytes.resize(got);
+    return bytes;
+}
+
+// The work file's chain, compacted, is the account file's records: the
+// header alike but for its market price, which an opening projects.
+bool WorkMatchesAccount(FileSystem& fs, const std::string& workPath, const std::string& accountPath) {
+    const auto work = ReadQuietly(fs, workPath, 2 * kMaxAccountFileBytes);
+    const auto account = ReadQuietly(fs, accountPath, kMaxAccountFileBytes);
+    if (!work || !account) return false;
+    const std::optional<std::vector<unsigned char>> saved = SavedImageFromWorkImage(*work);
+    if (!saved || saved->size() != account->size() || saved->size() < kRecordSize) return false;
+    constexpr std::size_t price = RecordOffset::MarketPrice;
+    constexpr std::size_t priceEnd = price + 8;
+    return std::equal(saved->begin(), saved->begin() + price, account->begin()) &&
+           std::equal(saved->begin() + priceEnd, saved->end(), account->begin() + priceEnd);
 }
 
 }  // namespace
@@ -260,12 +299,19 @@ std::vector<LeftWorkFile> FindLeftWorkFilesOnDisk(Session& session) {
         offer.notePath = left.NoteName;
         offer.accountPath = left.AccountPath;
         offer.when = static_cast<std::time_t>(left.ModifiedAt);
+        std::string target;
         FileStatus status;
-        if (!left.AccountPath.empty() && session.files().Status(left.AccountPath, status) == 0 &&
+        if (!left.AccountPath.empty() && ResolveReplaceTarget(session.files(), left.AccountPath, target, status) == 0 &&
             status.kind == FileStatus::Kind::Regular) {
-            const FileStamp now{status.modified * 1000000000, 0};
+            const FileStamp now{status.modifiedNs, status.size, status.device, status.inode};
             offer.accountNow = now;
-            if (left.OpenedAt && status.modified <= *left.OpenedAt) offer.accountThen = now;
+            if (left.AccountIdentity) {
+                const FileIdentity& id = *left.AccountIdentity;
+                offer.accountThen = FileStamp{id.modifiedNs, id.size, id.device, id.inode};
+            } else if (left.OpenedAt && status.modified <= *left.OpenedAt) {
+                offer.accountThen = now;
+            }
+            offer.holdsChanges = !WorkMatchesAccount(session.files(), left.WorkFileName, target);
         }
         found.push_back(std::move(offer));
     }
@@ -464,8 +510,24 @@ void SelectRatesAfterNew(Session& session) {
 bool FileCommands::OpenChosen() {
     FileState& f = session_.file;
     if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::Open) != 1) return false;
+    ReadOptions options;
+    if (const std::optional<std::int64_t> since =
+            AccountOpenElsewhereSince(session_.files(), f.FilePath + f.FileName)) {
+        const std::string text =
+            MessageWith(kMsgOpenElsewhere, {f.FileName, RecoveryTimeText(static_cast<std::time_t>(*since))});
+        if (ShowText(session_, text, Style::Question + Style::YesNo) != Answer::Yes) return false;
+        // The other program's opening made the backup: it stays as that one made it.
+        options.MakeBackup = false;
+    }
     SetWindowTitle(session_, UntitledSuffix());
-    if (!ReadAccount(session_, f.FilePath + f.FileName)) return false;
+    std::string opened;
+    if (!ReadAccount(session_, f.FilePath + f.FileName, options, &opened)) return false;
+    // The backup may have been opened in the damaged file's place.
+    if (opened != f.FilePath + f.FileName) {
+        f.FileName = FileNameOf(opened);
+        f.FilePath = FolderOf(opened);
+    }
+    MarkAccountOpen(session_.files(), session_.work, opened, NowSeconds());
     f.SavedName = f.FileName;
     f.SavedPath = f.FilePath;
     session_.startup.AccountOpen = true;
@@ -482,8 +544,28 @@ bool FileCommands::SaveAccount() {
     if (!session_.startup.AccountOpen || !WorkFileUsable(session_.work)) return false;
     f.FileOp = FileOp::Save;
     if (CheckFileName(session_, f.SavedName, f.SavedPath, FileOp::Save) != 1) return false;
-    if (!WriteAccount(session_, f.SavedPath + f.SavedName)) return false;
-    Note(f.SavedPath + f.SavedName);
+    const std::string full = f.SavedPath + f.SavedName;
+    // Never replace unasked a file that is no longer the one this account
+    // was read from or last saved to: another program's saved changes.
+    if (session_.work.OnDisk && ChangedOnDisk(session_.files(), full, *session_.work.OnDisk) == DiskChange::Changed) {
+        const Answer a = session_.prompt().ShowChoice(MessageWith(kMsgChangedOnDisk, {f.SavedName}),
+                                                      Style::Exclamation + Style::YesNoCancel, kProgramTitle,
+                                                      {"Save &As...", "Save A&nyway", "Cancel"});
+        session_.messages.MsgAnswer = a;
+        if (a == Answer::Yes) return SaveAccountAs();
+        if (a != Answer::No) return false;
+    }
+    if (FileResult written = WriteAccountResult(session_, full); !written) {
+        // A file or folder the person may not write: another name may do.
+        if (written.failure().message == kErrBadFileMode &&
+            ShowMessage(session_, kMsgOfferSaveAs, Style::Question + Style::YesNo) == Answer::Yes)
+            return SaveAccountAs();
+        return false;
+    }
+    // The file is a new one: the mark goes to it, still since the opening.
+    const std::int64_t since = session_.work.AccountMark != kNoFile ? session_.work.MarkedSince : NowSeconds();
+    MarkAccountOpen(session_.files(), session_.work, full, since);
+    Note(full);
     return true;
 }
 
@@ -496,6 +578,7 @@ bool FileCommands::SaveAccountAs() {
     const std::string full = f.FilePath + f.FileName;
     if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::SaveAs) != 1) return false;
     if (!WriteAccount(session_, full)) return false;
+    MarkAccountOpen(session_.files(), session_.work, full, NowSeconds());
     f.SavedName = f.FileName;
     f.SavedPath = f.FilePath;
     s.AccountUntitled = false;
@@ -538,6 +621,23 @@ bool FileCommands::ConfirmExit() {
 }
 
 void FileCommands::Leave() { DiscardWorkFile(session_); }
+
+void FileCommands::EndWithoutAsking() {
+    WorkFileState& w = session_.work;
+    const StartupState& s = session_.startup;
+    if (!w.WorkFileOpen || !(s.AccountOpen || s.AccountUntitled) || !session_.account.AccountChanged) {
+        DiscardWorkFile(session_);
+        return;
+    }
+    // The changes stay where the next start finds them: the work file and its
+    // note keep their names, and closing frees the work file's lock.
+    ReleaseAccountMark(session_.files(), w);
+    if (w.WorkFile != kNoFile) (void)WorkFiles(session_).Close(w.WorkFile);
+    w.WorkFile = kNoFile;
+    w.WorkFileOpen = false;
+    w.WorkFileName.clear();
+    w.NoteName.clear();
+}
 
 // ---- The Password menu ------------------------------------------------------------------
 
@@ -598,8 +698,14 @@ void FileCommands::ShowOpenedAccount() {
 
 bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
     if (!find) return false;
-    for (const LeftWorkFile& left : find(session_))
+    for (const LeftWorkFile& left : find(session_)) {
+        // Nothing to recover: the account file holds all of it.
+        if (!left.holdsChanges) {
+            DeleteLeftWorkFile(left);
+            continue;
+        }
         if (OfferRecovery(left)) return true;
+    }
     return false;
 }
 
@@ -650,6 +756,15 @@ bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
     ShowOpenedAccount();
     // A file changed since is not what these changes were made to.
     const bool changedSince = !left.accountPath.empty() && AccountChangedSince(left);
+    // What the changes were made to, as far as the note knows it: the next
+    // Save asks before it replaces any other file there.
+    session_.work.OnDisk.reset();
+    if (!changedSince && left.accountThen && left.accountThen->inode != 0) {
+        const FileStamp& then = *left.accountThen;
+        session_.work.OnDisk = AccountOnDisk{FileIdentity{then.device, then.inode, then.size, then.modifiedNs}, {}};
+    }
+    if (!changedSince && !left.accountPath.empty())
+        MarkAccountOpen(session_.files(), session_.work, left.accountPath, NowSeconds());
     Note(changedSince ? std::string() : left.accountPath);
     // The changes now live in the new work file.
     DeleteLeftWorkFile(left);

@@ -99,6 +99,8 @@ std::string NamedSuffix(std::string_view fileName);
 struct FileStamp {
     std::int64_t modifiedNs = 0;  // last modification, nanoseconds since the epoch
     std::uint64_t size = 0;
+    std::uint64_t device = 0;  // which file it is: 0 and 0 where that is not known
+    std::uint64_t inode = 0;
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
@@ -119,6 +121,10 @@ struct LeftWorkFile {
     // The note, when it is a file of its own ("" when it lives in the work
     // file); deleted with the work file.
     std::string notePath;
+    // False when the work file holds nothing the account file does not: a
+    // program that ended after its save, or with nothing changed. Such a
+    // work file is deleted without an offer.
+    bool holdsChanges = true;
 };
 
 // Finds this user's left work files, oldest first.
@@ -131,9 +137,14 @@ using FindLeftWorkFiles = std::function<std::vector<LeftWorkFile>(Session&)>;
 using NoteWorkFile = std::function<void(Session&, const std::string& accountPath)>;
 
 // This user's left work files as the storage finds them (locked by no one),
-// with the account file as it stands now. The note says when the account was
-// read; a file not written since then is taken as unchanged, any later change
-// (or no note) as a change, so that Save As is offered before it is replaced.
+// with the account file as it stands now. The note says which file the
+// account file was when the work file last matched it (its identity, kept
+// at each Open and Save); any other file there, or no note, counts as a
+// change, so that Save As is offered before it is replaced. A note without
+// an identity (an earlier program's) falls back on its time: a file not
+// written since is taken as unchanged. A work file whose records are those
+// of the account file as it stands (its header's projected price aside)
+// holds no changes.
 std::vector<LeftWorkFile> FindLeftWorkFilesOnDisk(Session& session);
 
 // The note of the open work file written anew for accountPath.
@@ -250,7 +261,14 @@ public:
     // is marked changed, so that the next Save asks.
     void SetRequestPassword(bool on);
 
-    // At start-up: offers each left work file in turn. Yes opens it as a
+    // The end of the program by a signal (a logout, a shutdown, Ctrl+C): as
+    // the closing does, but nothing is asked. An unchanged account's work
+    // file is deleted; a changed one's is kept with its note, to be offered
+    // at the next start, and only closed (which frees its lock).
+    void EndWithoutAsking();
+
+    // At start-up: offers each left work file that holds changes in turn
+    // (the others are deleted unasked). Yes opens it as a
     // changed account under its old name (Save As first when that file has
     // changed since); No asks again before deleting it, and a second No keeps
     // it for the next start. Stops after the first account recovered. True

@@ -69,6 +69,15 @@ const MessageTable& Messages() {
         /* 40 */ "You must first select from the list of actions.",
         /* 41 */ "Unknown error. Save your work.",
         /* 42 */ "Too many interface changes without exiting: ",
+        // Two programs on one account, and files that are not what they were.
+        /* 43 */ "%1 is open in another Vestora since %2.\r\n\r\n"
+                 "Open it anyway? Changes saved by one of the two can be replaced by the other's.",
+        /* 44 */ "%1 has changed since it was opened or last saved, perhaps by another Vestora.\r\n\r\n"
+                 "Save As keeps both; Save Anyway replaces the changed file with this account.",
+        /* 45 */ "Do you want to save the account under another name?",
+        /* 46 */ "Disk is full: the temporary folder %1 has no room for the work file.",
+        /* 47 */ "%1 was not opened.",
+        /* 48 */ "%1 looks damaged; its backup %2 was kept.\r\n\r\nDo you want to open the backup instead?",
     };
     return table;
 }
@@ -146,6 +155,21 @@ const std::string& MessageText(int number) {
     static const std::string empty;
     if (number < 0 || number >= kMessageCount) return empty;
     return Messages()[static_cast<std::size_t>(number)];
+}
+
+std::string MessageWith(int number, std::initializer_list<std::string_view> args) {
+    const std::string& text = MessageText(number);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t n = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : args.size();
+        if (text[i] == '%' && n < args.size()) {
+            out += *(args.begin() + n);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 Answer ShowMessage(Session& session, int number, int style, std::string_view suffix) {

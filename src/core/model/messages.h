@@ -7,6 +7,7 @@
 #include "prompt.h"
 
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +18,22 @@ class Session;
 
 // ---- Messages ---------------------------------------------------------------
 
-// Messages 0 to 42; number 34 is empty. Texts ending in ": " expect a suffix.
-inline constexpr int kMessageCount = 43;
+// Messages 0 to 48; number 34 is empty. Texts ending in ": " expect a suffix;
+// "%1", "%2" stand for the texts MessageWith puts in.
+inline constexpr int kMessageCount = 49;
 
 // The text of a message; an empty text for a number outside the table.
 const std::string& MessageText(int number);
+// The text with "%1", "%2", ... replaced by args in turn.
+std::string MessageWith(int number, std::initializer_list<std::string_view> args);
+
+// The numbers of the messages about the account file on disk.
+inline constexpr int kMsgOpenElsewhere = 43;     // NAME, TIME
+inline constexpr int kMsgChangedOnDisk = 44;     // NAME
+inline constexpr int kMsgOfferSaveAs = 45;
+inline constexpr int kMsgTempFolderFull = 46;    // the folder
+inline constexpr int kMsgNotOpened = 47;         // NAME
+inline constexpr int kMsgDamagedKeptBackup = 48; // NAME, the backup's name
 
 // Shows MessageText(number) followed by suffix with the given style and the
 // program's title, keeps the answer in session.messages.MsgAnswer and

@@ -320,6 +320,8 @@ public:
     // Once the new account is in place: the previous work file is closed.
     void ClosePrevious() noexcept {
         if (previous_.WorkFileOpen) ReleaseWorkFile(FilesOf(previous_), previous_.WorkFile, {}, {});
+        if (previous_.AccountMark != kNoFile) ReleaseWorkFile(c_.files, previous_.AccountMark, {}, {});
+        previous_.AccountMark = kNoFile;
         previous_.WorkFileOpen = false;
         previous_.WorkFile = kNoFile;
     }
@@ -335,11 +337,34 @@ private:
 
 FileResult LoadAccountFile(FileContext& c, const std::string& path, AccountFileImage& file) {
     file.check = AccountImageCheck{};
+    file.identity = IdentityOfTarget(c.files, path);
     if (const WholeFileRead read = ReadWholeAccountFile(c, path, file.bytes); read.Outcome != WholeFileRead::Read)
         return read.Result;
     file.check = ValidateAccountImage(file.bytes);
     if (!file.check.Ok()) return Refusal(FileStep::Check, kFollowNotValid, file.check.Reason, path);
     return {};
+}
+
+bool LooksDamaged(const AccountFileImage& file) {
+    const AccountImageCheck& check = file.check;
+    if (file.bytes.size() % kRecordSize != 0) return true;
+    const auto count = static_cast<std::size_t>(check.RecordCount);
+    if (count == 0 || file.bytes.size() < count * kRecordSize) return true;
+    const StoredTransaction header = DecodeAt(file.bytes, 1);
+    if (header.GrantNo != check.GrantCount || header.Quantity != check.TransCount || header.NextRecord != 0 ||
+        header.PrevRecord != 0)
+        return true;
+    std::int16_t prices = 0;
+    std::int16_t others = 0;
+    for (std::size_t r = 2; r <= count; ++r) {
+        const StoredTransaction s = DecodeAt(file.bytes, r);
+        const std::int16_t slot = s.Kind == TransKind::Price ? ++prices : ++others;
+        if (s.RecordNo != static_cast<std::int32_t>(r) || s.Slot != slot ||
+            s.PrevRecord != (r == 2 ? 0 : static_cast<std::int32_t>(r - 1)) ||
+            s.NextRecord != (r == count ? 0 : static_cast<std::int32_t>(r + 1)))
+            return true;
+    }
+    return false;
 }
 
 PasswordArea PasswordAreaOf(const AccountFileImage& file) {
@@ -357,8 +382,12 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
     // A backup under the file's own name would replace the file being opened.
     // One that cannot be made never stops the opening: it is said once, by the
     // caller, once the account is open.
+    if (options.MakeBackup) RemoveLeftOverSaves(c.files, path);
     const std::string backup = options.MakeBackup ? BackupPathFor(path) : std::string();
     const bool noBackup = !backup.empty() && backup != path && !WriteBackupQuietly(c.files, backup, records);
+    // What was read, before the records are put right for the work file.
+    std::optional<AccountOnDisk> onDisk;
+    if (file.identity) onDisk = AccountOnDisk{*file.identity, HashOfContents(file.bytes)};
 
     // From here on the new work file is made beside the old one; whatever
     // fails puts the old one back.
@@ -368,7 +397,7 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
             previous.Restore();
             return failed;
         };
-        if (FileResult made = CreateWorkFile(c, path); !made) return giveUp(made);
+        if (FileResult made = CreateWorkFile(c, path, file.identity); !made) return giveUp(made);
         // The backup has been written from the bytes as they were.
         MakeWorkImage(records, check);
         if (FileResult written = WriteWorkImage(c, records); !written) return giveUp(written);
@@ -405,6 +434,7 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
         // Nothing below can fail.
         c.work.LatestPrice = loaded.CurPrice;
         c.work.LatestPriceDate = latest.Date;
+        c.work.OnDisk = std::move(onDisk);
         c.account = std::move(loaded);
         c.password = password;
     } catch (...) {
@@ -458,12 +488,14 @@ namespace {
 
 // The work file's chain compacted behind the new header, checked and put in
 // place of path.
-FileResult CompactCheckAndReplace(FileContext& c, const StoredTransaction& header, const std::string& path) {
+FileResult CompactCheckAndReplace(FileContext& c, const StoredTransaction& header, const std::string& path,
+                                  ContentHash& written) {
     std::vector<unsigned char> image;
     if (FileResult compacted = CompactBehind(c, header, image); !compacted) return compacted;
     // Never replace a good file with one the reader would refuse.
     if (const AccountImageCheck check = ValidateAccountImage(image); !check.Ok())
         return Refusal(FileStep::Check, kFollowUnknown, "The account cannot be saved: " + check.Reason + ".");
+    written = HashOfContents(image);
     return SafeReplaceFile(c.retry, c.files, path, image);
 }
 
@@ -497,8 +529,12 @@ FileResult WriteAccount(FileContext& c, const std::string& path, const PasswordS
     // not touched, so a save that fails has nothing to put back.
     StoredTransaction stored = ToStored(header);
     stored.NextRecord = stored.PrevRecord = 0;
-    if (FileResult replaced = CompactCheckAndReplace(c, stored, path); !replaced) return replaced;
+    ContentHash written{};
+    if (FileResult replaced = CompactCheckAndReplace(c, stored, path, written); !replaced) return replaced;
 
+    const std::optional<FileIdentity> saved = IdentityOfTarget(c.files, path);
+    if (saved) c.work.OnDisk = AccountOnDisk{*saved, written};
+    else c.work.OnDisk.reset();
     a.Header() = header;
     c.password = password;
     a.AccountChanged = false;

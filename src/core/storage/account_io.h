@@ -9,12 +9,14 @@
 #pragma once
 
 #include "model/account.h"
+#include "storage/account_on_disk.h"
 #include "storage/file_failure.h"
 #include "storage/password.h"
 #include "storage/record_codec.h"
 #include "model/values.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -100,15 +102,25 @@ struct ReadOptions {
 // FIFO, a device, a socket), fails at FileStep::Open, followed by message 22
 // ("This is not a valid file."); a file refused by the check, or too large,
 // at FileStep::Check, followed by message 22 (its reason in detail).
+//
+// The file's identity is taken before it is read, so that a file replaced
+// meanwhile is never taken for the one read (account_on_disk.h).
 struct AccountFileImage {
     std::vector<unsigned char> bytes;
     AccountImageCheck check;
+    std::optional<FileIdentity> identity;
 };
 FileResult LoadAccountFile(FileContext& c, const std::string& path, AccountFileImage& file);
 
 // The area the password check compares with; all NUL when the file has no
 // password.
 PasswordArea PasswordAreaOf(const AccountFileImage& file);
+
+// A file the reader accepted that is plainly damaged: its length is not a
+// whole number of records, or the reader puts right what a saved file always
+// holds (a record's number, slot or links, the header's counts or links).
+// Its backup, the one good copy perhaps, is not to be replaced by it.
+bool LooksDamaged(const AccountFileImage& file);
 
 // What an opening leaves to say once the account is open.
 struct OpenedAccount {
@@ -122,6 +134,8 @@ struct OpenedAccount {
 
 // InstallAccount, once the password has been given (password is the state
 // that then holds):
+// 0. when options ask for a backup, the new files that killed saves left
+//    beside the file are removed (RemoveLeftOverSaves);
 // 1. the backup, when options ask for one: the file's records written to
 //    BackupPathFor(path) through SafeReplaceFile, without asking anything. A
 //    backup that cannot be made (a folder the user may not write, a full
@@ -136,7 +150,8 @@ struct OpenedAccount {
 //    the unprojected price and is kept in opened), SelectedGrant -1, the
 //    rates in force today.
 // Only a complete opening changes c: then the new account, its work file
-// and password replace the account open before (whose work file is
+// (whose OnDisk is the file as read: its identity and contents' hash) and
+// password replace the account open before (whose work file is
 // deleted). Every failure, and any exception (std::bad_alloc), leaves c as
 // it was: the old account with its own work file, or no account; a new work
 // file is deleted.
@@ -158,8 +173,9 @@ PasswordArea PasswordAreaToSave(const Account& a);
 // removed first, and the work file is only read: RewriteWorkNote, after the
 // save, brings the saved header to it.
 //
-// A save reported as done is the new file; it clears AccountChanged and
-// password becomes c's state. A failed save leaves path byte for byte as it
+// A save reported as done is the new file; it clears AccountChanged,
+// password becomes c's state, and the work file's OnDisk describes the new
+// file. A failed save leaves path byte for byte as it
 // was (except for a failure to sync the folder after the rename: path then
 // already holds the complete new file), leaves no temporary file, and leaves
 // the in-memory account, the password state and the work file as they were.

@@ -259,6 +259,10 @@ int PosixFileSystem::Status(const std::string& path, FileStatus& status) {
     status.owner = st.st_uid;
     status.group = st.st_gid;
     status.modified = static_cast<std::int64_t>(st.st_mtime);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (status.kind == FileStatus::Kind::Link) {
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         for (;;) {
@@ -330,6 +334,32 @@ int PosixFileSystem::TryLock(FileHandle file) {
     return rc < 0 ? errno : 0;
 }
 
+int FileSystem::PlaceOpenMark(FileHandle, std::int64_t) { return EOPNOTSUPP; }
+int FileSystem::FindOpenMark(FileHandle, std::int64_t&) { return EOPNOTSUPP; }
+
+int PosixFileSystem::PlaceOpenMark(FileHandle file, std::int64_t at) {
+    if (at < 0) return EINVAL;
+    struct flock mark {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = static_cast<off_t>(at);
+    mark.l_len = 1;
+    return ::fcntl(file, F_OFD_SETLK, &mark) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::FindOpenMark(FileHandle file, std::int64_t& at) {
+    // A writer's lock over the whole file meets every mark but this handle's own.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    if (::fcntl(file, F_OFD_GETLK, &probe) < 0) return errno;
+    if (probe.l_type == F_UNLCK) return ENOENT;
+    at = static_cast<std::int64_t>(probe.l_start);
+    return 0;
+}
+
 int PosixFileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names) {
     names.clear();
     DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -389,6 +419,24 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Whether the permission bits of a file let this user write it, as the
+// system decides for a file without an access list.
+bool MayWrite(const FileStatus& status) {
+    const uid_t user = ::geteuid();
+    if (user == 0) return true;
+    if (status.owner == user) return (status.mode & 0200) != 0;
+    bool inGroup = status.group == ::getegid();
+    if (!inGroup) {
+        const int count = ::getgroups(0, nullptr);
+        if (count > 0) {
+            std::vector<gid_t> groups(static_cast<std::size_t>(count));
+            const int got = ::getgroups(count, groups.data());
+            inGroup = got > 0 && std::find(groups.begin(), groups.begin() + got, status.group) != groups.begin() + got;
+        }
+    }
+    return (status.mode & (inGroup ? 0020 : 0002)) != 0;
+}
+
 // Removes the new files that killed saves of fileName left in dir. One whose
 // lock is held is being written by another save and stays. Nobody waits for
 // this: a failure leaves the name for the next save.
@@ -409,6 +457,13 @@ void RemoveLeftOverTemps(FileSystem& fs, const std::string& dir, const std::stri
 }
 
 }  // namespace
+
+void RemoveLeftOverSaves(FileSystem& fs, const std::string& path) {
+    std::string target;
+    FileStatus status;
+    if (ResolveReplaceTarget(fs, path, target, status) != 0) return;
+    RemoveLeftOverTemps(fs, FolderOf(target), FileNameOf(target));
+}
 
 bool IsUniqueSuffix(std::string_view suffix) {
     return suffix.size() == kTempSuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
@@ -452,6 +507,14 @@ FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& 
     if (existing.kind != FileStatus::Kind::Missing && existing.kind != FileStatus::Kind::Regular) {
         FileFailure failure = Refusal(FileStep::Status, followUp, {}, path);
         failure.message = kErrBadFileMode;
+        (void)retry.TryAgain(failure);
+        return failure;
+    }
+
+    // A file the user may not write is not theirs to replace, even in a
+    // folder they may write: refused as the folder would be.
+    if (existing.kind == FileStatus::Kind::Regular && !MayWrite(existing)) {
+        FileFailure failure = FailureOf(EACCES, path, FileStep::Access, followUp);
         (void)retry.TryAgain(failure);
         return failure;
     }

@@ -62,6 +62,12 @@ struct FileStatus {
     std::uint32_t group = 0;
     std::int64_t modified = 0;  // seconds since 1970, UTC
     std::string linkTarget;     // for a link: the name it holds, as it holds it
+    // Which file it is and how it stands, to tell a file replaced or
+    // rewritten since (0 where the layer cannot say).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;  // nanoseconds since 1970, UTC
 };
 
 // The most a whole-file write hands the layer at once: big enough that even
@@ -123,6 +129,15 @@ public:
     [[nodiscard]] virtual int TryLock(FileHandle file) = 0;
     // The names in folder dir ("." and ".." left out), in no order.
     [[nodiscard]] virtual int ListFolder(const std::string& dir, std::vector<std::string>& names) = 0;
+
+    // A mark that a program has the file open, held for as long as this
+    // handle is (the end of the process releases it too), that tells others
+    // since when: at, seconds since 1970. Marks of several programs stand
+    // side by side. EOPNOTSUPP where the layer has none.
+    [[nodiscard]] virtual int PlaceOpenMark(FileHandle file, std::int64_t at);
+    // The time of a mark on file held through another handle, in any
+    // process: 0 and at, or ENOENT when there is none.
+    [[nodiscard]] virtual int FindOpenMark(FileHandle file, std::int64_t& at);
 };
 
 // The real disk, through the POSIX calls. Calls interrupted by a signal are
@@ -159,6 +174,11 @@ public:
     // flock: an advisory lock, which every copy of the program honours.
     int TryLock(FileHandle file) override;
     int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
+    // A shared record lock of one byte at offset at (an open-file-description
+    // lock, so that two handles of one process tell each other apart): the
+    // offset is the time, and the lock goes with the handle.
+    int PlaceOpenMark(FileHandle file, std::int64_t at) override;
+    int FindOpenMark(FileHandle file, std::int64_t& at) override;
 };
 
 // Closes a handle when it goes out of scope, for the paths that give up; a
@@ -237,6 +257,11 @@ FileResult SafeReplaceFile(FileRetry& retry, FileSystem& fs, const std::string& 
 // failure target is the name that could not be looked at.
 int ResolveReplaceTarget(FileSystem& fs, const std::string& path, std::string& target,
                          FileStatus& status);
+
+// Removes what killed saves of the file at path left beside it (its name,
+// ".new." and six letters and digits, whose lock is free), as every save
+// does first; opening an account does it too.
+void RemoveLeftOverSaves(FileSystem& fs, const std::string& path);
 
 // True when name is the name a save of the file fileName gives its new file
 // before the rename: fileName, ".new." and six letters and digits.

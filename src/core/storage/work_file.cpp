@@ -34,6 +34,7 @@ namespace {
 constexpr std::string_view kNoteHeading = "VESTORA WORK FILE NOTE\n";
 constexpr std::string_view kNoteOpened = "opened ";
 constexpr std::string_view kNoteAccount = "account ";
+constexpr std::string_view kNoteFile = "file ";
 
 // A handful of tries is plenty: each name is new, and only another program
 // looking for left-over work files at that very moment can hold its lock.
@@ -44,20 +45,22 @@ std::int64_t NowSeconds() {
         .count();
 }
 
-// The note, made exclusively so that a name someone else placed there is
-// never followed; a stale note of the same name (a work file of that name
-// long gone) is removed first. Every failure carries followUp.
+// The note, made exclusively under its new name so that a name someone else
+// placed there is never followed (a stale one, left by a killed program, is
+// removed first), then renamed over the note in one step. Every failure
+// carries followUp and leaves the old note as it was.
 FileResult WriteWorkNote(FileRetry& retry, FileSystem& fs, const std::string& note, std::string_view text,
                          int followUp) {
+    const std::string fresh = NewWorkNoteName(note);
     ScopedFile file(fs);
     bool removedStale = false;
     if (FileResult opened = RunFileStep(
-            retry, FileStep::Open, note,
+            retry, FileStep::Open, fresh,
             [&] {
-                int err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+                int err = fs.Open(fresh, OpenMode::CreateExclusive, file.out());
                 if (err == EEXIST && !removedStale) {
                     removedStale = true;
-                    if (fs.Unlink(note) == 0) err = fs.Open(note, OpenMode::CreateExclusive, file.out());
+                    if (fs.Unlink(fresh) == 0) err = fs.Open(fresh, OpenMode::CreateExclusive, file.out());
                 }
                 return err;
             },
@@ -65,32 +68,73 @@ FileResult WriteWorkNote(FileRetry& retry, FileSystem& fs, const std::string& no
         !opened)
         return opened;
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    FileResult written =
-        RunFileStep(retry, FileStep::Write, note, [&] { return fs.WriteAt(file.get(), 0, bytes); }, followUp);
-    if (written) written = RunFileStep(retry, FileStep::Close, note, [&] { return file.Close(); }, followUp);
+    FileResult written;
+    try {
+        written = RunFileStep(retry, FileStep::Write, fresh, [&] { return fs.WriteAt(file.get(), 0, bytes); }, followUp);
+        if (written) written = RunFileStep(retry, FileStep::Close, fresh, [&] { return file.Close(); }, followUp);
+        if (written)
+            written = RunFileStep(retry, FileStep::Rename, note, [&] { return fs.Rename(fresh, note); }, followUp);
+    } catch (...) {
+        (void)file.Close();
+        (void)fs.Unlink(fresh);
+        throw;
+    }
     if (!written) {
         (void)file.Close();
-        (void)fs.Unlink(note);
+        (void)fs.Unlink(fresh);
     }
     return written;
 }
 
 // The note of the account at accountPath, named absolutely where it can be,
-// as opened now.
-std::string WorkNoteNow(const std::string& accountPath) {
+// as matched now.
+std::string WorkNoteNow(const std::string& accountPath, const std::optional<FileIdentity>& identity) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(accountPath, ec);
-    return WorkNoteText(ec ? accountPath : full.string(), NowSeconds());
+    return WorkNoteText(ec ? accountPath : full.string(), NowSeconds(), identity);
 }
 
 }  // namespace
 
-std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt) {
-    return std::string(kNoteHeading) + std::string(kNoteOpened) + std::to_string(openedAt) + "\n" +
-           std::string(kNoteAccount) + accountPath;
+std::string NewWorkNoteName(const std::string& noteName) { return noteName + ".new"; }
+
+std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt,
+                         const std::optional<FileIdentity>& identity) {
+    std::string text = std::string(kNoteHeading) + std::string(kNoteOpened) + std::to_string(openedAt) + "\n";
+    if (identity)
+        text += std::string(kNoteFile) + std::to_string(identity->device) + " " + std::to_string(identity->inode) +
+                " " + std::to_string(identity->size) + " " + std::to_string(identity->modifiedNs) + "\n";
+    return text + std::string(kNoteAccount) + accountPath;
 }
 
-bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt) {
+namespace {
+
+// A whole number of at most 19 digits up to the next blank or the end.
+bool TakeNumber(std::string_view& text, std::uint64_t& value) {
+    std::size_t n = 0;
+    value = 0;
+    while (n < text.size() && text[n] != ' ') {
+        if (text[n] < '0' || text[n] > '9' || n == 19) return false;
+        value = value * 10 + static_cast<std::uint64_t>(text[n] - '0');
+        ++n;
+    }
+    if (n == 0) return false;
+    text.remove_prefix(n < text.size() ? n + 1 : n);
+    return true;
+}
+
+std::optional<FileIdentity> ParseIdentity(std::string_view line) {
+    std::uint64_t device = 0, inode = 0, size = 0, ns = 0;
+    if (!TakeNumber(line, device) || !TakeNumber(line, inode) || !TakeNumber(line, size) ||
+        !TakeNumber(line, ns) || !line.empty())
+        return std::nullopt;
+    return FileIdentity{device, inode, size, static_cast<std::int64_t>(ns)};
+}
+
+}  // namespace
+
+bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt,
+                   std::optional<FileIdentity>* identity) {
     if (text.substr(0, kNoteHeading.size()) != kNoteHeading) return false;
     text.remove_prefix(kNoteHeading.size());
     if (text.substr(0, kNoteOpened.size()) != kNoteOpened) return false;
@@ -103,15 +147,25 @@ bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t
         seconds = seconds * 10 + (c - '0');
     }
     text.remove_prefix(end + 1);
+    std::optional<FileIdentity> file;
+    if (text.substr(0, kNoteFile.size()) == kNoteFile) {
+        const std::size_t lineEnd = text.find('\n');
+        if (lineEnd == std::string_view::npos) return false;
+        file = ParseIdentity(text.substr(kNoteFile.size(), lineEnd - kNoteFile.size()));
+        if (!file) return false;
+        text.remove_prefix(lineEnd + 1);
+    }
     if (text.substr(0, kNoteAccount.size()) != kNoteAccount) return false;
     text.remove_prefix(kNoteAccount.size());
     if (text.find('\0') != std::string_view::npos) return false;
     accountPath.assign(text);
     openedAt = seconds;
+    if (identity) *identity = file;
     return true;
 }
 
-FileResult CreateWorkFile(FileContext& c, const std::string& accountPath) {
+FileResult CreateWorkFile(FileContext& c, const std::string& accountPath,
+                          const std::optional<FileIdentity>& identity) {
     DiscardWorkFile(c);
     WorkFileState& w = c.work;
     FileSystem& fs = WorkFiles(c);
@@ -139,7 +193,7 @@ FileResult CreateWorkFile(FileContext& c, const std::string& accountPath) {
         FileResult noted;
         try {
             note = WorkNoteName(path);
-            noted = WriteWorkNote(c.retry, fs, note, WorkNoteNow(accountPath), kFollowNoWorkFile);
+            noted = WriteWorkNote(c.retry, fs, note, WorkNoteNow(accountPath, identity), kFollowNoWorkFile);
         } catch (...) {
             (void)fs.Unlink(path);
             (void)fs.Close(file);
@@ -164,9 +218,11 @@ FileResult RewriteWorkNote(FileContext& c, const std::string& accountPath) {
     if (!w.WorkFileOpen || w.WorkFileName.empty()) return Refusal(FileStep::Check, kNoFollowUp);
     FileSystem& fs = WorkFiles(c);
     const std::string note = WorkNoteName(w.WorkFileName);
-    (void)fs.Unlink(note);
-    w.NoteName.clear();
-    if (accountPath.empty()) return {};
+    if (accountPath.empty()) {
+        (void)fs.Unlink(note);
+        w.NoteName.clear();
+        return {};
+    }
     // The header first: the note then says what the whole work file matches.
     FileResult headerPut;
     if (w.HighRecord >= 1) {
@@ -174,7 +230,10 @@ FileResult RewriteWorkNote(FileContext& c, const std::string& accountPath) {
         edit.SetOffChain(1, ToStored(c.account.Header()));
         headerPut = edit.Commit(c);
     }
-    if (FileResult noted = WriteWorkNote(c.retry, fs, note, WorkNoteNow(accountPath), kNoFollowUp); !noted)
+    const std::optional<FileIdentity> identity =
+        w.OnDisk ? std::optional<FileIdentity>(w.OnDisk->identity) : std::nullopt;
+    if (FileResult noted = WriteWorkNote(c.retry, fs, note, WorkNoteNow(accountPath, identity), kNoFollowUp);
+        !noted)
         return noted;
     w.NoteName = note;
     return headerPut;
@@ -191,6 +250,8 @@ void DiscardWorkFile(FileContext& c) {
         if (!w.WorkFileName.empty()) (void)fs.Unlink(w.WorkFileName);
         if (w.WorkFile != kNoFile) (void)fs.Close(w.WorkFile);
     }
+    ReleaseAccountMark(c.files, w);
+    w.OnDisk.reset();
     w.WorkFile = kNoFile;
     w.WorkFileOpen = false;
     w.WorkFileName.clear();

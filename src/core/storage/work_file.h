@@ -18,6 +18,7 @@
 
 #include "model/account.h"
 #include "model/values.h"
+#include "storage/account_on_disk.h"
 #include "storage/file_failure.h"
 #include "storage/file_layer.h"
 #include "storage/record_codec.h"
@@ -63,6 +64,13 @@ struct WorkFileState {
     FileSystem* Files = nullptr;
     // The note beside the work file (WorkNoteName); empty when it has none.
     std::string NoteName;
+    // The account file as the work file last matched it (opened or saved);
+    // none for an account with no file of its own.
+    std::optional<AccountOnDisk> OnDisk;
+    // The handle that holds the mark that the account file is open here
+    // (account_on_disk.h), and since when.
+    FileHandle AccountMark = kNoFile;
+    std::int64_t MarkedSince = 0;
 
     std::int32_t FirstRecord = 0;  // first and last record of the date chain
     std::int32_t LastRecord = 0;
@@ -96,12 +104,19 @@ inline constexpr const char* kWorkNoteSuffix = ".note";
 std::string WorkNoteName(const std::string& workFileName);
 
 // The note's text: a first line "VESTORA WORK FILE NOTE", a line "opened "
-// and the time the account file was read (seconds since 1970, UTC), then
-// "account " and the account file's full name to the end of the note (a
-// name may hold any byte but NUL).
-std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt);
+// and the time the account file was read or saved (seconds since 1970,
+// UTC), when known a line "file " and the identity of the account file as
+// the work file then matched it (device, inode, size and time in
+// nanoseconds, blank-separated), then "account " and the account file's
+// full name to the end of the note (a name may hold any byte but NUL).
+std::string WorkNoteText(const std::string& accountPath, std::int64_t openedAt,
+                         const std::optional<FileIdentity>& identity = std::nullopt);
 // What WorkNoteText wrote; false for any other text.
-bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt);
+bool ParseWorkNote(std::string_view text, std::string& accountPath, std::int64_t& openedAt,
+                   std::optional<FileIdentity>* identity = nullptr);
+// The name a new note is written under before it takes the note's place in
+// one step: the note's name followed by ".new".
+std::string NewWorkNoteName(const std::string& noteName);
 
 // The layer the work file of w lives in: WorkFileState::Files, else disk.
 FileSystem& WorkFilesOf(const WorkFileState& w, FileSystem& disk);
@@ -129,23 +144,28 @@ inline std::uint64_t OffsetOf(std::int32_t recNo) { return static_cast<std::uint
 // work file whose lock is free is one that a killed program left behind
 // (work_file_recovery.h finds them). When accountPath is given (an account
 // file being opened), the note beside the work file (WorkNoteName, mode
-// 0600, created exclusively) says which account file it came from and when
-// (WorkNoteText).
+// 0600, written under NewWorkNoteName, created exclusively, and renamed in
+// place) says which account file it came from, when, and, given identity,
+// which file it was (WorkNoteText).
 //
 // A failure leaves neither file; it carries message 35 ("Unable to open
 // temporary workfile.") to follow.
-FileResult CreateWorkFile(FileContext& c, const std::string& accountPath = {});
+FileResult CreateWorkFile(FileContext& c, const std::string& accountPath = {},
+                          const std::optional<FileIdentity>& identity = std::nullopt);
 
 // A work file is open to read and write.
 bool WorkFileUsable(const WorkFileState& w);
 
 // Deletes the work file and its note, when one is open, then closes it (which
-// releases its lock), and forgets its chain.
+// releases its lock), releases the account's mark, and forgets its chain and
+// the account file it matched.
 void DiscardWorkFile(FileContext& c);
 
 // Writes the note of the open work file anew: it now matches the account file
-// accountPath as that file stands (after an Open, a Save or a Save As), or no
-// file at all ("": the note goes). For a file, the account's header is put at
+// accountPath as OnDisk describes it (after an Open, a Save or a Save As), or
+// no file at all ("": the note goes). The new note takes the old one's place
+// in one step, so that a program killed meanwhile leaves the one or the
+// other, whole. For a file, the account's header is put at
 // record 1 too, so that changes recovered from a killed program's work file
 // carry the header that file was saved with (its password area among them).
 // A failure when no work file is open or the note could not be written; the

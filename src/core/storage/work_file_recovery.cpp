@@ -42,7 +42,7 @@ void ReadNote(FileSystem& fs, const std::string& note, LeftOverWorkFile& found) 
         return;
     text.resize(got);
     std::int64_t openedAt = 0;
-    if (ParseWorkNote(text, found.AccountPath, openedAt)) found.OpenedAt = openedAt;
+    if (ParseWorkNote(text, found.AccountPath, openedAt, &found.AccountIdentity)) found.OpenedAt = openedAt;
 }
 
 }  // namespace
@@ -84,8 +84,10 @@ bool DeleteLeftOverWorkFile(FileContext& c, const LeftOverWorkFile& file) {
     if (fs.Open(file.WorkFileName, OpenMode::Read, held.out()) != 0 || fs.TryLock(held.get()) != 0) return false;
     // Only the note that belongs to this work file goes with it.
     const std::string note = WorkNoteName(file.WorkFileName);
-    FileStatus noteStatus;
-    if (OwnRegularFile(fs, note, noteStatus)) (void)fs.Unlink(note);
+    for (const std::string& name : {note, NewWorkNoteName(note)}) {
+        FileStatus noteStatus;
+        if (OwnRegularFile(fs, name, noteStatus)) (void)fs.Unlink(name);
+    }
     return fs.Unlink(file.WorkFileName) == 0;
 }
 

@@ -6,6 +6,7 @@
 // start-up offers them for recovery; whatever is not recovered is deleted.
 #pragma once
 
+#include "storage/account_on_disk.h"
 #include "storage/file_failure.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct LeftOverWorkFile {
     // When that account file was read (seconds since 1970, UTC); none
     // without a readable note.
     std::optional<std::int64_t> OpenedAt;
+    // Which file that account file was when the work file last matched it;
+    // none when the note does not say.
+    std::optional<FileIdentity> AccountIdentity;
     // When the work file was last written (seconds since 1970, UTC): the
     // time of the last change it holds.
     std::int64_t ModifiedAt = 0;
@@ -43,7 +47,8 @@ struct LeftOverWorkFile {
 // shown.
 std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(FileContext& c);
 
-// Deletes a work file found by FindLeftOverWorkFiles and its note, holding
+// Deletes a work file found by FindLeftOverWorkFiles and its note (and a new
+// note a kill left unrenamed), holding
 // the work file's lock while it does. False, with nothing deleted, when the
 // work file is no longer this user's regular file or its lock is held again;
 // false also when it could not be deleted. Shows nothing.

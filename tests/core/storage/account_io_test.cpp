@@ -783,13 +783,17 @@ TEST(AccountIoTest, BackupPathFor) {
 
 TEST(AccountIoTest, BackupIsTheFilesRecordsAndReplacesAnOldOne) {
     Env env;
-    WriteFileBytes(env.Path("acct.BAK"), Bytes(5000, 0x77));
     Bytes bytes = StandardFile().Encode();
     const Bytes records = bytes;
     bytes.push_back(0x42);  // a trailing piece is not part of the account
     env.OpenImage(bytes);
     EXPECT_EQ(ReadFileBytes(env.Path("acct.BAK")), records);
     EXPECT_EQ(ReadFileBytes(env.Path("acct.kvt")), bytes);
+    DiscardWorkFile(env.session);
+    WriteFileBytes(env.Path("acct.BAK"), Bytes(5000, 0x77));
+    WriteFileBytes(env.Path("acct.kvt"), records);
+    env.OpenImage(records);
+    EXPECT_EQ(ReadFileBytes(env.Path("acct.BAK")), records);
     EXPECT_EQ(env.Files(), (std::vector<std::string>{"acct.BAK", "acct.kvt"}));
     struct stat st {};
     ASSERT_EQ(::stat(env.Path("acct.BAK").c_str(), &st), 0);
@@ -879,7 +883,8 @@ TEST(AccountIoTest, AnOpeningThatAsksForNoBackupWritesNothing) {
     WriteFileBytes(env.Path("acct.kvt"), bytes);
     ASSERT_TRUE(ReadAccount(env.session, env.Path("acct.kvt"), {.MakeBackup = false}));
     EXPECT_EQ(env.Files(), std::vector<std::string>{"acct.kvt"});
-    EXPECT_EQ(env.faulty.Calls(IoOp::Rename), 0);
+    // The work file's note alone is put in place.
+    EXPECT_EQ(env.faulty.Calls(IoOp::Rename), 1);
     EXPECT_TRUE(env.prompt.shown.empty());
     EXPECT_EQ(env.session.account.SlotsAllocated, 6);
     EXPECT_EQ(ReadFileBytes(env.session.work.WorkFileName), bytes);
@@ -1436,6 +1441,7 @@ TEST(AccountIoTest, OpeningThatRunsOutOfMemoryLeavesTheSessionAsItWas) {
     const Bytes first = StandardFile().Encode();
     FileImage f = StandardFile();
     f.records.pop_back();
+    f.header.Quantity = 5;
     const Bytes second = f.Encode();
     for (const bool accountOpen : {false, true}) {
         SCOPED_TRACE(accountOpen ? "an account open" : "no account open");
