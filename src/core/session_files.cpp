@@ -232,6 +232,8 @@ FileResult ReadAccountResult(Session& session, const std::string& path, const Re
 }
 
 bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options) {
+    // Another account's steps cannot be undone on this one.
+    session.history.Clear();
     return ReadAccountResult(session, path, options).ok();
 }
 
@@ -242,7 +244,9 @@ bool WriteAccount(Session& session, const std::string& path) {
     PasswordState password = session.password;
     PasswordArea area = PasswordAreaToSave(session.account);
     PasswordAreaForSave(session, password, area);
-    return files.TellUnshown(WriteAccount(files, path, password, area), path);
+    if (!files.TellUnshown(WriteAccount(files, path, password, area), path)) return false;
+    session.history.MarkSaved();
+    return true;
 }
 
 bool CompactRecords(Session& session, std::vector<unsigned char>& image) {

@@ -536,7 +536,10 @@ bool FileCommands::ConfirmExit() {
     return true;
 }
 
-void FileCommands::Leave() { DiscardWorkFile(session_); }
+void FileCommands::Leave() {
+    session_.history.Clear();
+    DiscardWorkFile(session_);
+}
 
 // ---- The Password menu ------------------------------------------------------------------
 
@@ -568,6 +571,7 @@ void FileCommands::SetRequestPassword(bool on) {
 // ---- States ---------------------------------------------------------------------------------
 
 void FileCommands::EnterNoAccountState() {
+    session_.history.Clear();
     DiscardWorkFile(session_);
     Account& a = session_.account;
     a = Account{};
