@@ -2,6 +2,7 @@
 // every test builds its own Session.
 #pragma once
 
+#include "change_history.h"
 #include "storage/account_file.h"
 #include "storage/file_layer.h"
 #include "storage/file_names.h"
@@ -77,6 +78,8 @@ public:
     PasswordState password;
     WorkFileState work;
     TransactionFormState forms;
+    // The steps Undo and Redo take; the open account's alone.
+    ChangeHistory history;
 
 private:
     Prompt* prompt_;

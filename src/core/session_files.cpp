@@ -249,6 +249,8 @@ FileResult ReadAccountResult(Session& session, const std::string& path, const Re
         return Refusal(FileStep::Password, refused, {}, path);
     }
 
+    // Another account's steps cannot be undone on this one.
+    session.history.Clear();
     OpenedAccount opened;
     files.SetOpening(true);
     if (FileResult installed = InstallAccount(files, path, file, password, session.startup.Today, reading, opened);
@@ -285,7 +287,7 @@ FileResult WriteAccountResult(Session& session, const std::string& path) {
     PasswordArea area = PasswordAreaToSave(session.account);
     PasswordAreaForSave(session, password, area);
     FileResult written = WriteAccount(files, path, password, area);
-    files.TellUnshown(written, path);
+    if (files.TellUnshown(written, path)) session.history.MarkSaved();
     return written;
 }
 

@@ -620,7 +620,10 @@ bool FileCommands::ConfirmExit() {
     return true;
 }
 
-void FileCommands::Leave() { DiscardWorkFile(session_); }
+void FileCommands::Leave() {
+    session_.history.Clear();
+    DiscardWorkFile(session_);
+}
 
 void FileCommands::EndWithoutAsking() {
     WorkFileState& w = session_.work;
@@ -669,6 +672,7 @@ void FileCommands::SetRequestPassword(bool on) {
 // ---- States ---------------------------------------------------------------------------------
 
 void FileCommands::EnterNoAccountState() {
+    session_.history.Clear();
     DiscardWorkFile(session_);
     Account& a = session_.account;
     a = Account{};

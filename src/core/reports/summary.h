@@ -4,6 +4,7 @@
 // shows; and the comma-separated file of those texts.
 #pragma once
 
+#include "calc/date_list_index.h"
 #include "storage/file_layer.h"
 #include "forms/file_commands.h"
 #include "model/account.h"
@@ -110,6 +111,13 @@ void LoadSummaryRates(const Account& account, RatesRecord& rates, int kind, int 
 // "Select grant" is clicked, until a choice is made in the list.
 // Throws CalcError on overflow; the shown texts are then unchanged.
 bool ComputeSummary(const Account& account, SummaryState& state);
+
+// What exercise x adds to row under the rates in force for it, its counts
+// restated through the splits up to lastDate: one step of ComputeSummary's
+// walk, which the tax-year report takes too, so that the two agree. Throws
+// CalcError on overflow.
+void AddSummaryExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
+                        const RatesRecord& rates, DateSerial lastDate, SummaryRow& row);
 
 // The items of YearList: every year from the first transaction's to the last
 // one's, as four-digit texts in increasing order.

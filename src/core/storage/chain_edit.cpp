@@ -26,6 +26,10 @@ FileResult ChainEdit::Commit(FileContext& c) {
     const FileHandle file = w_.WorkFile;
     const std::string& path = w_.WorkFileName;
     std::vector<Undo> undo;
+    std::vector<JournalWrite> journal;
+    const auto note = [&](std::uint64_t at, std::vector<unsigned char> before, std::span<const unsigned char> after) {
+        if (w.Journal.Recording) journal.push_back({at, std::move(before), {after.begin(), after.end()}});
+    };
 
     for (const Edit& e : edits_) {
         const std::uint64_t offset = OffsetOf(e.r);
@@ -55,6 +59,10 @@ FileResult ChainEdit::Commit(FileContext& c) {
                     return read;
                 }
                 if (!absent) undo.push_back({offset, std::vector<unsigned char>(old.begin(), old.end())});
+                note(offset, absent ? std::vector<unsigned char>() : std::vector<unsigned char>(old.begin(), old.end()),
+                     bytes);
+            } else {
+                note(offset, {}, bytes);
             }
             // A record past the highest has nothing to restore: what a failed
             // write leaves there lies outside the work file's records.
@@ -72,6 +80,7 @@ FileResult ChainEdit::Commit(FileContext& c) {
             const auto old = LinkBytes(before.NextRecord, before.PrevRecord);
             const auto bytes = LinkBytes(e.entry.NextRecord, e.entry.PrevRecord);
             undo.push_back({at, std::vector<unsigned char>(old.begin(), old.end())});
+            note(at, std::vector<unsigned char>(old.begin(), old.end()), bytes);
             if (FileResult written =
                     RunFileStep(c.retry, FileStep::Write, path, [&] { return fs.WriteAt(file, at, bytes); });
                 !written) {
@@ -81,6 +90,10 @@ FileResult ChainEdit::Commit(FileContext& c) {
         }
     }
 
+    for (JournalWrite& j : journal) w.Journal.Writes.push_back(std::move(j));
+    // The header alone (written again after each save) leaves the steps as they are.
+    if (!w.Journal.Recording && std::any_of(edits_.begin(), edits_.end(), [](const Edit& e) { return e.r >= 2; }))
+        w.Journal.ChangedOutside = true;
     if (static_cast<std::size_t>(high_) + 1 > w.Records.size()) w.Records.resize(static_cast<std::size_t>(high_) + 1);
     for (const Edit& e : edits_) {
         WorkRecordEntry& slot = w.Records[static_cast<std::size_t>(e.r)];

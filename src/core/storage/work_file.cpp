@@ -267,6 +267,7 @@ void ResetRecordCounters(WorkFileState& w) {
     w.LastRecord = 0;
     w.Records = std::vector<WorkRecordEntry>(1);
     w.PriceRecords = 0;
+    w.Journal = WorkJournal();
 }
 
 // ---- The in-memory copy's entries -------------------------------------------------------

@@ -52,6 +52,24 @@ struct WorkRecordEntry {
     friend bool operator==(const WorkRecordEntry&, const WorkRecordEntry&) = default;
 };
 
+// A write of the work file as the change history keeps it: the bytes at
+// offset before it (none for a record the file did not hold yet) and after.
+struct JournalWrite {
+    std::uint64_t offset = 0;
+    std::vector<unsigned char> before;
+    std::vector<unsigned char> after;
+};
+
+// While Recording, every change of the work file's records is added to
+// Writes once it has been made whole (see ChainEdit::Commit).
+// A change of a transaction's record made while not Recording sets
+// ChangedOutside: the steps kept before it no longer fit the file.
+struct WorkJournal {
+    bool Recording = false;
+    bool ChangedOutside = false;
+    std::vector<JournalWrite> Writes;
+};
+
 struct WorkFileState {
     std::string WorkFileName;  // full name of the current work file
     bool WorkFileOpen = false;
@@ -86,6 +104,8 @@ struct WorkFileState {
     std::vector<WorkRecordEntry> Records = std::vector<WorkRecordEntry>(1);
     // How many of those records are recorded prices (kind 4).
     std::int32_t PriceRecords = 0;
+
+    WorkJournal Journal;
 };
 
 // The entry of record recNo as stored, its links included.

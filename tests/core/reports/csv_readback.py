@@ -2,7 +2,7 @@
 """Reads the comma-separated reports back with Python's csv module.
 
 The core test binary, run with VESTORA_CSV_READBACK_DIR set, writes the
-transaction export and the summary file into that folder, each beside a
+transaction export, the summary, the tax-year report and the kept lots into that folder, each beside a
 .cells.json file holding the cells the test meant to write. A spreadsheet-style
 reader must find exactly those cells, and every line must end with CR LF.
 
@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-EXPECTED_FILES = ["export.csv", "summary.csv", "texts.csv"]
+EXPECTED_FILES = ["export.csv", "summary.csv", "texts.csv", "taxyear.csv", "lots.csv"]
 
 
 def line_ends_ok(raw):
