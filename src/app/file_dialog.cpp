@@ -1,11 +1,12 @@
 #include "app/file_dialog.h"
 
 #include "app/run_modal.h"
+#include "help/help.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QKeySequence>
-#include <QShortcut>
+#include <QPushButton>
 
 namespace vestora::app {
 
@@ -30,11 +31,31 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
     if (!request.folder.empty()) dialog.setDirectory(FromPath(request.folder));
     if (!request.selection.empty()) dialog.selectFile(FromPath(request.selection));
 
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(f1, &QShortcut::activated, &dialog, [help] {
-        if (help) help(kFileDialogHelpTopic);
-    });
+    // The Help button the dialog's own buttons lack.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+        QPushButton* helpButton = buttons->addButton(QDialogButtonBox::Help);
+        helpButton->setObjectName(QStringLiteral("Button2"));
+        helpButton->setText(QStringLiteral("&Help"));
+        helpButton->setAutoDefault(false);
+        QObject::connect(helpButton, &QPushButton::clicked, &dialog, [help] {
+            if (help) help(kFileDialogHelpTopic);
+        });
+        help::SetTopic(helpButton, 1262);
+        for (QPushButton* accept : {buttons->button(QDialogButtonBox::Open), buttons->button(QDialogButtonBox::Save)})
+            if (accept) help::SetTopic(accept, 1276);
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) help::SetTopic(cancel, 1261);
+    }
+    // F1 on a part shows the part's pop-up; elsewhere the dialog's topic.
+    auto part = [&dialog](const char* name) { return dialog.findChild<QWidget*>(QString::fromLatin1(name)); };
+    help::SetTopic(&dialog, 602);
+    for (const char* name : {"fileNameEdit", "fileTypeCombo"})
+        if (QWidget* w = part(name)) help::SetTopic(w, 1219);
+    if (QWidget* w = part("sidebar")) help::SetTopic(w, 1220);
+    for (const char* name : {"lookInCombo", "backButton", "forwardButton", "toParentButton", "newFolderButton"})
+        if (QWidget* w = part(name)) help::SetTopic(w, 1221);
+    for (const char* name : {"listView", "treeView", "listModeButton", "detailModeButton"})
+        if (QWidget* w = part(name)) help::SetTopic(w, 1275);
+    help::InstallF1(&dialog);
 }
 
 std::optional<std::string> QtFileDialog::Ask(const FileDialogRequest& request) {

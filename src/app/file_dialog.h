@@ -13,14 +13,15 @@ class QWidget;
 
 namespace vestora::app {
 
-// The help topic of the file dialog, opened by F1 anywhere in it.
+// The help topic of the file dialog, opened by its Help button.
 inline constexpr int kFileDialogHelpTopic = 602;
 
 // Sets dialog up for request: Qt's widget dialog, titled as asked, in the
 // folder asked, listing the folders and the files that match the filter
 // whatever their case, with the name of request.selection in its name box.
 // Open accepts a name that does not exist and Save As and Print do not ask
-// before replacing a file: the commands' own messages say so. F1 calls help
+// before replacing a file: the commands' own messages say so. F1 shows the
+// pop-up of the part that has the focus; the added "&Help" button calls help
 // with kFileDialogHelpTopic.
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
                      const std::function<void(int topic)>& help);
@@ -33,7 +34,7 @@ public:
     std::optional<std::string> Ask(const FileDialogRequest& request) override;
 
     // Opens a help topic. The help window comes with its own work; until the
-    // program sets this, F1 in the dialog does nothing.
+    // program sets this, the Help button does nothing.
     std::function<void(int topic)> showHelp;
 
 private:

@@ -8,7 +8,7 @@ namespace vestora::app {
 class FileCommands;
 class TransactionCommands;
 
-// The file dialog's F1, the work file's note after each Open and Save, the
+// The file dialog's Help button, the work file's note after each Open and Save, the
 // re-check of later exercises after a split's change, and the Help buttons of
 // the transaction windows.
 void JoinMainCommands(FileCommands& files, TransactionCommands& transactions);

@@ -35,12 +35,18 @@ protected:
             if (child->isWidgetType()) Watch(child);
             return false;
         }
-        if (event->type() != QEvent::KeyPress) return false;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
         auto* control = qobject_cast<QWidget*>(watched);
         const QWidget* holder = TopicHolder(control);
         if (!holder) return false;
+        // A control's own topic comes before a window's F1 shortcut (Help >
+        // Contents): taken as a key press, which then shows the pop-up.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
         const int topic = holder->property(kTopicProperty).toInt();
         if (holder->property(kOpensWindowProperty).toBool()) ShowTopic(topic);
         else ShowPopup(topic, control);

@@ -1,7 +1,9 @@
 #include "widgets/dialog_support.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace vestora::widgets {
 
@@ -35,6 +37,18 @@ void EnterOnFocusedButton(QWidget* dialog, QPushButton* defaultButton) {
         button->setDefault(button == defaultButton);
         button->installEventFilter(filter);
     }
+}
+
+void PrintKeyPresses(QWidget* window, QAbstractButton* button) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Print);
+    if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_P));
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, window);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled()) button->click();
+        });
+    }
+    button->setToolTip(keys.front().toString(QKeySequence::NativeText));
 }
 
 void SetWidthInCharacters(QWidget* widget, int chars) {

@@ -2,6 +2,7 @@
 // follow the font rather than fixed pixels.
 #pragma once
 
+class QAbstractButton;
 class QPushButton;
 class QWidget;
 
@@ -11,6 +12,10 @@ namespace vestora::widgets {
 // other control Enter presses only defaultButton, when the window has one,
 // so that Enter on an option or in a list never closes the window.
 void EnterOnFocusedButton(QWidget* dialog, QPushButton* defaultButton = nullptr);
+
+// The desktop's Print key (Ctrl+P) in window presses button while the
+// button is shown and enabled; its tool tip names the key.
+void PrintKeyPresses(QWidget* window, QAbstractButton* button);
 
 // At least chars average characters of the widget's font wide.
 void SetWidthInCharacters(QWidget* widget, int chars);

@@ -2,7 +2,6 @@
 
 #include "calc/calc_support.h"
 #include "forms/box_rules.h"
-#include "help/help.h"
 #include "session.h"
 #include "ui_brkr_info.h"
 #include "widgets/date_box.h"
@@ -42,11 +41,6 @@ BrkrInfo::BrkrInfo(Session& session, QWidget* parent)
     SetLeaveCheck(
         ui_->BrEventDate, [this] { return widgets::ValidateDateBox(this->session(), ui_->BrEventDate).has_value(); },
         false);
-
-    help::SetTopic(ui_->BrokerName, 1209);
-    help::SetTopic(ui_->BrFlatRate, 1210);
-    help::SetTopic(ui_->BrComm, 1211);
-    help::SetTopic(this, 601);
 }
 
 BrkrInfo::~BrkrInfo() = default;

@@ -37,7 +37,6 @@ public:
             else if (id == kCancel) reject();
             else if (id == kHelp) help::ShowTopic(618);
         });
-        help::SetButtonTopics(*buttons_);
         help::InstallF1(this);
         app::CenterForm(*this);
     }

@@ -13,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include <algorithm>
@@ -49,7 +50,10 @@ public:
             ui_.GrantsList->addItem(QString::fromStdString(description));
         ui_.GrantsList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-        connect(options_, &QButtonGroup::idClicked, this, [this](int id) {
+        // On becoming checked, so that the keys and a screen reader's action
+        // do what a click does.
+        connect(options_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+            if (!on) return;
             if (id == kAllOption) {
                 GrantsAllChosen(session_.account, state_);
                 ShowList(false);
@@ -64,17 +68,14 @@ public:
             const int row = SelectedRow();
             if (row >= 0) GrantsListClicked(session_.account, state_, row);
         });
-        connect(ui_.GrantsList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-            if (GrantsListClicked(session_.account, state_, ui_.GrantsList->row(item))) Ok();
-        });
+        connect(ui_.GrantsList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Choose(item); });
+        // Enter and Space choose the entry as a double-click does.
+        ui_.GrantsList->installEventFilter(this);
         connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) {
             if (id == kOk) Ok();
             else if (id == kCancel) reject();
             else if (id == kHelp) help::ShowTopic(603);
         });
-        help::SetButtonTopics(*buttons_);
-        help::SetTopic(ui_.GrantInclOption0, 1222);
-        help::SetTopic(ui_.GrantInclOption1, 1223);
         help::InstallF1(this);
         ShowList(false);
         app::CenterForm(*this);
@@ -93,7 +94,23 @@ public:
         QDialog::reject();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == ui_.GrantsList && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                if (QListWidgetItem* item = ui_.GrantsList->currentItem()) Choose(item);
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
 private:
+    void Choose(QListWidgetItem* item) {
+        if (GrantsListClicked(session_.account, state_, ui_.GrantsList->row(item))) Ok();
+    }
+
     int SelectedRow() const {
         const auto selected = ui_.GrantsList->selectedItems();
         return selected.isEmpty() ? -1 : ui_.GrantsList->row(selected.front());

@@ -3,11 +3,13 @@
 
 #include "app/print_page.h"
 #include "app/run_modal.h"
+#include "help/help.h"
 #include "model/captions.h"
 #include "model/messages.h"
 #include "reports/graph.h"
 #include "session.h"
 #include "storage/file_names.h"
+#include "widgets/dialog_support.h"
 #include "widgets/graph_view.h"
 
 #include <QApplication>
@@ -75,6 +77,8 @@ public:
         view_->onFailure = [this](const std::exception& error) { Fail(error); };
         view_->onResized = [this] { PlaceFrame(); };
         BuildFrame();
+        widgets::PrintKeyPresses(this, print_);
+        help::InstallF1(this);
 
         timer_.setObjectName(QStringLiteral("GraphTimer"));
         timer_.setSingleShot(true);

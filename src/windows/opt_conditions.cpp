@@ -72,16 +72,6 @@ OptConditions::OptConditions(Session& session, QWidget* parent)
         return false;
     });
 
-    help::SetTopic(ui_->Description, 1225);
-    help::SetTopic(ui_->DropDead, 1226);
-    help::SetTopic(ui_->NumOpt, 1227);
-    help::SetTopic(ui_->OptPrice, 1228);
-    help::SetTopic(ui_->InitVestWait, 1229);
-    help::SetTopic(ui_->InitVestPercent, 1230);
-    help::SetTopic(ui_->VestSchedPercent, 1231);
-    help::SetTopic(ui_->VestSchedPeriod, 1231);
-    help::SetTopic(this, 604);
-
     connect(ui_->SelectGrant, &QListWidget::itemDoubleClicked, this, &OptConditions::ChooseGrant);
     connect(ui_->SelectGrant, &QListWidget::itemActivated, this, &OptConditions::ChooseGrant);
 }

@@ -1,10 +1,10 @@
 #include "windows/opt_exercise.h"
 
 #include "app/run_modal.h"
-#include "help/help.h"
 #include "model/messages.h"
 #include "session.h"
 #include "ui_opt_exercise.h"
+#include "widgets/dialog_support.h"
 #include "widgets/text_rule.h"
 
 #include <QCheckBox>
@@ -94,23 +94,13 @@ OptExercise::OptExercise(Session& session, QWidget* parent)
                             ExerciseBox::NumToSell})
         SetLeaveCheck(BoxOf(box), [this, box] { return AcceptBox(box, false); }, box == ExerciseBox::ExerDate);
 
-    help::SetTopic(this, 605);
-    help::SetTopic(ui_->GrantSelect, 1233);
-    help::SetTopic(ui_->SalePrice, 1235);
-    help::SetTopic(ui_->FMV, 1236);
-    help::SetTopic(ui_->NumToExer, 1239);
-    help::SetTopic(ui_->NumToSell, 1240);
-    help::SetTopic(ui_->ButtonPrint, 1269);
-    help::SetTopic(ui_->ButtonCalc, 1281);
-    help::SetTopic(ui_->WhatifCheck, 1283);
-    help::SetTopic(ui_->ExerDate, 1208);
-
     connect(ui_->GrantSelect, &QListWidget::itemDoubleClicked, this, &OptExercise::ChooseGrant);
     // Enter on the list chooses the grant there and presses no button.
     ui_->GrantSelect->installEventFilter(this);
     connect(ui_->WhatifCheck, &QCheckBox::toggled, this, [this](bool on) { ShowWhatIf(on); });
     connect(ui_->ButtonCalc, &QPushButton::clicked, this, [this] { Recalculate(); });
     connect(ui_->ButtonPrint, &QPushButton::clicked, this, [this] { Print(); });
+    widgets::PrintKeyPresses(this, ui_->ButtonPrint);
     auto* calculate = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(calculate, &QShortcut::activated, this, [this] { Recalculate(); });
 }

@@ -25,10 +25,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QWindow>
 
 namespace vestora::windows {
 
@@ -93,15 +91,11 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
     SetUpHelp();
     SetUpAccessibility();
     ApplyAvailability(false);
-    qApp->installEventFilter(this);
     session_.SetView(this);
     help::InstallF1(this);
 }
 
-OptMain::~OptMain() {
-    qApp->removeEventFilter(this);
-    session_.SetView(nullptr);
-}
+OptMain::~OptMain() { session_.SetView(nullptr); }
 
 void OptMain::ConnectCommands() {
     auto command = [this](QAction* action, auto run) {
@@ -172,23 +166,34 @@ void OptMain::ConnectCommands() {
     connect(ui_->CurrPrice, &widgets::PriceBox::enterPressed, this, [this] { PriceEnter(); });
     connect(ui_->CurrPrice, &widgets::PriceBox::left, this, [this] { PriceLeave(); });
 
+    SetUpShortcuts();
+
     // F10 opens the menu bar from the keyboard, whatever the access keys.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { menuBar()->setActiveAction(ui_->FileMenu->menuAction()); });
 }
 
+void OptMain::SetUpShortcuts() {
+    // The desktop's own keys first, so that the menus show them; the keys of
+    // the 16-bit program go on working beside them.
+    auto keys = [](QKeySequence::StandardKey key, const char* usual, std::initializer_list<QKeySequence> own = {}) {
+        QList<QKeySequence> all = QKeySequence::keyBindings(key);
+        // Where the platform names none (Save As and Quit on some), the common one.
+        if (all.isEmpty()) all.append(QKeySequence(QString::fromLatin1(usual)));
+        for (const QKeySequence& k : own) all.append(k);
+        return all;
+    };
+    ui_->FileNew->setShortcuts(keys(QKeySequence::New, "Ctrl+N"));
+    ui_->FileOpen->setShortcuts(keys(QKeySequence::Open, "Ctrl+O"));
+    ui_->FileSave->setShortcuts(keys(QKeySequence::Save, "Ctrl+S", {QKeySequence(Qt::SHIFT | Qt::Key_F12)}));
+    ui_->FileSaveAs->setShortcuts(keys(QKeySequence::SaveAs, "Ctrl+Shift+S", {QKeySequence(Qt::Key_F12)}));
+    ui_->FileExitProg->setShortcuts(keys(QKeySequence::Quit, "Ctrl+Q"));
+    // F1 on a control shows its own pop-up first (help::InstallF1).
+    ui_->HelpContents->setShortcuts(keys(QKeySequence::HelpContents, "F1"));
+}
+
 void OptMain::SetUpHelp() {
-    help::SetTopic(ui_->ButtonWhatIf, 1283);
-    help::SetTopic(ui_->ButtonOptIncl, 1200);
-    help::SetTopic(ui_->ButtonSetDate, 1201);
-    help::SetTopic(ui_->ButtonSetGrow, 1202);
-    help::SetTopic(ui_->ButtonRecordPrice, 1203);
-    help::SetTopic(ui_->ButtonViewGrant, 1204);
-    help::SetTopic(ui_->ButtonViewTax, 1205);
-    help::SetTopic(ui_->ButtonViewBroker, 1206);
-    help::SetTopic(ui_->ButtonViewGraph, 1207);
-    help::SetTopic(ui_->CurrPrice, 1258);
     auto topic = [this](QAction* action, auto show) { connect(action, &QAction::triggered, this, show); };
     topic(ui_->HelpContents, [] { help::ShowTopic(3); });
     topic(ui_->HelpStart, [] { help::ShowTopic(611); });
@@ -368,44 +373,5 @@ void OptMain::SwitchInterfaces() {
 }
 
 void OptMain::closeEvent(QCloseEvent* event) { app::CloseMainWindow(*event, switched_, *fileCommands_); }
-
-QWidget* OptMain::AccessKeyControl(int key) const {
-    QWidget* control = nullptr;
-    QWidget* target = nullptr;
-    switch (key) {
-        case Qt::Key_V: control = target = ui_->ButtonViewGraph; break;
-        case Qt::Key_T: control = target = ui_->ButtonViewTax; break;
-        case Qt::Key_P:
-            control = ui_->CurrPriceLabel;
-            target = ui_->CurrPrice;
-            break;
-        default: return nullptr;
-    }
-    const auto usable = [this](QWidget* w) { return w->isEnabled() && w->isVisibleTo(this); };
-    return usable(control) && usable(target) ? target : nullptr;
-}
-
-// Alt+V, Alt+T and Alt+P are access keys of a menu title and of a control
-// both. The control takes its key while it can be used; otherwise, and for
-// every other key, the menu bar does as usual.
-bool OptMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
-        return QMainWindow::eventFilter(watched, event);
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    const auto* window = qobject_cast<QWindow*>(watched);
-    const bool ours = (widget && widget->window() == this) || (window && window == windowHandle());
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!ours || key->modifiers() != Qt::AltModifier) return QMainWindow::eventFilter(watched, event);
-    QWidget* target = AccessKeyControl(key->key());
-    if (!target) return QMainWindow::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Taken as a key press, so that the menu bar's shortcut does not fire.
-        event->accept();
-        return true;
-    }
-    target->setFocus(Qt::ShortcutFocusReason);
-    if (auto* button = qobject_cast<QPushButton*>(target)) button->click();
-    return true;
-}
 
 }  // namespace vestora::windows

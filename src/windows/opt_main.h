@@ -71,10 +71,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ConnectCommands();
+    void SetUpShortcuts();
     void SetUpHelp();
     void SetUpAccessibility();
     void ApplyAvailability(bool accountCommands);
@@ -85,8 +85,6 @@ private:
     void PriceEnter();
     void PriceLeave();
     void OpenCommand();
-    // The control that takes Alt+key before the menu bar, when it can.
-    QWidget* AccessKeyControl(int key) const;
 
     Session& session_;
     SettingsStore& settings_;

@@ -3,6 +3,7 @@
 #include "app/center_form.h"
 #include "app/run_modal.h"
 #include "forms/passwd.h"
+#include "help/help.h"
 #include "ui_passwd.h"
 #include "widgets/dialog_support.h"
 #include "widgets/text_rule.h"
@@ -44,6 +45,7 @@ public:
         const bool check = mode == kPasswordModeCheck;
         ui_.PasswdLabel2->setVisible(!check);
         ui_.VerifyPassword->setVisible(!check);
+        help::InstallF1(this);
     }
     ~PasswdDialog() override { Wipe(); }
 

@@ -1,6 +1,5 @@
 #include "windows/rec_price.h"
 
-#include "help/help.h"
 #include "model/messages.h"
 #include "session.h"
 #include "ui_rec_price.h"
@@ -36,8 +35,6 @@ RecPrice::RecPrice(Session& session, QWidget* parent)
             return acceptedDate_.has_value();
         },
         true);
-    help::SetTopic(ui_->SalePrice, 1257);
-    help::SetTopic(this, 616);
 }
 
 RecPrice::~RecPrice() = default;

@@ -50,10 +50,6 @@ public:
             else if (id == kCancel) reject();
             else if (id == kHelp) help::ShowTopic(606);
         });
-        help::SetButtonTopics(*buttons_);
-        help::SetTopic(ui_.DateOption0, 1243);
-        help::SetTopic(ui_.DateOption1, 1244);
-        help::SetTopic(ui_.SelectedDate, 1208);
         help::InstallF1(this);
         app::CenterForm(*this);
     }

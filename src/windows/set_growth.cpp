@@ -43,7 +43,6 @@ public:
             else if (id == kCancel) reject();
             else if (id == kHelp) help::ShowTopic(607);
         });
-        help::SetButtonTopics(*buttons_);
         help::InstallF1(this);
         app::CenterForm(*this);
     }

@@ -1,7 +1,6 @@
 #include "windows/stock_split.h"
 
 #include "calc/calc_support.h"
-#include "help/help.h"
 #include "session.h"
 #include "ui_stock_split.h"
 #include "widgets/date_box.h"
@@ -49,11 +48,6 @@ StockSplit::StockSplit(Session& session, QWidget* parent)
     connect(splits_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on) ChooseSplitType(id);
     });
-
-    help::SetTopic(ui_->SplitTypeFrame, 608);
-    help::SetTopic(ui_->NewNum, 608);
-    help::SetTopic(ui_->OrgNum, 608);
-    help::SetTopic(this, 608);
 }
 
 StockSplit::~StockSplit() = default;

@@ -3,11 +3,13 @@
 #include "app/file_dialog.h"
 #include "app/print_page.h"
 #include "app/run_modal.h"
+#include "help/help.h"
 #include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "model/text_encoding.h"
 #include "reports/summary.h"
 #include "session.h"
+#include "widgets/dialog_support.h"
 
 #include "ui_summary.h"
 
@@ -19,6 +21,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <exception>
 #include <memory>
@@ -47,16 +51,25 @@ public:
         SetUpChoices();
         SetUpAccessibleNames();
         Load();
+        widgets::PrintKeyPresses(this, ui_.Button9);
+        help::InstallF1(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Only a double-click chooses: Enter in a list neither chooses nor
-        // presses Exit behind the person's back.
+        // Enter and Space choose the entry as a double-click does; Enter
+        // never presses Exit behind the person's back.
         if (event->type() == QEvent::KeyPress &&
             (watched == ui_.GrantList || watched == ui_.YearList)) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                auto* list = static_cast<QListWidget*>(watched);
+                if (QListWidgetItem* item = list->currentItem()) {
+                    if (list == ui_.GrantList) ChooseGrant(item);
+                    else ChooseYear(item);
+                }
+                return true;
+            }
         }
         return QDialog::eventFilter(watched, event);
     }
@@ -72,11 +85,8 @@ private:
                               ui_.Button8, ui_.Button9, ui_.Button10};
         for (int i = 0; i <= kPrintFile; ++i) {
             buttons_.addButton(all[i], i);
-            all[i]->setProperty("helpTopic", kSummaryButtonTopicBase + i);
             all[i]->setAutoDefault(false);
         }
-        ui_.Button9->setProperty("helpTopic", kSummaryPrintFormTopic);
-        ui_.Button10->setProperty("helpTopic", kSummaryPrintFileTopic);
 
         // The button set as ModeSelect arranges it; printing keeps its two.
         const ButtonArrangement arranged = ArrangeButtons(ModeSelect, "&Add");
@@ -95,12 +105,6 @@ private:
     }
 
     void SetUpChoices() {
-        for (QWidget* w : {static_cast<QWidget*>(ui_.Grants0), static_cast<QWidget*>(ui_.Grants1),
-                           static_cast<QWidget*>(ui_.GrantList)})
-            w->setProperty("helpTopic", kSummaryGrantsTopic);
-        for (QWidget* w : {static_cast<QWidget*>(ui_.Years0), static_cast<QWidget*>(ui_.Years1),
-                           static_cast<QWidget*>(ui_.YearList)})
-            w->setProperty("helpTopic", kSummaryYearsTopic);
         ui_.GrantList->installEventFilter(this);
         ui_.YearList->installEventFilter(this);
 
@@ -111,22 +115,29 @@ private:
             w->setSizePolicy(policy);
         }
 
-        connect(ui_.Grants0, &QRadioButton::clicked, this,
-                [this] { Choose([&] { SummaryAllGrantsClicked(session_.account, state_); }); });
-        connect(ui_.Grants1, &QRadioButton::clicked, this,
-                [this] { Choose([&] { SummarySelectGrantClicked(state_); }); });
-        connect(ui_.Years0, &QRadioButton::clicked, this,
-                [this] { Choose([&] { SummaryAllYearsClicked(session_.account, state_); }); });
-        connect(ui_.Years1, &QRadioButton::clicked, this,
-                [this] { Choose([&] { SummarySelectYearClicked(state_); }); });
-        connect(ui_.GrantList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-            const int row = ui_.GrantList->row(item);
-            Choose([&] { SummaryGrantChosen(session_.account, state_, row); });
-        });
-        connect(ui_.YearList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-            const std::string year = item->text().toStdString();
-            Choose([&] { SummaryYearChosen(session_.account, state_, year); });
-        });
+        // On becoming checked, so that the keys and a screen reader's action
+        // do what a click does.
+        auto chosen = [this](QRadioButton* option, auto action) {
+            connect(option, &QRadioButton::toggled, this, [this, action](bool on) {
+                if (on) Choose(action);
+            });
+        };
+        chosen(ui_.Grants0, [this] { SummaryAllGrantsClicked(session_.account, state_); });
+        chosen(ui_.Grants1, [this] { SummarySelectGrantClicked(state_); });
+        chosen(ui_.Years0, [this] { SummaryAllYearsClicked(session_.account, state_); });
+        chosen(ui_.Years1, [this] { SummarySelectYearClicked(state_); });
+        connect(ui_.GrantList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { ChooseGrant(item); });
+        connect(ui_.YearList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { ChooseYear(item); });
+    }
+
+    void ChooseGrant(QListWidgetItem* item) {
+        const int row = ui_.GrantList->row(item);
+        Choose([&] { SummaryGrantChosen(session_.account, state_, row); });
+    }
+
+    void ChooseYear(QListWidgetItem* item) {
+        const std::string year = item->text().toStdString();
+        Choose([&] { SummaryYearChosen(session_.account, state_, year); });
     }
 
     void SetUpAccessibleNames() {
@@ -165,8 +176,13 @@ private:
     void Load() {
         for (const std::string& year : SummaryYears(session_.account)) ui_.YearList->addItem(Q(year));
         for (const std::string& name : SummaryGrantNames(session_.account)) ui_.GrantList->addItem(Stored(name));
-        ui_.Grants0->setChecked(true);
-        ui_.Years0->setChecked(true);
+        {
+            // The opening choice is the core's; nothing to choose yet.
+            const QSignalBlocker grants(ui_.Grants0);
+            const QSignalBlocker years(ui_.Years0);
+            ui_.Grants0->setChecked(true);
+            ui_.Years0->setChecked(true);
+        }
         try {
             OpenSummary(session_.account, state_);
         } catch (const std::exception& error) {

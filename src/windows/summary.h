@@ -18,14 +18,8 @@ namespace vestora::windows {
 // nothing.
 using HelpHook = std::function<void(int topic)>;
 
-// The Help button's topic and the pop-up topics the controls carry in their
-// "helpTopic" property.
+// The Help button's topic; the controls' pop-up topics are in the form.
 inline constexpr int kSummaryHelpTopic = 609;
-inline constexpr int kSummaryButtonTopicBase = 1260;  // plus the button's index
-inline constexpr int kSummaryPrintFormTopic = 1269;
-inline constexpr int kSummaryPrintFileTopic = 1279;
-inline constexpr int kSummaryGrantsTopic = 1245;
-inline constexpr int kSummaryYearsTopic = 1246;
 
 // View > Summary Info: FormMode becomes ModeSelect and the window is shown
 // until Exit, Escape or the close box.

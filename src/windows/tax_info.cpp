@@ -1,7 +1,6 @@
 #include "windows/tax_info.h"
 
 #include "calc/calc_support.h"
-#include "help/help.h"
 #include "model/messages.h"
 #include "session.h"
 #include "ui_tax_info.h"
@@ -68,16 +67,6 @@ TaxInfo::TaxInfo(Session& session, QWidget* parent)
         SetLeaveCheck(with, [this, with] { return RateLeave(with); }, false);
         SetLeaveCheck(est, [this, est] { return RateLeave(est); }, false);
     }
-
-    help::SetTopic(ui_->FedWith, 1212);
-    help::SetTopic(ui_->StateWith, 1213);
-    help::SetTopic(ui_->CityWith, 1216);
-    help::SetTopic(ui_->OtherWith, 1217);
-    help::SetTopic(ui_->FedWithEst, 1312);
-    help::SetTopic(ui_->StateWithEst, 1313);
-    help::SetTopic(ui_->CityWithEst, 1316);
-    help::SetTopic(ui_->OtherWithEst, 1317);
-    help::SetTopic(this, 610);
 }
 
 TaxInfo::~TaxInfo() = default;

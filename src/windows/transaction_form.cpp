@@ -145,7 +145,6 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
             // Installed before this window's own filter, which therefore sees
             // each key first and keeps a read-only window's keys from it.
             new widgets::DateKeyFilterObject(session_, box, next, std::move(onDate));
-            help::SetTopic(box, 1208);
             break;
     }
     box->installEventFilter(this);

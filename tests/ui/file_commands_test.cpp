@@ -1,5 +1,7 @@
 #include "app/file_commands.h"
 #include "app/file_dialog.h"
+#include "help/help_popup.h"
+#include "help/help_system.h"
 
 #include "session.h"
 #include "storage/account_file.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -98,26 +101,46 @@ TEST(FileDialog, TheFilterIgnoresCase) {
     EXPECT_EQ(FileDialogRunner::ListedNames(print, 1), (QStringList{"OUT.CSV"}));
 }
 
-TEST(FileDialog, F1AnywhereAsksForItsHelpTopic) {
+// F1 on each part shows that part's pop-up; the added Help button opens the
+// dialog's topic and leaves the dialog open.
+TEST(FileDialog, F1ShowsEachPartsPopupAndHelpOpensTheTopic) {
     ScriptedPrompt prompt;
     Session session(prompt);
-    QFileDialog dialog;
-    std::vector<int> topics;
-    app::SetUpFileDialog(dialog, FileDialogRequestFor(session, FileOp::Open),
-                         [&topics](int topic) { topics.push_back(topic); });
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    QLineEdit* edit = FileDialogRunner::NameBox(dialog);
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_F1);
-    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    ASSERT_NE(list, nullptr);
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_F1);
-    EXPECT_EQ(topics, (std::vector<int>{app::kFileDialogHelpTopic, app::kFileDialogHelpTopic}));
-    EXPECT_EQ(app::kFileDialogHelpTopic, 602);
+    help::HelpSystem help;
+    for (FileOp op : {FileOp::Open, FileOp::SaveAs}) {
+        QFileDialog dialog;
+        std::vector<int> topics;
+        app::SetUpFileDialog(dialog, FileDialogRequestFor(session, op),
+                             [&topics](int topic) { topics.push_back(topic); });
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QPushButton* accept = FileDialogRunner::AcceptButton(dialog);
+        ASSERT_NE(accept, nullptr);
+        const std::pair<QWidget*, int> parts[] = {
+            {FileDialogRunner::NameBox(dialog), 1219},
+            {dialog.findChild<QWidget*>(QStringLiteral("sidebar")), 1220},
+            {dialog.findChild<QWidget*>(QStringLiteral("lookInCombo")), 1221},
+            {dialog.findChild<QWidget*>(QStringLiteral("listView")), 1275},
+            {accept, 1276},
+        };
+        for (auto [part, topic] : parts) {
+            ASSERT_NE(part, nullptr) << topic;
+            part->setFocus();
+            QTest::keyClick(part, Qt::Key_F1);
+            ASSERT_NE(help.Popup(), nullptr) << topic;
+            EXPECT_EQ(help.Popup()->Text(), help::PopupText(*help.Topics().Find(topic)));
+            help.Popup()->close();
+        }
+        auto* helpButton = dialog.findChild<QPushButton*>(QStringLiteral("Button2"));
+        ASSERT_NE(helpButton, nullptr);
+        EXPECT_EQ(helpButton->text(), "&Help");
+        QTest::mouseClick(helpButton, Qt::LeftButton);
+        EXPECT_EQ(topics, std::vector<int>{app::kFileDialogHelpTopic});
+        EXPECT_EQ(app::kFileDialogHelpTopic, 602);
+        EXPECT_TRUE(dialog.isVisible()) << "Help leaves the dialog open";
+        EXPECT_EQ(help.Window(), nullptr) << "F1 opened no whole topic";
+    }
 }
 
 class FileCommandsWindow : public ::testing::Test {

@@ -7,11 +7,16 @@
 #include "support/scripted_prompt.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vestora {
 namespace {
@@ -124,17 +129,41 @@ TEST_F(GrantsIncludedTest, OkWithSingleGrantAndNoEntryDoesNothing) {
     ExpectSelection(picked + 1, picked + 1, session.account.GrantIndex(picked + 1, 2));
 }
 
-TEST_F(GrantsIncludedTest, DoubleClickPicksAndCloses) {
-    script.Then([&](QDialog& d) {
-        Click(Option(d, 1));
-        QListWidget* list = List(d);
-        const QRect r = list->visualItemRect(list->item(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-    });
-    EXPECT_TRUE(Show());
-    ExpectSelection(2, 2, session.account.GrantIndex(2, 2));
-    EXPECT_EQ(view.statuses, std::vector<int>{2});
+// "Single grant" by a screen reader's action, as a click chooses it; the
+// entry by a double-click, Enter or Space, each of which picks and closes.
+TEST_F(GrantsIncludedTest, AnEntryIsChosenByDoubleClickEnterOrSpace) {
+    const std::pair<const char*, std::function<void(QListWidget*)>> ways[] = {
+        {"double-click",
+         [](QListWidget* list) {
+             const QRect r = list->visualItemRect(list->item(1));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+         }},
+        {"Enter", [](QListWidget* list) { QTest::keyClick(list, Qt::Key_Return); }},
+        {"Space", [](QListWidget* list) { QTest::keyClick(list, Qt::Key_Space); }},
+    };
+    for (const auto& [name, choose] : ways) {
+        SCOPED_TRACE(name);
+        session.account = ThreeGrants();
+        view.statuses.clear();
+        script.Then([&](QDialog& d) {
+            QAccessibleInterface* single = QAccessible::queryAccessibleInterface(Option(d, 1));
+            ASSERT_NE(single, nullptr);
+            ASSERT_NE(single->actionInterface(), nullptr);
+            const QStringList actions = single->actionInterface()->actionNames();
+            ASSERT_FALSE(actions.isEmpty());
+            single->actionInterface()->doAction(actions.front());
+            QApplication::processEvents();
+            ASSERT_TRUE(List(d)->isVisible()) << "the action shows the list as a click does";
+            List(d)->setFocus();
+            List(d)->setCurrentRow(1);
+            choose(List(d));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
+        });
+        EXPECT_TRUE(Show());
+        ExpectSelection(2, 2, session.account.GrantIndex(2, 2));
+        EXPECT_EQ(view.statuses, std::vector<int>{2});
+    }
 }
 
 TEST_F(GrantsIncludedTest, AllGrantsShrinksBackAndOkKeepsIt) {

@@ -9,6 +9,9 @@
 
 #include "app/startup.h"
 #include "forms/main_figures.h"
+#include "forms/opt_main.h"
+#include "help/help_popup.h"
+#include "help/help_system.h"
 #include "model/captions.h"
 #include "session.h"
 #include "session_files.h"
@@ -168,7 +171,7 @@ TEST_F(OptMainFixture, ControlsCarryTheirCaptionsAndAlignment) {
     struct Row { const char* name; const char* caption; Qt::Alignment align; };
     const Qt::Alignment right = Qt::AlignRight, centre = Qt::AlignHCenter, left = Qt::AlignLeft;
     const Row labels[] = {
-        {"CurrPriceLabel", "Type current stock &price:", right},
+        {"CurrPriceLabel", "Type current stock price:", right},
         {"EnterLabel", "Then press Enter.", centre},
         {"DateDisplayed", "Saturday, 01 June 1996", centre},
         {"ReturnInfoLabel", "Returns if all exercisable options sold.", left},
@@ -195,9 +198,9 @@ TEST_F(OptMainFixture, ControlsCarryTheirCaptionsAndAlignment) {
     const std::pair<const char*, const char*> buttons[] = {
         {"ButtonWhatIf", "What-If &Analysis"}, {"ButtonOptIncl", "Set &Grants"},
         {"ButtonSetDate", "Set &Date"},        {"ButtonSetGrow", "Set Growth &Rate"},
-        {"ButtonRecordPrice", "R&ecord Price"}, {"ButtonViewTax", "View &Tax Info"},
+        {"ButtonRecordPrice", "R&ecord Price"}, {"ButtonViewTax", "View Tax Info"},
         {"ButtonViewBroker", "View &Broker Info"}, {"ButtonViewGrant", "View Grant &Info"},
-        {"ButtonViewGraph", "&View Graph"}};
+        {"ButtonViewGraph", "View Graph"}};
     for (auto [name, caption] : buttons) {
         QPushButton* b = Find<QPushButton>(name);
         EXPECT_EQ(b->text(), caption) << name;
@@ -272,23 +275,25 @@ TEST_F(OptMainFixture, TabGoesThroughTheDocumentedOrder) {
 
 TEST_F(OptMainFixture, TheMenuTreeWithAccessKeysShortcutsAndCheckMark) {
     OpenInMemory(TwoGrants(false));
-    struct Item { const char* name; const char* caption; const char* shortcut = ""; };
+    // The shortcuts: the desktop's first, shown in the menu, then the 16-bit program's.
+    struct Item { const char* name; const char* caption; const char* shortcuts = ""; };
     const std::pair<const char*, std::vector<Item>> menus[] = {
-        {"FileMenu", {{"FileNew", "&New"}, {"FileOpen", "&Open..."}, {"FileSave", "&Save", "Shift+F12"},
-                      {"FileSaveAs", "Save &As...", "F12"}, {"FileSep1", ""},
+        {"FileMenu", {{"FileNew", "&New", "Ctrl+N"}, {"FileOpen", "&Open...", "Ctrl+O"},
+                      {"FileSave", "&Save", "Ctrl+S; Shift+F12"},
+                      {"FileSaveAs", "Save &As...", "Ctrl+Shift+S; F12"}, {"FileSep1", ""},
                       {"FilePrint", "&Print to File...", "Ctrl+Shift+F12"}, {"FileSep2", ""},
-                      {"FileExitProg", "E&xit"}}},
+                      {"FileExitProg", "E&xit", "Ctrl+Q"}}},
         {"ViewMenu", {{"ViewGrant", "&Grant Status..."}, {"ViewSummary", "&Summary Info..."},
                       {"ViewBrowse", "&Browse Transactions..."}, {"ViewGraph", "G&raph"},
                       {"ViewPlanExplorer", "&Plan Explorer..."},
-                      {"ViewSep1", ""}, {"ViewSwitch", "&Switch Interfaces"},
+                      {"ViewSep1", ""}, {"ViewSwitch", "S&witch Interfaces"},
                       {"ViewPermFace", "&Use Interface Permanently"}}},
         {"TransactMenu", {{"", "&Option Grant"}, {"", "&Exercise Option"}, {"", "&Tax Information"},
                           {"", "&Broker Information"}, {"", "&Stock Split"}, {"", "&Record Price"}}},
         {"PasswordMenu", {{"PasswordUse", "&Request File Password on Save"},
                           {"PasswordChange", "&Change File Password..."},
                           {"PasswordRemove", "&Delete File Password..."}}},
-        {"HelpMenu", {{"HelpContents", "&Contents"}, {"HelpSep1", ""}, {"HelpStart", "&Starting Out"},
+        {"HelpMenu", {{"HelpContents", "&Contents", "F1"}, {"HelpSep1", ""}, {"HelpStart", "&Starting Out"},
                       {"HelpGet", "&Getting Assistance"}, {"HelpTaxes", "About &Taxes"},
                       {"HelpWhatIf", "What-&If Analysis"}, {"HelpSep2", ""}, {"HelpLicense", "&License"},
                       {"HelpWarranty", "&Warranty"}, {"HelpSep", ""}, {"HelpAbout", "&About..."}}},
@@ -311,7 +316,8 @@ TEST_F(OptMainFixture, TheMenuTreeWithAccessKeysShortcutsAndCheckMark) {
                 continue;
             }
             EXPECT_EQ(a->text(), items[i].caption);
-            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(items[i].shortcut))) << items[i].name;
+            EXPECT_EQ(QKeySequence::listToString(a->shortcuts()), QString::fromLatin1(items[i].shortcuts))
+                << items[i].name;
         }
     }
     const char* submenus[][4] = {
@@ -402,37 +408,59 @@ TEST_F(OptMainFixture, ShortcutsFireOnlyWhileTheirItemsAreShown) {
     EXPECT_EQ(print.count(), 1);
 }
 
-TEST_F(OptMainFixture, ControlsTakeTheirAccessKeysBeforeTheMenuBar) {
-    // Without an account the price box is greyed: Alt+P opens the Password menu.
-    QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
-    EXPECT_TRUE(Find<QMenu>("PasswordMenu")->isVisible());
-    CloseMenu("PasswordMenu");
-
+// Alt and a menu title's letter opens that menu, whatever has the focus; the
+// controls whose caption letters the titles take are reached by Tab.
+TEST_F(OptMainFixture, AltAndAMenusLetterOpensTheMenu) {
+    const std::pair<Qt::Key, const char*> titles[] = {{Qt::Key_F, "FileMenu"},
+                                                      {Qt::Key_V, "ViewMenu"},
+                                                      {Qt::Key_T, "TransactMenu"},
+                                                      {Qt::Key_P, "PasswordMenu"},
+                                                      {Qt::Key_H, "HelpMenu"}};
     OpenInMemory(TwoGrants(false));
-    Find("ButtonSetDate")->setFocus();
-    QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
-    EXPECT_TRUE(Price()->hasFocus());
-    EXPECT_FALSE(Find<QMenu>("PasswordMenu")->isVisible());
+    for (const char* focus : {"ButtonSetDate", "CurrPrice", "ButtonViewGraph"}) {
+        for (auto [key, menu] : titles) {
+            SCOPED_TRACE(std::string(focus) + " " + menu);
+            Find(focus)->setFocus();
+            QTest::keyClick(window.get(), key, Qt::AltModifier);
+            EXPECT_TRUE(Find<QMenu>(menu)->isVisible());
+            CloseMenu(menu);
+        }
+    }
+}
 
-    // A control that cannot be used leaves its key to the menu bar.
-    Find("ButtonViewGraph")->setEnabled(false);
-    QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
-    EXPECT_TRUE(Find<QMenu>("ViewMenu")->isVisible());
-    CloseMenu("ViewMenu");
+// The desktop's keys beside the 16-bit program's, each firing its command.
+TEST_F(OptMainFixture, TheStandardKeysFireTheirCommands) {
+    OpenInMemory(TwoGrants(false));
+    const std::pair<QKeyCombination, const char*> keys[] = {
+        {Qt::CTRL | Qt::Key_N, "FileNew"},           {Qt::CTRL | Qt::Key_O, "FileOpen"},
+        {Qt::CTRL | Qt::Key_S, "FileSave"},          {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "FileSaveAs"},
+        {Qt::CTRL | Qt::Key_Q, "FileExitProg"},      {Qt::SHIFT | Qt::Key_F12, "FileSave"},
+        {Qt::Key_F12, "FileSaveAs"},                 {Qt::Key_F1, "HelpContents"}};
+    for (auto [key, name] : keys) {
+        SCOPED_TRACE(name);
+        QAction* action = Find<QAction>(name);
+        // Only counted: the commands themselves are tested on their own.
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QSignalSpy fired(action, &QAction::triggered);
+        // On a figure, which has no pop-up of its own.
+        Find("GrossReturn")->setFocus();
+        QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
+        EXPECT_EQ(fired.count(), 1);
+    }
+}
 
-    // A usable button takes its key and the menu stays closed: View Tax Info
-    // opens the tax record in force.
-    auto* viewTax = Find<QPushButton>("ButtonViewTax");
-    ASSERT_TRUE(viewTax->isEnabled());
-    QSignalSpy clicked(viewTax, &QPushButton::clicked);
-    testing::ScriptedModals modals;
-    modals.Then([](QDialog& d) { testing::Press(d, FormButton::Exit); });
-    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
-    EXPECT_EQ(clicked.count(), 1);
-    EXPECT_EQ(modals.titles, std::vector<std::string>{"Tax Information"});
-    // The button took the focus within the main window.
-    EXPECT_EQ(window->focusWidget(), viewTax);
-    EXPECT_FALSE(Find<QMenu>("TransactMenu")->isVisible());
+// F1 on a control with a pop-up shows the pop-up, not the contents.
+TEST_F(OptMainFixture, F1OnAControlShowsItsPopupBeforeTheContents) {
+    help::HelpSystem help;
+    OpenInMemory(TwoGrants(false));
+    QSignalSpy contents(Find<QAction>("HelpContents"), &QAction::triggered);
+    Find("ButtonViewGraph")->setFocus();
+    QTest::keyClick(Find("ButtonViewGraph"), Qt::Key_F1);
+    EXPECT_TRUE(contents.isEmpty());
+    ASSERT_NE(help.Popup(), nullptr);
+    EXPECT_EQ(help.Popup()->Text(), help::PopupText(*help.Topics().Find(1207)));
+    EXPECT_TRUE(help.Popup()->Text().contains(QStringLiteral("Tab reaches")));
+    EXPECT_EQ(help.Window(), nullptr);
 }
 
 TEST_F(OptMainFixture, F10OpensTheMenuBarFromTheKeyboard) {
@@ -659,20 +687,18 @@ TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
     OpenInMemory(TwoGrants(false));
     EXPECT_EQ(Find<QGroupBox>("DateFrame")->title(), "TODAY'S DATE");
     EXPECT_EQ(Find<QGroupBox>("CurrPriceFrame")->title(), QString::fromStdString(CaptionText(44)));
-    EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(CaptionText(47)));
+    EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(PlainCaption(CaptionText(47))));
     EXPECT_EQ(TextOf("DateDisplayed"), "Saturday, 01 June 1996");
 
     SetSelectedDate(session.account, Date(12, 31, 1999));
     session.view().ShowStatus(2);
     EXPECT_EQ(Find<QGroupBox>("DateFrame")->title(), "SELECTED DATE");
     EXPECT_EQ(Find<QGroupBox>("CurrPriceFrame")->title(), QString::fromStdString(CaptionText(45)));
-    EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(CaptionText(46)));
+    EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(PlainCaption(CaptionText(46))));
     EXPECT_EQ(TextOf("DateDisplayed"), "Friday, 31 December 1999");
     ExpectCoreFigures();
-    // The access key of the changed caption still moves to the box.
-    Find("ButtonSetDate")->setFocus();
-    QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
-    EXPECT_TRUE(Price()->hasFocus());
+    // Without an access key: Alt+P is the Password menu's.
+    EXPECT_FALSE(TextOf("CurrPriceLabel").contains(QLatin1Char('&')));
 }
 
 TEST_F(OptMainFixture, GrantLineShowsTheDescriptionLiterally) {

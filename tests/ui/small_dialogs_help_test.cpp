@@ -1,6 +1,6 @@
 // The help of the four small dialogs: each Help button opens its topic in the
-// help window, F1 on a button shows 1260 plus its index, and F1 on the date
-// options, the grant options and the date box shows their own topics.
+// help window, F1 on OK (Find Date) shows that dialog's own topic, on Cancel
+// and Help 1261 and 1262, and on the boxes and options their own topics.
 #include "help/help.h"
 #include "help/help_popup.h"
 #include "help/help_system.h"
@@ -39,14 +39,15 @@ struct DialogHelp {
 TEST(SmallDialogsHelp, HelpOpensTheTopicAndF1ShowsEachControlsOwn) {
     const DialogHelp dialogs[] = {
         {"SelectDate", [](Session& s) { windows::ShowSelectDate(s, nullptr); }, 606,
-         {{"DateOption0", 1243}, {"DateOption1", 1244}, {"SelectedDate", 1208}, {"Button0", 1260},
+         {{"DateOption0", 1243}, {"DateOption1", 1244}, {"SelectedDate", 1208}, {"Button0", 1272},
           {"Button1", 1261}, {"Button2", 1262}}},
         {"SetGrowth", [](Session& s) { windows::ShowSetGrowth(s, nullptr); }, 607,
-         {{"Button0", 1260}, {"Button1", 1261}, {"Button2", 1262}}},
+         {{"GrowthRate", 607}, {"Button0", 1273}, {"Button1", 1261}, {"Button2", 1262}}},
         {"GrantsIncluded", [](Session& s) { windows::ShowGrantsIncluded(s, nullptr); }, 603,
-         {{"GrantInclOption0", 1222}, {"GrantInclOption1", 1223}, {"Button0", 1260}, {"Button2", 1262}}},
+         {{"GrantInclOption0", 1222}, {"GrantInclOption1", 1223}, {"GrantsList", 1223}, {"Button0", 1277},
+          {"Button2", 1262}}},
         {"DateFind", [](Session& s) { windows::ShowDateFind(s, nullptr); }, 618,
-         {{"Button0", 1260}, {"Button1", 1261}, {"Button2", 1262}}},
+         {{"ProposedDate", 1208}, {"Button0", 1274}, {"Button1", 1261}, {"Button2", 1262}}},
     };
     for (const DialogHelp& d : dialogs) {
         SCOPED_TRACE(d.title);

@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/window_runner.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -254,21 +255,55 @@ TEST_F(SummaryWindowTest, TheHeadingShowsFifteenCharactersOfTheNameAsTyped) {
     });
 }
 
-TEST_F(SummaryWindowTest, OnlyADoubleClickChooses) {
+// The options by a screen reader's action, the lists by Enter and Space, as
+// a click and a double-click choose them.
+TEST_F(SummaryWindowTest, TheKeyboardAndAScreenReaderChooseAsTheMouseDoes) {
     SummaryState core;
     OpenSummary(session.account, core);
     Open([&](QDialog& w) {
-        ClickOption(Find<QRadioButton>(w, "Grants1"));
-        QListWidget* list = Find<QListWidget>(w, "GrantList");
-        const QRect rect = list->visualItemRect(list->item(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        auto act = [](QWidget* option) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(a->actionInterface(), nullptr);
+            const QStringList actions = a->actionInterface()->actionNames();
+            ASSERT_FALSE(actions.isEmpty());
+            a->actionInterface()->doAction(actions.front());
+            QApplication::processEvents();
+        };
+        QListWidget* grants = Find<QListWidget>(w, "GrantList");
+        QListWidget* years = Find<QListWidget>(w, "YearList");
+        act(Find<QRadioButton>(w, "Grants1"));
+        EXPECT_TRUE(grants->isEnabled()) << "the action enables the list as a click does";
+        const QRect rect = grants->visualItemRect(grants->item(1));
+        QTest::mouseClick(grants->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_EQ(Heading(w), "All grants for all years") << "a single click chooses nothing";
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Return);
-        EXPECT_EQ(Heading(w), "All grants for all years") << "Enter chooses nothing";
+        grants->setFocus();
+        grants->setCurrentRow(0);
+        QTest::keyClick(grants, Qt::Key_Down);
+        QTest::keyClick(grants, Qt::Key_Return);
+        EXPECT_EQ(Heading(w), "R&D Bonus Optio for all years");
         EXPECT_TRUE(w.isVisible()) << "Enter in the list does not close the window";
-        EXPECT_EQ(ShownFigures(w), CoreFigures(core.Figures));
+        QTest::keyClick(grants, Qt::Key_Up);
+        QTest::keyClick(grants, Qt::Key_Space);
+        EXPECT_EQ(Heading(w), "Options A for all years");
+
+        act(Find<QRadioButton>(w, "Years1"));
+        ASSERT_TRUE(years->isEnabled());
+        years->setFocus();
+        years->setCurrentRow(3);
+        QTest::keyClick(years, Qt::Key_Enter);
+        EXPECT_EQ(Heading(w), "Options A for 1995");
+        act(Find<QRadioButton>(w, "Grants0"));
+        EXPECT_FALSE(grants->isEnabled());
+        EXPECT_EQ(Heading(w), "All grants for 1995");
+        SummaryState expected;
+        OpenSummary(session.account, expected);
+        SummarySelectYearClicked(expected);
+        SummaryYearChosen(session.account, expected, "1995");
+        EXPECT_EQ(ShownFigures(w), CoreFigures(expected.Figures));
+        EXPECT_TRUE(w.isVisible());
     });
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST_F(SummaryWindowTest, WithNoGrantChosenTheOtherChoicesDoNotFail) {

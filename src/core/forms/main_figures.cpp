@@ -3,6 +3,7 @@
 #include "calc/calc_support.h"
 #include "calc/date_list_index.h"
 #include "forms/box_rules.h"
+#include "forms/opt_main.h"
 #include "model/captions.h"
 #include "calc/growth.h"
 #include "model/messages.h"
@@ -233,7 +234,7 @@ MainDateCaptions DateCaptionsFor(DateSerial selectedDate, DateSerial today) {
     c.DateFrame = isToday ? "TODAY'S DATE" : "SELECTED DATE";
     c.DateDisplayed = FormatLongDate(isToday ? today : selectedDate);
     c.CurrPriceFrame = CaptionText(isToday ? 44 : 45);
-    c.CurrPriceLabel = CaptionText(isToday ? 47 : 46);
+    c.CurrPriceLabel = PlainCaption(CaptionText(isToday ? 47 : 46));
     return c;
 }
 

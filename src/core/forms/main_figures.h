@@ -141,7 +141,7 @@ struct MainDateCaptions {
     std::string DateFrame;       // "TODAY'S DATE" or "SELECTED DATE"
     std::string DateDisplayed;   // the date as "dddd, dd mmmm yyyy"
     std::string CurrPriceFrame;  // "CURRENT PRICE" or "PRICE AT SELECTED DATE"
-    std::string CurrPriceLabel;  // with its access key
+    std::string CurrPriceLabel;  // without its access key: Alt+P opens the Password menu
 
     friend bool operator==(const MainDateCaptions&, const MainDateCaptions&) = default;
 };

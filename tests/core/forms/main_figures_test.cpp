@@ -302,10 +302,10 @@ TEST(DateCaptions, TodayOrAnotherDate) {
     const DateSerial today = Date(3, 7, 1994);
     EXPECT_EQ(DateCaptionsFor(today, today),
               (MainDateCaptions{"TODAY'S DATE", "Monday, 07 March 1994", CaptionText(44),
-                                CaptionText(47)}));
+                                "Type current stock price:"}));
     EXPECT_EQ(DateCaptionsFor(Date(3, 8, 1994), today),
               (MainDateCaptions{"SELECTED DATE", "Tuesday, 08 March 1994",
-                                "PRICE AT SELECTED DATE", "Type stock &price at this date:"}));
+                                "PRICE AT SELECTED DATE", "Type stock price at this date:"}));
 }
 
 }  // namespace
