@@ -27,6 +27,7 @@
 #include "widgets/date_box.h"
 #include "widgets/print_box.h"
 #include "widgets/text_rule.h"
+#include "widgets/figure_label.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -86,10 +87,10 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     ui_->ReturnFrame->setMinimumSize(widgets::Twips(4215, scale), widgets::Twips(2415, scale));
     for (QLabel* figure : {ui_->GrossReturn, ui_->TotalWith, ui_->AddTax, ui_->NetReturn})
         figure->setMinimumWidth(figure->fontMetrics().horizontalAdvance(QStringLiteral("000000000.00")));
-    ui_->GrossReturn->setAccessibleName(QStringLiteral("Gross Return"));
-    ui_->TotalWith->setAccessibleName(QStringLiteral("Total Withholding"));
-    ui_->AddTax->setAccessibleName(QStringLiteral("Est. Additional Tax"));
-    ui_->NetReturn->setAccessibleName(QStringLiteral("Net Return"));
+    widgets::ReadAsFigure(ui_->GrossReturn, ui_->GrossReturnLabel->text());
+    widgets::ReadAsFigure(ui_->TotalWith, ui_->TotalWithLabel->text());
+    widgets::ReadAsFigure(ui_->AddTax, ui_->AddTaxLabel->text());
+    widgets::ReadAsFigure(ui_->NetReturn, ui_->NetReturnLabel->text());
     // Pasting and dropping obey the rule of the prompt shown, as typing does.
     widgets::SetTextRule(ui_->QAGenInpText, [this](const QString& text) {
         return typing_ || QAEntryAccepts(QAKeyFilterFor(dialogue_.Statement, dialogue_.PromptNo),
