@@ -77,7 +77,7 @@ OptExercise::OptExercise(Session& session, QWidget* parent)
         if (grant) widgets::ReadAsFigure(grant, name + ", this grant:");
         widgets::ReadAsFigure(all, name + ", all grants:");
     }
-    ui_->GrantPrice->setAccessibleName("Grant price");
+    widgets::ReadAsFigure(ui_->GrantPrice, QStringLiteral("Grant price:"));
 
     InstallButtons(ui_->ButtonColumn, "&Add All", kWindowHelpTopic);
     // Calculate stands in the place of Add All, which it replaces.

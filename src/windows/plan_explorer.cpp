@@ -174,7 +174,7 @@ void PlanExplorer::SetUpBoxes() {
     }
     ui_->GoalGrants->setMaximumHeight(metrics.height() * 5 + 2 * ui_->GoalGrants->frameWidth());
     for (QListWidget* list : {ui_->GridDates, ui_->GridPrices})
-        list->setMaximumHeight(metrics.height() * 4 + 2 * list->frameWidth());
+        list->setMaximumHeight(std::max(metrics.height() * 4 + 2 * list->frameWidth(), list->minimumSizeHint().height()));
 
     for (ExerciseMethod m : {ExerciseMethod::SameDaySale, ExerciseMethod::SellToCover,
                              ExerciseMethod::SellToCoverWithTax})
