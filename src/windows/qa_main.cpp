@@ -110,7 +110,7 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     app::JoinMainCommands(*fileCommands_, *transactionCommands_);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectControls();
-    help::SetTopic(ui_->DoIt, 1260);
+    help::SetTopic(ui_->DoIt, 1259);
     help::SetTopic(ui_->ExitButton, 1267);
     help::SetTopic(ui_->HelpButton, 1262);
     help::SetTopic(ui_->CancelButton, 1261);
@@ -504,6 +504,13 @@ bool QAMain::eventFilter(QObject* watched, QEvent* event) {
     if (key == Qt::Key_F1) {
         if (QListWidgetItem* item = ui_->QAChoices->currentItem())
             help::ShowTaskStatementHelp(item->data(Qt::UserRole).toInt(), ui_->QAChoices);
+        return true;
+    }
+    // With nothing chosen yet, the first arrow chooses the first statement
+    // rather than the one after the entry that merely holds the focus.
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && ui_->QAChoices->selectedItems().isEmpty() &&
+        ui_->QAChoices->count() > 0) {
+        ui_->QAChoices->setCurrentRow(0);
         return true;
     }
     // Enter on the list is Do It, as a double-click is.
