@@ -1,5 +1,6 @@
 #include "app/program_switches.h"
 #include "app/startup.h"
+#include "widgets/figure_label.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
         return *answered;
     QApplication app(argc, argv);
     vestora::app::SetProgramIdentity();
+    vestora::widgets::InstallFigureAccessibility();
     QStringList arguments = app.arguments();
     arguments.removeFirst();
     vestora::app::IniSettings settings;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,8 +40,13 @@ HelpPopup::HelpPopup(const QString& markdown, QWidget* control)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(em / 2 + 2, em / 3 + 2, em / 2 + 2, em / 3 + 2);
     layout->addWidget(label_);
+    // A screen reader hears the text as shown, not its Markdown.
+    QTextDocument document;
+    document.setMarkdown(markdown);
+    const QString plain = document.toPlainText().simplified();
+    label_->setAccessibleName(plain);
     setAccessibleName(tr("Help"));
-    setAccessibleDescription(markdown);
+    setAccessibleDescription(plain);
 
     adjustSize();
     PlaceBeside(control);

@@ -21,6 +21,7 @@ QValidator::State PriceValidator::validate(QString& input, int& pos) const {
 PriceBox::PriceBox(QWidget* parent) : QLineEdit(parent) {
     setValidator(new PriceValidator(this));
     setCursor(Qt::IBeamCursor);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void PriceBox::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #include "windows/current_state.h"
 
 #include "ui_current_state.h"
+#include "widgets/figure_label.h"
 
 #include <QScreen>
 
@@ -22,8 +23,8 @@ CurrentState::CurrentState(const CurrentStateTexts& texts, QWidget* parent)
         label->setVisible(!text->empty());
     }
     // The two numbers are read with the caption before them.
-    ui_->SharesVested->setAccessibleName(ui_->SharesVestedLabel->text());
-    ui_->OptExer->setAccessibleName(ui_->OptExerLabel->text().remove('&'));
+    widgets::ReadAsFigure(ui_->SharesVested, ui_->SharesVestedLabel->text());
+    widgets::ReadAsFigure(ui_->OptExer, ui_->OptExerLabel->text());
     ui_->OptExerLabel->setBuddy(ui_->OptExer);
     ui_->OptExer->setFocusPolicy(Qt::StrongFocus);
     ui_->SharesVested->setFocusPolicy(Qt::StrongFocus);

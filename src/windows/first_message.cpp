@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vestora::windows {
 
 namespace {
@@ -60,8 +62,10 @@ FirstMessage::FirstMessage(QWidget* parent)
     }
     button_ = new QPushButton(QStringLiteral("Continue"), this);
     button_->setObjectName(QStringLiteral("Button"));
-    button_->setGeometry(widgets::Twips(1200, scale_), widgets::Twips(5640, scale_), widgets::Twips(975, scale_),
-                         widgets::Twips(375, scale_));
+    // Never narrower or lower than its caption needs in the style's font.
+    button_->setGeometry(widgets::Twips(1200, scale_), widgets::Twips(5640, scale_),
+                         std::max(widgets::Twips(975, scale_), button_->sizeHint().width()),
+                         std::max(widgets::Twips(375, scale_), button_->sizeHint().height()));
     button_->setDefault(true);
     button_->setFocus();
     connect(button_, &QPushButton::clicked, this, &FirstMessage::Continue);

@@ -6,6 +6,7 @@
 #include "ui_opt_exercise.h"
 #include "widgets/dialog_support.h"
 #include "widgets/text_rule.h"
+#include "widgets/figure_label.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -73,10 +74,10 @@ OptExercise::OptExercise(Session& session, QWidget* parent)
         {ui_->NetRetCaption, ui_->NetRet, ui_->NetRetAll}};
     for (const auto& [caption, grant, all] : rows) {
         const QString name = caption->text().remove('&').remove(':');
-        if (grant) grant->setAccessibleName(name + ", this grant");
-        all->setAccessibleName(name + ", all grants");
+        if (grant) widgets::ReadAsFigure(grant, name + ", this grant:");
+        widgets::ReadAsFigure(all, name + ", all grants:");
     }
-    ui_->GrantPrice->setAccessibleName("Grant price");
+    widgets::ReadAsFigure(ui_->GrantPrice, QStringLiteral("Grant price:"));
 
     InstallButtons(ui_->ButtonColumn, "&Add All", kWindowHelpTopic);
     // Calculate stands in the place of Add All, which it replaces.

@@ -22,6 +22,7 @@
 #include "windows/set_growth.h"
 #include "windows/summary.h"
 #include "windows/transaction_form.h"
+#include "widgets/figure_label.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -223,12 +224,15 @@ void OptMain::SetUpAccessibility() {
         if (caption) {
             caption->setAccessibleName(Plain(caption->text()));
             figure->setAccessibleDescription(Plain(caption->text()));
+            widgets::ReadAsFigure(figure, caption->text());
         }
         setTabOrder(previous, figure);
         previous = figure;
     }
     ui_->DateDisplayed->setAccessibleDescription(Plain(ui_->DateFrame->title()));
+    widgets::ReadAsFigure(ui_->DateDisplayed, ui_->DateFrame->title());
     ui_->CurrentGrantName->setAccessibleDescription(Plain(ui_->OptDisplay->title()));
+    widgets::ReadAsFigure(ui_->CurrentGrantName, tr("Grant:"));
 }
 
 void OptMain::ApplyAvailability(bool accountCommands) {
@@ -341,6 +345,7 @@ void OptMain::ShowDateCaptions(DateSerial date) {
     ui_->CurrPriceFrame->setTitle(Text(c.CurrPriceFrame));
     ui_->CurrPriceLabel->setText(Text(c.CurrPriceLabel));
     ui_->DateDisplayed->setAccessibleDescription(Text(c.DateFrame));
+    widgets::ReadAsFigure(ui_->DateDisplayed, Text(c.DateFrame));
 }
 
 void OptMain::PriceEnter() {

@@ -22,6 +22,7 @@
 #include "reports/report_support.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "widgets/text_rule.h"
 #include "windows/transaction_form.h"
 
 #include <QFont>
@@ -88,6 +89,7 @@ public:
     explicit IcsDialog(FileDialog& dialog) : dialog_(dialog) {}
     std::optional<std::string> Ask(const FileDialogRequest& request) override {
         FileDialogRequest ics = request;
+        ics.title = "Save Vesting Calendar (iCalendar)";
         ics.filter = "*.ics";
         std::optional<std::string> name = dialog_.Ask(ics);
         if (name) *name = WithDefaultExtension(*name, ".ics");
@@ -107,6 +109,20 @@ QColor Shade(const QColor& base, double share) {
     return QColor::fromRgbF(static_cast<float>(base.redF() + (high.redF() - base.redF()) * s),
                             static_cast<float>(base.greenF() + (high.greenF() - base.greenF()) * s),
                             static_cast<float>(base.blueF() + (high.blueF() - base.blueF()) * s));
+}
+
+std::vector<DateSerial> DatesListed(const QListWidget& list) {
+    std::vector<DateSerial> dates;
+    for (int i = 0; i < list.count(); ++i)
+        dates.push_back(static_cast<DateSerial>(list.item(i)->data(Qt::UserRole).toLongLong()));
+    return dates;
+}
+
+std::vector<Currency> PricesListed(const QListWidget& list) {
+    std::vector<Currency> prices;
+    for (int i = 0; i < list.count(); ++i)
+        prices.push_back(Currency::FromRaw(list.item(i)->data(Qt::UserRole).toLongLong()));
+    return prices;
 }
 
 }  // namespace
@@ -139,8 +155,9 @@ const std::vector<CalendarEvent>& PlanExplorer::Calendar() const { return shown_
 void PlanExplorer::SetUpBoxes() {
     for (QLineEdit* date : {ui_->MethodsDate, ui_->GoalDate, ui_->GridDate}) widgets::SetDateRule(date);
     for (QLineEdit* number : {ui_->MethodsExercise, ui_->MethodsPrice, ui_->MethodsFmv, ui_->GoalTarget,
-                              ui_->GoalPrice, ui_->GoalFmv, ui_->GridPrice})
+                              ui_->GoalPrice, ui_->GoalFmv})
         SetNumberBoxRule(number);
+    widgets::SetTextRule(ui_->GridPrice, [](const QString& text) { return GridPriceBoxAccepts(text.toStdString()); });
     const QFontMetrics metrics(font());
     for (QLineEdit* box : findChildren<QLineEdit*>())
         box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
@@ -157,7 +174,7 @@ void PlanExplorer::SetUpBoxes() {
     }
     ui_->GoalGrants->setMaximumHeight(metrics.height() * 5 + 2 * ui_->GoalGrants->frameWidth());
     for (QListWidget* list : {ui_->GridDates, ui_->GridPrices})
-        list->setMaximumHeight(metrics.height() * 4 + 2 * list->frameWidth());
+        list->setMaximumHeight(std::max(metrics.height() * 4 + 2 * list->frameWidth(), list->minimumSizeHint().height()));
 
     for (ExerciseMethod m : {ExerciseMethod::SameDaySale, ExerciseMethod::SellToCover,
                              ExerciseMethod::SellToCoverWithTax})
@@ -234,8 +251,14 @@ void PlanExplorer::Connect() {
     on(ui_->GridAddPrice, &PlanExplorer::AddGridPrice);
     connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(false); }); });
     connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(true); }); });
-    connect(ui_->GridRemoveDate, &QPushButton::clicked, this, [this] { delete ui_->GridDates->currentItem(); });
-    connect(ui_->GridRemovePrice, &QPushButton::clicked, this, [this] { delete ui_->GridPrices->currentItem(); });
+    connect(ui_->GridRemoveDate, &QPushButton::clicked, this, [this] {
+        delete ui_->GridDates->currentItem();
+        ShowListHints();
+    });
+    connect(ui_->GridRemovePrice, &QPushButton::clicked, this, [this] {
+        delete ui_->GridPrices->currentItem();
+        ShowListHints();
+    });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QDialog::accept);
     // Enter in a box works out its tab, as the tab's button does.
     const std::pair<QLineEdit*, QPushButton*> enters[] = {
@@ -361,6 +384,10 @@ void PlanExplorer::Seek() {
     if (!date) return;
     GoalRequest r;
     r.Date = *date;
+    if (const std::string refusal = GoalTargetRefusal(ui_->GoalTarget->text().toStdString()); !refusal.empty()) {
+        Refuse(refusal, ui_->GoalTarget);
+        return;
+    }
     r.Target = MoneyFromText(ui_->GoalTarget->text().toStdString());
     r.SalePrice = MoneyFromText(ui_->GoalPrice->text().toStdString());
     r.FairMarketValue = MoneyFromText(ui_->GoalFmv->text().toStdString());
@@ -414,30 +441,43 @@ void PlanExplorer::Seek() {
 void PlanExplorer::AddGridDate() {
     const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GridDate);
     if (!date) return;
-    auto* item = new QListWidgetItem(Text(FormatDate(*date)), ui_->GridDates);
+    const GridEntry entry = GridDateEntry(DatesListed(*ui_->GridDates), *date);
+    if (!entry.Refusal.empty()) {
+        Refuse(entry.Refusal, ui_->GridDate);
+        return;
+    }
+    auto* item = new QListWidgetItem(Text(FormatDate(*date)));
     item->setData(Qt::UserRole, static_cast<qlonglong>(*date));
+    ui_->GridDates->insertItem(static_cast<int>(entry.Place), item);
     ui_->GridDate->clear();
+    ShowListHints();
 }
 
 void PlanExplorer::AddGridPrice() {
-    const Currency price = MoneyFromText(ui_->GridPrice->text().toStdString());
-    if (price <= Currency()) {
-        // The plans' own refusal of a price of 0.
-        Refuse(PlanRefusal(PlannedExercise{}, PlanFacts{}), ui_->GridPrice);
+    const GridPriceEntry entry = GridPriceFromText(PricesListed(*ui_->GridPrices), ui_->GridPrice->text().toStdString());
+    if (!entry.Refusal.empty()) {
+        Refuse(entry.Refusal, ui_->GridPrice);
         return;
     }
-    auto* item = new QListWidgetItem(Text(FormatPrice(price)), ui_->GridPrices);
-    item->setData(Qt::UserRole, static_cast<qlonglong>(price.raw()));
+    auto* item = new QListWidgetItem(Text(FormatPrice(entry.Price)));
+    item->setData(Qt::UserRole, static_cast<qlonglong>(entry.Price.raw()));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui_->GridPrices->insertItem(static_cast<int>(entry.Place), item);
     ui_->GridPrice->clear();
+    ShowListHints();
+}
+
+void PlanExplorer::ShowListHints() {
+    // The hint tells what an empty list stands for; with entries it would mislead.
+    ui_->GridDatesHint->setVisible(ui_->GridDates->count() == 0);
+    ui_->GridPricesHint->setVisible(ui_->GridPrices->count() == 0);
 }
 
 void PlanExplorer::ShowGrid() {
     GridRequest r;
     r.Grant = ui_->GridGrant->currentIndex() <= 0 ? -1 : ui_->GridGrant->currentIndex();
-    for (int i = 0; i < ui_->GridDates->count(); ++i)
-        r.Dates.push_back(static_cast<DateSerial>(ui_->GridDates->item(i)->data(Qt::UserRole).toLongLong()));
-    for (int i = 0; i < ui_->GridPrices->count(); ++i)
-        r.Prices.push_back(Currency::FromRaw(ui_->GridPrices->item(i)->data(Qt::UserRole).toLongLong()));
+    r.Dates = DatesListed(*ui_->GridDates);
+    r.Prices = PricesListed(*ui_->GridPrices);
     r.StepPercent = ui_->GridStep->value();
     r.Steps = ui_->GridSteps->value();
     shown_->grid = ComputeGrid(session_.account, r, session_.startup.Today);

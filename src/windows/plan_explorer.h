@@ -58,6 +58,7 @@ private:
 
     void AddGridDate();
     void AddGridPrice();
+    void ShowListHints();
 
     // Shows a refusal of the core through the session's prompt and selects
     // the box at fault.

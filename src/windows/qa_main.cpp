@@ -27,6 +27,7 @@
 #include "widgets/date_box.h"
 #include "widgets/print_box.h"
 #include "widgets/text_rule.h"
+#include "widgets/figure_label.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -86,10 +87,10 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     ui_->ReturnFrame->setMinimumSize(widgets::Twips(4215, scale), widgets::Twips(2415, scale));
     for (QLabel* figure : {ui_->GrossReturn, ui_->TotalWith, ui_->AddTax, ui_->NetReturn})
         figure->setMinimumWidth(figure->fontMetrics().horizontalAdvance(QStringLiteral("000000000.00")));
-    ui_->GrossReturn->setAccessibleName(QStringLiteral("Gross Return"));
-    ui_->TotalWith->setAccessibleName(QStringLiteral("Total Withholding"));
-    ui_->AddTax->setAccessibleName(QStringLiteral("Est. Additional Tax"));
-    ui_->NetReturn->setAccessibleName(QStringLiteral("Net Return"));
+    widgets::ReadAsFigure(ui_->GrossReturn, ui_->GrossReturnLabel->text());
+    widgets::ReadAsFigure(ui_->TotalWith, ui_->TotalWithLabel->text());
+    widgets::ReadAsFigure(ui_->AddTax, ui_->AddTaxLabel->text());
+    widgets::ReadAsFigure(ui_->NetReturn, ui_->NetReturnLabel->text());
     // Pasting and dropping obey the rule of the prompt shown, as typing does.
     widgets::SetTextRule(ui_->QAGenInpText, [this](const QString& text) {
         return typing_ || QAEntryAccepts(QAKeyFilterFor(dialogue_.Statement, dialogue_.PromptNo),
@@ -109,7 +110,7 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     app::JoinMainCommands(*fileCommands_, *transactionCommands_);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectControls();
-    help::SetTopic(ui_->DoIt, 1260);
+    help::SetTopic(ui_->DoIt, 1259);
     help::SetTopic(ui_->ExitButton, 1267);
     help::SetTopic(ui_->HelpButton, 1262);
     help::SetTopic(ui_->CancelButton, 1261);
@@ -503,6 +504,13 @@ bool QAMain::eventFilter(QObject* watched, QEvent* event) {
     if (key == Qt::Key_F1) {
         if (QListWidgetItem* item = ui_->QAChoices->currentItem())
             help::ShowTaskStatementHelp(item->data(Qt::UserRole).toInt(), ui_->QAChoices);
+        return true;
+    }
+    // With nothing chosen yet, the first arrow chooses the first statement
+    // rather than the one after the entry that merely holds the focus.
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && ui_->QAChoices->selectedItems().isEmpty() &&
+        ui_->QAChoices->count() > 0) {
+        ui_->QAChoices->setCurrentRow(0);
         return true;
     }
     // Enter on the list is Do It, as a double-click is.

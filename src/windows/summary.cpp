@@ -12,6 +12,7 @@
 #include "widgets/dialog_support.h"
 
 #include "ui_summary.h"
+#include "widgets/figure_label.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -168,7 +169,7 @@ private:
         // Wide enough for the largest amount, so the window does not jump.
         const int width = fontMetrics().horizontalAdvance(QStringLiteral("-000000000000.00")) + 12;
         for (const Figure& f : figures) {
-            f.figure->setAccessibleName(f.name);
+            widgets::ReadAsFigure(f.figure, f.name);
             f.figure->setMinimumWidth(width);
         }
     }

@@ -5,6 +5,7 @@
 #include "session.h"
 #include "ui_tax_info.h"
 #include "widgets/date_box.h"
+#include "widgets/figure_label.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -40,8 +41,9 @@ TaxInfo::TaxInfo(Session& session, QWidget* parent)
         With(i)->setAccessibleName(QStringLiteral("%1 rate withheld (%)").arg(kRowNames[i]));
         Est(i)->setAccessibleName(QStringLiteral("%1 rate estimated (%)").arg(kRowNames[i]));
     }
-    ui_->WithRate->setAccessibleName("Total rate withheld");
-    ui_->WithRateEst->setAccessibleName("Total rate estimated");
+    widgets::ReadAsFigure(ui_->WithRate, QStringLiteral("Total rate withheld"));
+    widgets::ReadAsFigure(ui_->WithRateEst, QStringLiteral("Total rate estimated"));
+    for (QLabel* total : {ui_->WithRate, ui_->WithRateEst}) total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The hidden column keeps no space: the compact layout is narrower.
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->EstLabel, ui_->WithRateEst}) w->hide();
 

@@ -8,6 +8,7 @@
 #include "session.h"
 #include "widgets/date_box.h"
 #include "widgets/text_rule.h"
+#include "widgets/figure_label.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -139,7 +140,10 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
     w.onEnter = std::move(onEnter);
     switch (kind) {
         case BoxKind::Text: SetTextBoxRule(box); break;
-        case BoxKind::Number: SetNumberBoxRule(box); break;
+        case BoxKind::Number:
+            SetNumberBoxRule(box);
+            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            break;
         case BoxKind::Date:
             // The filter brings the date rule for pasting and dropping too.
             // Installed before this window's own filter, which therefore sees
@@ -163,12 +167,15 @@ QLabel* TransactionForm::MakeBoxLabel(QLineEdit* box) {
     label->setObjectName(box->objectName() + "Lab");
     label->setTextFormat(Qt::PlainText);
     label->hide();
+    widgets::ReadAsFigure(label, box->accessibleName());
     return label;
 }
 
 void TransactionForm::ShowAsLabel(QLineEdit* box, QLabel* label, const QString& text) {
     label->setText(text);
-    label->setAccessibleName(box->accessibleName());
+    // A number shown read-only lines up as it does in its box.
+    label->setAlignment((box->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    widgets::ReadAsFigure(label, box->accessibleName());
     label->setProperty(kHelpTopicProperty, box->property(kHelpTopicProperty));
     label->setMinimumHeight(box->sizeHint().height());
     if (QLayout* layout = box->parentWidget() ? box->parentWidget()->layout() : nullptr)

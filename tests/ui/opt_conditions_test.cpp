@@ -5,6 +5,7 @@
 #include "support/account_builder.h"
 #include "support/form_driver.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -321,7 +322,10 @@ TEST(OptConditionsView, LabelsShowTheGrantAndADescriptionWithAmpersandsLiterally
         EXPECT_FALSE(g.Box(box)->isVisible()) << box;
         auto* label = g.window.findChild<QLabel*>(QString(box) + "Lab");
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_FALSE(label->accessibleName().isEmpty()) << box;
+        // Read as the box's caption and the value it shows.
+        const QString heard = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        EXPECT_TRUE(heard.startsWith(g.Box(box)->accessibleName() + " ")) << box;
+        EXPECT_TRUE(heard.endsWith(QString(text))) << box;
     }
     EXPECT_FALSE(g.window.findChild<QWidget*>("Reqd")->isVisible());
     EXPECT_TRUE(testing::ButtonOf(g.window, FormButton::Next)->hasFocus());

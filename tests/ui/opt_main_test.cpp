@@ -757,9 +757,9 @@ TEST_F(OptMainFixture, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(name(Find("ButtonSetGrow")), "Set Growth Rate");
     EXPECT_EQ(name(Find("ButtonWhatIf")), "What-If Analysis");
     EXPECT_EQ(name(Find("TotalWithLabel")), "Total Withholding: (Tax + Broker Fees)");
-    // A figure reads as its value, described by its caption, and Tab reaches it.
+    // A figure reads as its caption and value, and Tab reaches it.
     QLabel* gross = Find<QLabel>("GrossReturn");
-    EXPECT_EQ(name(gross), gross->text());
+    EXPECT_EQ(name(gross), "Gross Return: " + gross->text());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(gross)->text(QAccessible::Description), "Gross Return:");
     EXPECT_TRUE(gross->focusPolicy() & Qt::TabFocus);
     for (QWidget* w : window->findChildren<QWidget*>()) {

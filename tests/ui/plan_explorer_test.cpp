@@ -319,7 +319,7 @@ TEST_F(PlanExplorerTest, TheGridTakesTheDatesAndPricesGiven) {
 
     GridRequest r;
     r.Grant = 2;
-    r.Dates = {Date(7, 1, 2026), Date(6, 30, 2026)};
+    r.Dates = {Date(6, 30, 2026), Date(7, 1, 2026)};
     r.Prices = {Money(25), Money(40.5)};
     const PriceGrid core = ComputeGrid(session.account, r, today);
     ASSERT_EQ(Find<QTableWidget>("GridTable")->rowCount(), 2);
@@ -328,9 +328,69 @@ TEST_F(PlanExplorerTest, TheGridTakesTheDatesAndPricesGiven) {
         for (int k = 0; k < 2; ++k)
             EXPECT_EQ(Cell("GridTable", row, 2 + k),
                       Q(FormatAmount(core.Rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(k)].NetReturn)));
-    // The vesting date and the day before: the second grant's first 100 vest.
-    EXPECT_EQ(Cell("GridTable", 0, 1), QStringLiteral("100"));
-    EXPECT_EQ(Cell("GridTable", 1, 1), QStringLiteral("0"));
+    // In date order, the day before the vesting date and the vesting date:
+    // the second grant's first 100 vest.
+    EXPECT_EQ(Cell("GridTable", 0, 1), QStringLiteral("0"));
+    EXPECT_EQ(Cell("GridTable", 1, 1), QStringLiteral("100"));
+}
+
+TEST_F(PlanExplorerTest, GridListsStaySortedRefuseRepeatsAndNegativePricesAndHideTheirHints) {
+    auto listed = [this](const char* list) {
+        QStringList texts;
+        for (int i = 0; i < Find<QListWidget>(list)->count(); ++i) texts << Find<QListWidget>(list)->item(i)->text();
+        return texts;
+    };
+    EXPECT_FALSE(Find<QLabel>("GridDatesHint")->isHidden());
+    EXPECT_FALSE(Find<QLabel>("GridPricesHint")->isHidden());
+    struct Entry {
+        const char* box;
+        const char* button;
+        const char* text;
+        const char* refusal;  // null: taken
+    };
+    const Entry entries[] = {
+        {"GridDate", "GridAddDate", "7/1/2026", nullptr},
+        {"GridDate", "GridAddDate", "1/15/2026", nullptr},
+        {"GridDate", "GridAddDate", "7/01/2026", "07/01/2026 is listed already."},
+        {"GridPrice", "GridAddPrice", "40.5", nullptr},
+        {"GridPrice", "GridAddPrice", "25", nullptr},
+        {"GridPrice", "GridAddPrice", "25.00", "25.00 is listed already."},
+        {"GridPrice", "GridAddPrice", "-5", "A price cannot be negative."},
+    };
+    for (const Entry& e : entries) {
+        Type(e.box, QString::fromLatin1(e.text));
+        if (e.refusal) prompt.Answering(Answer::Ok);
+        const std::size_t before = prompt.shown.size();
+        Press(e.button);
+        if (e.refusal) {
+            ASSERT_EQ(prompt.shown.size(), before + 1) << e.text;
+            EXPECT_EQ(prompt.shown.back().text, e.refusal);
+            EXPECT_EQ(Find<QLineEdit>(e.box)->selectedText(), QString::fromLatin1(e.text));
+        } else {
+            EXPECT_EQ(prompt.shown.size(), before) << e.text;
+            EXPECT_TRUE(Find<QLineEdit>(e.box)->text().isEmpty());
+        }
+    }
+    EXPECT_EQ(listed("GridDates"), (QStringList{"01/15/2026", "07/01/2026"}));
+    EXPECT_EQ(listed("GridPrices"), (QStringList{"25.00", "40.50"}));
+    EXPECT_TRUE(Find<QLabel>("GridDatesHint")->isHidden());
+    EXPECT_TRUE(Find<QLabel>("GridPricesHint")->isHidden());
+    // Removing the last entry brings the hint back.
+    Find<QListWidget>("GridDates")->setCurrentRow(0);
+    Press("GridRemoveDate");
+    Find<QListWidget>("GridDates")->setCurrentRow(0);
+    Press("GridRemoveDate");
+    EXPECT_FALSE(Find<QLabel>("GridDatesHint")->isHidden());
+}
+
+TEST_F(PlanExplorerTest, AnEmptyTargetIsRefused) {
+    Type("GoalTarget", QString());
+    prompt.Answering(Answer::Ok);
+    Press("GoalSeek");
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, "Type the net amount the plan should leave.");
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>("GoalTarget"));
+    EXPECT_FALSE(Find<QLabel>("GoalResult")->text().contains(QStringLiteral("Reached")));
 }
 
 TEST_F(PlanExplorerTest, TheGridAndTheCalendarAreExportedThroughTheFileDialog) {
@@ -351,6 +411,7 @@ TEST_F(PlanExplorerTest, TheGridAndTheCalendarAreExportedThroughTheFileDialog) {
     ASSERT_EQ(files.seen.size(), 4u);
     EXPECT_EQ(files.seen[0].title, QStringLiteral("File Print"));
     EXPECT_TRUE(files.seen[2].nameFilters.join(QLatin1Char(' ')).contains(QStringLiteral("*.ics")));
+    EXPECT_EQ(files.seen[2].title, QStringLiteral("Save Vesting Calendar (iCalendar)"));
 
     EXPECT_EQ(FileText(dir.path() / "grid.csv"), GridCsv(window->Grid()));
     EXPECT_EQ(FileText(dir.path() / "events.csv"), CalendarCsv(window->Calendar()));

@@ -24,6 +24,7 @@
 #include "widgets/print_box.h"
 #include "windows/transaction_form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -304,7 +305,7 @@ TEST_F(QAMainFixture, StatementsOpenTheirWindowsAndReturnToTheList) {
         bool stepState = false;
         modals.Then([&](QDialog& d) {
             // The window waits in its step state while the window is open.
-            stepState = !List()->isVisible() && Button(0)->text() == "&Continue" && Button(3)->isVisible();
+            stepState = !List()->isVisible() && Button(0)->text() == "C&ontinue" && Button(3)->isVisible();
             d.reject();
         });
         Run(r.statement);
@@ -369,6 +370,37 @@ TEST_F(QAMainFixture, ShowStatusFillsTheReturnRowsFromTheCore) {
         EXPECT_TRUE(Find<QLabel>(name)->text().isEmpty()) << name;
 }
 
+TEST_F(QAMainFixture, TheReturnRowsAreReadWithTheirCaptions) {
+    OpenSample();
+    session.account.CurPrice = testing::Money(30);
+    window->ShowStatus(2);
+    auto heard = [this](const char* name) {
+        return QAccessible::queryAccessibleInterface(Find<QLabel>(name))->text(QAccessible::Name);
+    };
+    EXPECT_EQ(heard("GrossReturn"), "Gross Return: " + Find<QLabel>("GrossReturn")->text());
+    EXPECT_EQ(heard("NetReturn"), "Net Return: " + Find<QLabel>("NetReturn")->text());
+    window->ShowStatus(1);
+    EXPECT_EQ(heard("AddTax"), "Est. Additional Tax: blank");
+}
+
+TEST_F(QAMainFixture, TheFirstArrowWithNothingChosenChoosesTheFirstStatement) {
+    List()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(List()->selectedItems().isEmpty());
+    QTest::keyClick(List(), Qt::Key_Down);
+    ASSERT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(List()->row(List()->selectedItems().front()), 0);
+    QTest::keyClick(List(), Qt::Key_Down);
+    EXPECT_EQ(List()->row(List()->selectedItems().front()), 1);
+}
+
+TEST_F(QAMainFixture, ContinueAndCancelHaveTheirOwnAccessKeys) {
+    Run(" Start a new stock options account.");
+    ASSERT_TRUE(Button(3)->isVisible());
+    const auto key = [](const QString& caption) { return caption.at(caption.indexOf('&') + 1).toLower(); };
+    EXPECT_NE(key(Button(0)->text()), key(Button(3)->text()));
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+}
+
 TEST_F(QAMainFixture, AMissingSampleIsReportedAndTheShortListStays) {
     prompt.Answering(Answer::Ok);
     Run(" Examine the data in the Sample stock option account.");
@@ -408,7 +440,8 @@ TEST(QAMainHelp, ATransactionWindowsHelpButtonOpensItsTopic) {
 }
 
 TEST_F(QAMainFixture, F1OnTheButtonsShowsTheirTopics) {
-    const int topics[] = {1260, 1267, 1262, 1261};
+    // Do It has a topic of its own: 1260 is the transaction windows' Add.
+    const int topics[] = {1259, 1267, 1262, 1261};
     for (int id = 0; id < 4; ++id) EXPECT_EQ(help::TopicOf(Button(id)), topics[id]) << id;
 }
 
@@ -458,7 +491,7 @@ TEST_F(QAMainFixture, ExitWithUnsavedChangesCancelledWaitsForCancelToReturnToThe
     EXPECT_EQ(prompt.shown[0].text, "Do you want to save the current file?");
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(List()->isVisible());
-    EXPECT_EQ(Button(0)->text(), "&Continue");
+    EXPECT_EQ(Button(0)->text(), "C&ontinue");
     EXPECT_TRUE(Button(3)->isVisible());
     EXPECT_FALSE(Button(1)->isVisible());
     EXPECT_FALSE(Button(2)->isEnabled());
@@ -639,7 +672,7 @@ TEST_F(QAMainFixture, PercentagesAboveOneHundredAreRefusedAndBelowOneAsked) {
     // The grant window refuses a period of 0, and so does the dialogue.
     prompt.Answering(Answer::Ok);
     Answer("0");
-    EXPECT_EQ(Message(), "Enter a value other than zero (0). month(s)");
+    EXPECT_EQ(Message(), "Enter a value other than zero (0).\rVesting period (months): ");
     ExpectPrompt(13);
     Answer("12");
     EXPECT_EQ(window->Dialogue().PromptNo, kSummaryPrompt);
@@ -664,7 +697,7 @@ TEST_F(QAMainFixture, CancelOnTheSummaryDeletesTheWorkFileAndBeginsAgain) {
     QTest::mouseClick(Button(3), Qt::LeftButton);
     EXPECT_FALSE(std::filesystem::exists(work));
     EXPECT_EQ(window->windowTitle(), "Vestora");
-    EXPECT_EQ(Button(0)->text(), "&Continue") << "the step state stays";
+    EXPECT_EQ(Button(0)->text(), "C&ontinue") << "the step state stays";
     EXPECT_EQ(Explanation()->palette().color(QPalette::Window), QColor(255, 255, 255));
     EXPECT_TRUE(Explanation()->PrintedText().isEmpty());
     Continue();

@@ -5,6 +5,7 @@
 #include "support/account_builder.h"
 #include "support/form_driver.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -209,7 +210,9 @@ TEST(RecPriceView, LabelsTakeTheBoxesPlaces) {
     EXPECT_TRUE(date->isVisible());
     EXPECT_EQ(date->text(), "01/01/2020");
     EXPECT_EQ(price->text(), "12.346");
-    EXPECT_EQ(price->accessibleName(), "Sale price");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(price)->text(QAccessible::Name), "Sale price 12.346");
+    // A number shown read-only lines up as in its box.
+    EXPECT_TRUE(price->alignment() & Qt::AlignRight);
     EXPECT_FALSE(w.Box("ExerDate")->isVisible());
     EXPECT_FALSE(w.Box("SalePrice")->isVisible());
     EXPECT_EQ(w.window.AcceptedDate(), Date(1, 1, 2020));

@@ -191,7 +191,10 @@ TEST_F(SummaryWindowTest, OpensWithAllGrantsForAllYears) {
             EXPECT_EQ(Find<QWidget>(w, name)->property("helpTopic").toInt(), 1245) << name;
         for (const char* name : {"Years0", "Years1", "YearList"})
             EXPECT_EQ(Find<QWidget>(w, name)->property("helpTopic").toInt(), 1246) << name;
-        EXPECT_EQ(Find<QLabel>(w, "FedEst")->accessibleName(), "Federal: Est. Add'l.");
+        // A figure is read as its caption and its value.
+        QLabel* fedEst = Find<QLabel>(w, "FedEst");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(fedEst)->text(QAccessible::Name),
+                  "Federal: Est. Add'l. " + fedEst->text());
     });
     EXPECT_EQ(session.forms.FormMode, ModeSelect);
 }

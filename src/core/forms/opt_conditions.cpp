@@ -48,7 +48,10 @@ std::optional<GrantCheck> CheckPercent(Session& session, GrantBox box, std::stri
 std::optional<GrantCheck> CheckPeriod(Session& session, std::string_view text, const char* name) {
     if (text.empty()) return Requires(session, GrantBox::VestSchedPeriod, name, GrantEnter::CaretToStart);
     if (LeadingNumber(text) == 0) {
-        ShowMessage(session, 39, Style::Exclamation, " month(s)");
+        // The grant window's box is "month(s)"; the task window's prompt
+        // follows on a line of its own, as its percentage refusals do.
+        const bool grantWindow = std::string_view(name) == GrantBoxName(GrantBox::VestSchedPeriod);
+        ShowMessage(session, 39, Style::Exclamation, grantWindow ? std::string(" month(s)") : "\r" + std::string(name));
         return Refused(GrantBox::VestSchedPeriod);
     }
     return std::nullopt;

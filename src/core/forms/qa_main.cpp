@@ -13,7 +13,8 @@ const std::array<std::string, 5>& Prompts() {
     static const std::array<std::string, 5> prompts = {
         "I want to:",
         "&Do It",
-        "&Continue",
+        // Not "&Continue": Alt+C is Cancel's, shown beside it.
+        "C&ontinue",
         " Use a password with each stock options account.",
         " Do not use a password with each stock options account.",
     };

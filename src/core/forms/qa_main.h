@@ -19,7 +19,7 @@ inline constexpr int kShortListEnd = 14;
 inline constexpr int kPasswordStatement = 4;
 inline constexpr int kNoStatement = -2;
 
-// The window's own texts: 0 "I want to:", 1 "&Do It", 2 "&Continue", and the
+// The window's own texts: 0 "I want to:", 1 "&Do It", 2 "C&ontinue", and the
 // password statement's two texts 3 and 4.
 const std::string& QAPromptText(int number);
 

@@ -101,4 +101,9 @@ GoalResult SeekGoal(const Account& account, const GoalRequest& r) {
     return result;
 }
 
+std::string GoalTargetRefusal(std::string_view text) {
+    if (text.find_first_not_of(' ') == std::string_view::npos) return "type the net amount the plan should leave";
+    return {};
+}
+
 }  // namespace vestora

@@ -10,6 +10,8 @@
 #include "planning/exercise_methods.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestora {
@@ -48,5 +50,9 @@ struct GoalResult {
 // numbers; a grant is opened only when the ones before it, exercised in
 // full, fall short. Only reads the account. Throws CalcError.
 GoalResult SeekGoal(const Account& account, const GoalRequest& request);
+
+// Why the target typed cannot be sought: an empty box is no target (empty
+// when it can be).
+std::string GoalTargetRefusal(std::string_view text);
 
 }  // namespace vestora

@@ -3,6 +3,7 @@
 #include "calc/date_list_index.h"
 #include "calc/growth.h"
 #include "calc/vesting.h"
+#include "forms/box_rules.h"
 #include "planning/vesting_calendar.h"
 #include "reports/report_support.h"
 
@@ -61,6 +62,37 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
         grid.Rows.push_back(std::move(row));
     }
     return grid;
+}
+
+GridEntry GridDateEntry(const std::vector<DateSerial>& listed, DateSerial date) {
+    const auto at = std::lower_bound(listed.begin(), listed.end(), date);
+    if (at != listed.end() && *at == date) return {FormatDate(date) + " is listed already", 0};
+    return {{}, static_cast<std::size_t>(at - listed.begin())};
+}
+
+GridPriceEntry GridPriceFromText(const std::vector<Currency>& listed, std::string_view text) {
+    GridPriceEntry entry;
+    entry.Price = Currency::FromDouble(LeadingNumber(text));
+    if (entry.Price < Currency()) {
+        entry.Refusal = "a price cannot be negative";
+        return entry;
+    }
+    if (entry.Price == Currency()) {
+        entry.Refusal = "the sale price must be above 0";
+        return entry;
+    }
+    const auto at = std::lower_bound(listed.begin(), listed.end(), entry.Price);
+    if (at != listed.end() && *at == entry.Price) {
+        entry.Refusal = FormatPrice(entry.Price) + " is listed already";
+        return entry;
+    }
+    entry.Place = static_cast<std::size_t>(at - listed.begin());
+    return entry;
+}
+
+bool GridPriceBoxAccepts(std::string_view utf8) {
+    if (utf8.starts_with('-')) utf8.remove_prefix(1);
+    return NumberBoxAccepts(utf8);
 }
 
 std::string GridCsv(const PriceGrid& grid) {

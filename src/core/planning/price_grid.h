@@ -10,9 +10,11 @@
 #include "model/account.h"
 #include "model/values.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestora {
@@ -50,6 +52,24 @@ double ShareOfRange(const NetReturnRange& range, Currency net);
 
 // Only reads the account. Throws CalcError.
 PriceGrid ComputeGrid(const Account& account, const GridRequest& request, DateSerial today);
+
+// The dates and prices the person lists for the grid are kept in ascending
+// order, each once. An entry is refused with the message to show (empty when
+// it is taken) and otherwise goes at Place in the list.
+struct GridEntry {
+    std::string Refusal;
+    std::size_t Place = 0;
+};
+GridEntry GridDateEntry(const std::vector<DateSerial>& listed, DateSerial date);
+// A price is read by the leading-number rule; below 0, 0 and a price listed
+// already are refused. Throws CalcError for a price out of the money range.
+struct GridPriceEntry : GridEntry {
+    Currency Price;
+};
+GridPriceEntry GridPriceFromText(const std::vector<Currency>& listed, std::string_view text);
+// The price box takes what a number box takes, with a minus sign in front, so
+// that a negative price is refused with a word rather than changed.
+bool GridPriceBoxAccepts(std::string_view utf8);
 
 // A title line (date, options exercisable, with step columns the projected
 // price, then one column per price), then one line of net returns per row.

@@ -287,7 +287,7 @@ TEST_F(Dialogue, EachStepRefusesWhatTheGrantWindowRefusesAndKeepsNothing) {
         {12, "1e999", kOverflow, 64},
         {12, "1", "", 0, Answer::Ok, QAOutcome::NewPrompt},
         {13, "", required + "Vesting period (months): "},
-        {13, "0", "Enter a value other than zero (0). month(s)"},
+        {13, "0", "Enter a value other than zero (0).\rVesting period (months): "},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.prompt) + " " + r.text);

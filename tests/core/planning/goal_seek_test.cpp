@@ -134,5 +134,12 @@ TEST(SeekGoal, NoTargetNeedsNoOption) {
     EXPECT_TRUE(g.Parts.empty());
 }
 
+TEST(GoalTargetRefusal, AnEmptyTargetIsNoTarget) {
+    EXPECT_EQ(GoalTargetRefusal(""), "type the net amount the plan should leave");
+    EXPECT_EQ(GoalTargetRefusal("   "), "type the net amount the plan should leave");
+    EXPECT_EQ(GoalTargetRefusal("0"), "");
+    EXPECT_EQ(GoalTargetRefusal("5000"), "");
+}
+
 }  // namespace
 }  // namespace vestora

@@ -174,5 +174,48 @@ TEST(NetReturnsOf, TheLowestAndHighestCellAndWhereEachLies) {
     EXPECT_DOUBLE_EQ(ShareOfRange({testing::Money(7), testing::Money(7)}, testing::Money(7)), 0.5) << "all equal";
 }
 
+struct PriceEntryCase {
+    const char* name;
+    const char* text;
+    const char* refusal;  // "" when taken
+    std::size_t place = 0;
+};
+
+class GridPriceEntryTest : public ::testing::TestWithParam<PriceEntryCase> {};
+
+TEST_P(GridPriceEntryTest, KeepsTheListedPricesAscendingAndEachOnce) {
+    const std::vector<Currency> listed = {Money(10), Money(25), Money(40.5)};
+    const GridPriceEntry entry = GridPriceFromText(listed, GetParam().text);
+    EXPECT_EQ(entry.Refusal, GetParam().refusal);
+    if (entry.Refusal.empty()) EXPECT_EQ(entry.Place, GetParam().place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prices, GridPriceEntryTest,
+    ::testing::Values(PriceEntryCase{"First", "5", "", 0}, PriceEntryCase{"Between", "30", "", 2},
+                      PriceEntryCase{"Last", "41", "", 3}, PriceEntryCase{"ACentAbove", "25.01", "", 2},
+                      PriceEntryCase{"Repeated", "25.00", "25.00 is listed already"},
+                      PriceEntryCase{"RepeatedWithText", "40.5 dollars", "40.50 is listed already"},
+                      PriceEntryCase{"Negative", "-5", "a price cannot be negative"},
+                      PriceEntryCase{"Zero", "0", "the sale price must be above 0"},
+                      PriceEntryCase{"Empty", "", "the sale price must be above 0"}),
+    [](const ::testing::TestParamInfo<PriceEntryCase>& info) { return std::string(info.param.name); });
+
+TEST(GridDateEntry, KeepsTheListedDatesAscendingAndEachOnce) {
+    const std::vector<DateSerial> listed = {Date(1, 15, 2026), Date(7, 1, 2026)};
+    EXPECT_EQ(GridDateEntry(listed, Date(1, 1, 2026)).Place, 0u);
+    EXPECT_EQ(GridDateEntry(listed, Date(3, 1, 2026)).Place, 1u);
+    EXPECT_EQ(GridDateEntry(listed, Date(8, 1, 2026)).Place, 2u);
+    EXPECT_EQ(GridDateEntry(listed, Date(7, 1, 2026)).Refusal, "07/01/2026 is listed already");
+    EXPECT_TRUE(GridDateEntry({}, Date(7, 1, 2026)).Refusal.empty());
+}
+
+TEST(GridPriceBox, TakesAMinusSignOnlyInFront) {
+    EXPECT_TRUE(GridPriceBoxAccepts("-5.25"));
+    EXPECT_TRUE(GridPriceBoxAccepts("12"));
+    EXPECT_FALSE(GridPriceBoxAccepts("5-"));
+    EXPECT_FALSE(GridPriceBoxAccepts("--5"));
+}
+
 }  // namespace
 }  // namespace vestora

@@ -1,0 +1,320 @@
+// Every window and dialog of the program, opened on the sample account and
+// walked as a keyboard and screen-reader user meets it: every control is in
+// the Tab cycle, every label is read with what it shows, and nothing is
+// narrower or lower than it asks to be. The suite runs again at
+// QT_FONT_DPI=144 (see tests/CMakeLists.txt).
+#include "app/run_modal.h"
+#include "app/startup.h"
+#include "forms/transaction_window.h"
+#include "session.h"
+#include "startup_rules.h"
+#include "storage/account_io.h"
+#include "support/map_settings.h"
+#include "support/temp_dir.h"
+
+#include "help/help_window.h"
+#include "help/topic_library.h"
+#include "windows/about.h"
+#include "windows/brkr_info.h"
+#include "windows/date_find.h"
+#include "windows/first_message.h"
+#include "windows/grants_included.h"
+#include "windows/graph.h"
+#include "windows/opt_conditions.h"
+#include "windows/opt_exercise.h"
+#include "windows/opt_main.h"
+#include "windows/passwd.h"
+#include "windows/plan_explorer.h"
+#include "windows/qa_main.h"
+#include "windows/rec_price.h"
+#include "windows/select_date.h"
+#include "windows/set_growth.h"
+#include "windows/stock_split.h"
+#include "windows/summary.h"
+#include "windows/tax_info.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vestora {
+namespace {
+
+// Answers every message with OK and refuses every password, so that a walk
+// can open any window; what was said is kept for the failure report.
+class QuietPrompt : public Prompt {
+public:
+    Answer Show(const std::string& text, int, const std::string&) override {
+        shown.push_back(text);
+        return Answer::Ok;
+    }
+    bool AskPassword(const PasswordRequest&, std::string&) override { return false; }
+    std::vector<std::string> shown;
+};
+
+std::string Name(const QWidget* w) {
+    return (w->window()->objectName() + "/" + w->objectName() + " (" + w->metaObject()->className() + ")")
+        .toStdString();
+}
+
+QString AccessibleName(QObject* o) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+    return a ? a->text(QAccessible::Name).simplified() : QString();
+}
+
+// What a label shows, as plain text and without its access-key marks.
+QString Shown(const QLabel* label) {
+    QString text = label->text();
+    if (label->textFormat() == Qt::MarkdownText) {
+        QTextDocument d;
+        d.setMarkdown(text);
+        text = d.toPlainText();
+    } else if (label->textFormat() == Qt::RichText ||
+               (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument d;
+        d.setHtml(text);
+        text = d.toPlainText();
+    } else if (label->buddy()) {
+        text.remove(QLatin1Char('&'));
+    }
+    return text.simplified();
+}
+
+// A control a keyboard user must be able to reach: an inner part of a
+// compound control (a spin box's edit, a scroll bar) is reached through it.
+bool IsControl(const QWidget* w) {
+    if (qobject_cast<const QScrollBar*>(w)) return false;
+    const QWidget* p = w->parentWidget();
+    for (; p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p))
+            return false;
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+// The widgets Tab stops at, in the window's focus chain.
+std::set<const QWidget*> TabStops(QWidget& window) {
+    std::set<const QWidget*> stops;
+    QWidget* w = &window;
+    do {
+        w = w->nextInFocusChain();
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops.insert(w);
+    } while (w != &window);
+    return stops;
+}
+
+// An option button is reached when its group is: the arrows move within it.
+bool ReachedThroughGroup(const QWidget* w, const std::set<const QWidget*>& stops) {
+    const auto* radio = qobject_cast<const QRadioButton*>(w);
+    if (!radio) return false;
+    if (QButtonGroup* group = radio->group()) {
+        for (QAbstractButton* b : group->buttons())
+            if (stops.contains(b)) return true;
+        return false;
+    }
+    for (const QRadioButton* sibling : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (stops.contains(sibling)) return true;
+    return false;
+}
+
+void WalkShown(QWidget& window, const std::string& where);
+
+// Each page of a window with tabs is walked in its turn.
+void Walk(QWidget& window, const std::string& where) {
+    const QList<QTabWidget*> tabs = window.findChildren<QTabWidget*>();
+    if (tabs.isEmpty()) return WalkShown(window, where);
+    for (QTabWidget* t : tabs) {
+        for (int i = 0; i < t->count(); ++i) {
+            t->setCurrentIndex(i);
+            WalkShown(window, where + " tab " + t->tabText(i).toStdString());
+        }
+    }
+}
+
+void WalkShown(QWidget& window, const std::string& where) {
+    SCOPED_TRACE(where);
+    QCoreApplication::processEvents();
+    const std::set<const QWidget*> stops = TabStops(window);
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        if (IsControl(w) && w->isEnabled())
+            EXPECT_TRUE(stops.contains(w) || ReachedThroughGroup(w, stops)) << "Tab does not reach " << Name(w);
+
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+            const QString heard = AccessibleName(label);
+            const QString shown = Shown(label);
+            EXPECT_TRUE(heard.contains(shown)) << Name(w) << " shows \"" << shown.toStdString() << "\" but reads \""
+                                               << heard.toStdString() << "\"";
+            if (auto* frame = qobject_cast<QGroupBox*>(label->parentWidget()); frame && shown.isEmpty())
+                EXPECT_NE(heard, frame->title().remove(QLatin1Char('&')).simplified())
+                    << Name(w) << " is read as its frame's title";
+        }
+
+        // Nothing clipped: each widget gets at least the size it asks for. The
+        // parts of a list (its headers, its viewport) are the list's to size.
+        if (qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
+            (w->parentWidget() && qobject_cast<QAbstractItemView*>(w->parentWidget()->parentWidget())))
+            continue;
+        const QSize hint = w->sizeHint();
+        if (!hint.isValid()) continue;
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+            EXPECT_GE(w->height(), label->heightForWidth(w->width())) << Name(w) << " is cut at the bottom";
+            continue;
+        }
+        // A list scrolls and a box scrolls its text: only their height counts.
+        const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QTabBar*>(w) || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+        if (!scrolls) EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
+        if (!qobject_cast<QAbstractItemView*>(w))
+            EXPECT_GE(w->height(), std::min(hint.height(), w->minimumSizeHint().height()))
+                << Name(w) << " is cut at the bottom";
+        const QSize least = w->minimumSizeHint();
+        if (least.isValid())
+            EXPECT_TRUE(w->width() >= least.width() && w->height() >= least.height())
+                << Name(w) << " is smaller than its least size: " << w->width() << "x" << w->height() << " for "
+                << least.width() << "x" << least.height();
+    }
+}
+
+// Walks each modal window as it is shown, then closes it.
+struct WindowWalk : ::testing::Test {
+    WindowWalk() : session(prompt) {
+        session.work.WorkFileDir = workDir.path().string();
+        session.SetToday(ClockToday());
+        sample = (app::ProgramDataDir() + QStringLiteral("/SAMPLDAT.KVT")).toStdString();
+        app::SetModalRunner([this](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            Walk(d, where + " " + d.objectName().toStdString());
+            ++walked;
+            d.hide();
+            return static_cast<int>(QDialog::Rejected);
+        });
+    }
+    ~WindowWalk() override { app::SetModalRunner(nullptr); }
+
+    void Open() {
+        ASSERT_TRUE(ReadAccount(session, sample));
+        session.account.SelectedGrant = -1;
+    }
+    // Runs show for the window named where and checks it was walked.
+    void Expect(const std::string& name, const std::function<void()>& show) {
+        where = name;
+        const int before = walked;
+        show();
+        EXPECT_GT(walked, before) << name << " was not shown";
+    }
+
+    QuietPrompt prompt;
+    testing::TempDir workDir;
+    testing::MapSettings settings;
+    Session session;
+    std::string sample;
+    std::string where;
+    int walked = 0;
+};
+
+TEST_F(WindowWalk, BothMainWindows) {
+    Open();
+    {
+        windows::OptMain main(session, settings);
+        session.SetView(&main);
+        main.Load();
+        main.EnableAccountCommands();
+        main.ShowStatus(2);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        Walk(main, "OptMain");
+        session.SetView(nullptr);
+    }
+    windows::QAMain qa(session, settings);
+    session.SetView(&qa);
+    qa.Load();
+    qa.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qa));
+    Walk(qa, "QAMain");
+    session.SetView(nullptr);
+}
+
+TEST_F(WindowWalk, EveryTransactionWindowInEachMode) {
+    Open();
+    using Show = int (*)(Session&, QWidget*, std::optional<FoundTransaction>);
+    struct Window {
+        const char* name;
+        std::int16_t kind;
+        Show show;
+    };
+    const Window windows[] = {
+        {"OptConditions", TransKind::Grant, &windows::ShowOptConditions},
+        {"OptExercise", TransKind::Exercise, &windows::ShowOptExercise},
+        {"TaxInfo", TransKind::Tax, &windows::ShowTaxInfo},
+        {"BrkrInfo", TransKind::Broker, &windows::ShowBrkrInfo},
+        {"StockSplit", TransKind::Split, &windows::ShowStockSplit},
+        {"RecPrice", TransKind::Price, &windows::ShowRecPrice},
+    };
+    for (const Window& w : windows) {
+        for (int mode : {ModeNew, ModeModify, ModeDelete, ModeView, ModeSelect}) {
+            if (mode == ModeSelect && w.kind != TransKind::Grant) continue;
+            session.forms.FormMode = mode;
+            std::optional<FoundTransaction> at;
+            if (mode != ModeNew && mode != ModeSelect) at = FindTransOfKind(session, w.kind);
+            Expect(std::string(w.name) + " mode " + std::to_string(mode), [&] { w.show(session, nullptr, at); });
+        }
+    }
+    Expect("What-if", [&] { windows::ShowExerciseWhatIf(session, nullptr); });
+}
+
+TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
+    Open();
+    Expect("SelectDate", [&] { windows::ShowSelectDate(session, nullptr); });
+    Expect("SetGrowth", [&] { windows::ShowSetGrowth(session, nullptr); });
+    Expect("GrantsIncluded", [&] { windows::ShowGrantsIncluded(session, nullptr); });
+    Expect("DateFind", [&] { windows::ShowDateFind(session, nullptr); });
+    Expect("Summary", [&] { windows::ShowSummary(session, nullptr); });
+    Expect("Graph", [&] { windows::ShowGraph(session, nullptr, [](std::int32_t) {}); });
+    Expect("PlanExplorer", [&] { windows::ShowPlanExplorer(session, nullptr); });
+    Expect("About", [&] { windows::ShowAbout(nullptr); });
+    Expect("FirstMessage", [&] { windows::ShowFirstMessage(nullptr); });
+    Expect("Passwd", [&] {
+        windows::PasswordAsker asker(prompt);
+        std::string password;
+        asker.Ask({.caption = "Password:", .step = PasswordStep::New}, password, nullptr);
+    });
+}
+
+TEST_F(WindowWalk, TheHelpWindow) {
+    const help::TopicLibrary topics;
+    help::HelpWindow window(topics);
+    window.ShowTopic(3);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Walk(window, "Help");
+}
+
+}  // namespace
+}  // namespace vestora
