@@ -143,7 +143,7 @@ TEST(TaxInfo, EstTaxesStandsBelowCancelInNewAndModifyOnly) {
         for (const ArrangedButton& b : a.shown) {
             indexes.push_back(b.index);
             placed.push_back(b.row);
-            if (b.index == kEstTaxesButton) EXPECT_EQ(b.caption, "Est. &Taxes");
+            if (b.index == kEstTaxesButton) EXPECT_EQ(b.caption, "&Est. Taxes");
         }
         EXPECT_EQ(indexes, r.indexes);
         EXPECT_EQ(placed, r.rows);
