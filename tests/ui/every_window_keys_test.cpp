@@ -177,7 +177,7 @@ int ExpectF1ShowsEachTopic(const std::string& where, QWidget& window, help::Help
         QTest::keyClick(control, Qt::Key_F1);
         if (help.Popup() && help.Popup()->isVisible()) {
             EXPECT_EQ(help.Popup()->Text(), help::PopupText(*help.Topics().Find(topic))) << name;
-            help.Popup()->close();
+            help.Popup()->Dismiss();
         } else {
             if (!help.Window()) {
                 ADD_FAILURE() << name << ": F1 showed nothing";

@@ -7,6 +7,8 @@
 #include "support/scripted_prompt.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -275,6 +277,29 @@ TEST_F(SelectDateTest, AccessKeysReachTheControls) {
         EXPECT_TRUE(Box(d)->hasFocus());
         QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
+    });
+    EXPECT_FALSE(Show());
+}
+
+TEST_F(SelectDateTest, AScreenReadersActionOnAnOptionDoesWhatAClickDoes) {
+    auto act = [](QWidget* option) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        const QStringList actions = a->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        a->actionInterface()->doAction(actions.front());
+        QApplication::processEvents();
+    };
+    script.Then([&](QDialog& d) {
+        act(Control<QRadioButton>(d, "DateOption1"));
+        EXPECT_TRUE(Box(d)->isEnabled());
+        EXPECT_TRUE(Box(d)->hasFocus());
+        Key(d, Qt::Key_PageDown);
+        act(Control<QRadioButton>(d, "DateOption0"));
+        EXPECT_EQ(Text(d), "03/07/1994");
+        EXPECT_FALSE(Box(d)->isEnabled());
+        d.reject();
     });
     EXPECT_FALSE(Show());
 }
