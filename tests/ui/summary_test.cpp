@@ -360,10 +360,12 @@ TEST_F(SummaryWindowTest, PrintFormLeavesOutTheControlsAndShowsThemAgain) {
         std::string output;  // "" cancels the dialog
         bool printed;
         bool failed;
+        bool byKey = false;  // the desktop's Print key, Ctrl+P, instead of the button
     };
     const Case cases[] = {
         {"cancelled", "", false, false},
         {"to a PDF file", pdf, true, false},
+        {"to a PDF file by Ctrl+P", pdf, true, false, true},
         {"a printer that refuses", dir / "missing/summary.pdf", false, true},
     };
     for (const Case& c : cases) {
@@ -383,7 +385,8 @@ TEST_F(SummaryWindowTest, PrintFormLeavesOutTheControlsAndShowsThemAgain) {
             return int(QDialog::Accepted);
         });
         Open([&](QDialog& w) {
-            QTest::mouseClick(Find<QPushButton>(w, "Button9"), Qt::LeftButton);
+            if (c.byKey) QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+            else QTest::mouseClick(Find<QPushButton>(w, "Button9"), Qt::LeftButton);
             for (const char* name : kPrintHidden)
                 EXPECT_TRUE(Find<QWidget>(w, name)->isVisible()) << name;
         });
