@@ -320,6 +320,13 @@ protected:
         TransactionWindow("BrkrInfo", visit, windows::ShowBrkrInfo, broker);
         TransactionWindow("StockSplit", visit, windows::ShowStockSplit, split);
         TransactionWindow("RecPrice", visit, windows::ShowRecPrice, 0, price);
+        // The re-check's adjust window, on the exercise.
+        s.forms.FormMode = ModeAdjust;
+        s.account.CurrentTrans = exercise;
+        f.work().CurRecordNo = f.T(exercise).RecordNo;
+        Modal("OptExercise adjust", true, visit, [&] {
+            windows::ShowOptExercise(s, nullptr, FoundTransaction{exercise, f.T(exercise).RecordNo});
+        });
         s.forms.FormMode = ModeNew;
         Modal("OptExercise what-if", true, visit, [&] { windows::ShowExerciseWhatIf(s, nullptr); }, chooseGrant);
         // Without help of their own.
