@@ -3,12 +3,11 @@
 #include "dialog_script.h"
 #include "forms/small_dialogs.h"
 #include "session.h"
+#include "support/accessible_action.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -282,21 +281,13 @@ TEST_F(SelectDateTest, AccessKeysReachTheControls) {
 }
 
 TEST_F(SelectDateTest, AScreenReadersActionOnAnOptionDoesWhatAClickDoes) {
-    auto act = [](QWidget* option) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(a->actionInterface(), nullptr);
-        const QStringList actions = a->actionInterface()->actionNames();
-        ASSERT_FALSE(actions.isEmpty());
-        a->actionInterface()->doAction(actions.front());
-        QApplication::processEvents();
-    };
+    using testing::DoAccessibleAction;
     script.Then([&](QDialog& d) {
-        act(Control<QRadioButton>(d, "DateOption1"));
+        DoAccessibleAction(Control<QRadioButton>(d, "DateOption1"));
         EXPECT_TRUE(Box(d)->isEnabled());
         EXPECT_TRUE(Box(d)->hasFocus());
         Key(d, Qt::Key_PageDown);
-        act(Control<QRadioButton>(d, "DateOption0"));
+        DoAccessibleAction(Control<QRadioButton>(d, "DateOption0"));
         EXPECT_EQ(Text(d), "03/07/1994");
         EXPECT_FALSE(Box(d)->isEnabled());
         d.reject();

@@ -11,13 +11,13 @@
 #include "reports/summary.h"
 #include "session.h"
 #include "storage/file_layer.h"
+#include "support/accessible_action.h"
 #include "support/account_builder.h"
 #include "support/file_dialog_runner.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/window_runner.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -259,15 +259,7 @@ TEST_F(SummaryWindowTest, TheKeyboardAndAScreenReaderChooseAsTheMouseDoes) {
     SummaryState core;
     OpenSummary(session.account, core);
     Open([&](QDialog& w) {
-        auto act = [](QWidget* option) {
-            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
-            ASSERT_NE(a, nullptr);
-            ASSERT_NE(a->actionInterface(), nullptr);
-            const QStringList actions = a->actionInterface()->actionNames();
-            ASSERT_FALSE(actions.isEmpty());
-            a->actionInterface()->doAction(actions.front());
-            QApplication::processEvents();
-        };
+        const auto act = [](QWidget* option) { testing::DoAccessibleAction(option); };
         QListWidget* grants = Find<QListWidget>(w, "GrantList");
         QListWidget* years = Find<QListWidget>(w, "YearList");
         act(Find<QRadioButton>(w, "Grants1"));
