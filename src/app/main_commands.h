@@ -8,9 +8,9 @@ namespace vestora::app {
 class FileCommands;
 class TransactionCommands;
 
-// The file dialog's Help button, the work file's note after each Open and Save, the
-// re-check of later exercises after a split's change, and the Help buttons of
-// the transaction windows.
+// The file dialog's Help button, the work file's note after each Open and
+// Save, the re-check of later exercises after a split's change, and the Help
+// buttons of the transaction windows.
 void JoinMainCommands(FileCommands& files, TransactionCommands& transactions);
 
 // Closing a main window: once the other front end runs it closes unasked,

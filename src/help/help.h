@@ -4,8 +4,10 @@
 //
 // Call them as help::SetTopic(...) and so on, with every topic number written
 // as a number literal, so that the test that finds each used topic written
-// (tests/ui/help_test.cpp) reads it from the source. A topic set in a .ui file
-// is the dynamic property "helpTopic" (a number).
+// (tests/ui/help_test.cpp) reads it from the source. A control of a .ui form
+// carries its topic there, as the dynamic property "helpTopic" (a number),
+// with "helpTopicOpensWindow" (true) for a topic that F1 opens in the help
+// window; SetTopic is for the controls a window makes in code.
 #pragma once
 
 class QButtonGroup;

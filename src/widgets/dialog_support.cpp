@@ -1,7 +1,6 @@
 #include "widgets/dialog_support.h"
 
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -39,9 +38,14 @@ void EnterOnFocusedButton(QWidget* dialog, QPushButton* defaultButton) {
     }
 }
 
+QList<QKeySequence> DesktopKeys(QKeySequence::StandardKey key, const char* usual) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty()) keys.append(QKeySequence(QString::fromLatin1(usual)));
+    return keys;
+}
+
 void PrintKeyPresses(QWidget* window, QAbstractButton* button) {
-    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Print);
-    if (keys.isEmpty()) keys.append(QKeySequence(Qt::CTRL | Qt::Key_P));
+    const QList<QKeySequence> keys = DesktopKeys(QKeySequence::Print, "Ctrl+P");
     for (const QKeySequence& key : keys) {
         auto* shortcut = new QShortcut(key, window);
         QObject::connect(shortcut, &QShortcut::activated, button, [button] {

@@ -14,6 +14,7 @@
 #include "session.h"
 #include "startup_rules.h"
 #include "widgets/date_box.h"
+#include "widgets/dialog_support.h"
 #include "windows/about.h"
 #include "windows/grants_included.h"
 #include "windows/graph.h"
@@ -179,9 +180,7 @@ void OptMain::SetUpShortcuts() {
     // The desktop's own keys first, so that the menus show them; the keys of
     // the 16-bit program go on working beside them.
     auto keys = [](QKeySequence::StandardKey key, const char* usual, std::initializer_list<QKeySequence> own = {}) {
-        QList<QKeySequence> all = QKeySequence::keyBindings(key);
-        // Where the platform names none (Save As and Quit on some), the common one.
-        if (all.isEmpty()) all.append(QKeySequence(QString::fromLatin1(usual)));
+        QList<QKeySequence> all = widgets::DesktopKeys(key, usual);
         for (const QKeySequence& k : own) all.append(k);
         return all;
     };

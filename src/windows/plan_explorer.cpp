@@ -272,41 +272,8 @@ void PlanExplorer::Connect() {
 }
 
 void PlanExplorer::SetUpHelp() {
-    help::SetTopic(this, 620, help::Opens::Window);
-    help::SetTopic(ui_->MethodsPage, 621, help::Opens::Window);
-    help::SetTopic(ui_->GoalPage, 622, help::Opens::Window);
-    help::SetTopic(ui_->GridPage, 623, help::Opens::Window);
-    help::SetTopic(ui_->CalendarPage, 624, help::Opens::Window);
+    // The controls' topics are in the form; the tab bar is made by Qt.
     help::SetTopic(ui_->Tabs->tabBar(), 620, help::Opens::Window);
-    help::SetTopic(ui_->MethodsGrant, 1284);
-    help::SetTopic(ui_->GridGrant, 1284);
-    help::SetTopic(ui_->MethodsDate, 1208);
-    help::SetTopic(ui_->GoalDate, 1208);
-    help::SetTopic(ui_->MethodsExercise, 1239);
-    help::SetTopic(ui_->MethodsPrice, 1235);
-    help::SetTopic(ui_->GoalPrice, 1235);
-    help::SetTopic(ui_->MethodsFmv, 1236);
-    help::SetTopic(ui_->GoalFmv, 1236);
-    help::SetTopic(ui_->MethodsCompare, 1285);
-    help::SetTopic(ui_->MethodsTable, 1286);
-    help::SetTopic(ui_->GoalTarget, 1287);
-    help::SetTopic(ui_->GoalMethod, 1288);
-    help::SetTopic(ui_->GoalOrder, 1289);
-    help::SetTopic(ui_->GoalGrants, 1290);
-    help::SetTopic(ui_->GoalSeek, 1291);
-    help::SetTopic(ui_->GoalTable, 1292);
-    help::SetTopic(ui_->GridDatesFrame, 1293);
-    help::SetTopic(ui_->GridPricesFrame, 1294);
-    help::SetTopic(ui_->GridStep, 1295);
-    help::SetTopic(ui_->GridSteps, 1295);
-    help::SetTopic(ui_->GridShow, 1285);
-    help::SetTopic(ui_->GridTable, 1296);
-    help::SetTopic(ui_->GridExport, 1297);
-    help::SetTopic(ui_->CalendarExportCsv, 1297);
-    help::SetTopic(ui_->CalendarExportIcs, 1297);
-    help::SetTopic(ui_->CalendarList, 1298);
-    help::SetTopic(ui_->CalendarRemind, 1299);
-    help::SetTopic(ui_->CloseButton, 1267);
 }
 
 void PlanExplorer::Refuse(const std::string& message, QLineEdit* box) {

@@ -41,7 +41,10 @@ public:
         ui_.SelectedDate->installEventFilter(this);
         leave_ = new widgets::LeaveCheck(ui_.SelectedDate, ui_.Button1, [this] { AcceptBox(); });
 
-        connect(options_, &QButtonGroup::idClicked, this, [this](int id) {
+        // On becoming checked, so that a screen reader's action does what a
+        // click does.
+        connect(options_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+            if (!on) return;
             if (id == kTodayOption) ChooseToday();
             else ChooseSelect();
         });

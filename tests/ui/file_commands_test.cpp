@@ -130,7 +130,7 @@ TEST(FileDialog, F1ShowsEachPartsPopupAndHelpOpensTheTopic) {
             QTest::keyClick(part, Qt::Key_F1);
             ASSERT_NE(help.Popup(), nullptr) << topic;
             EXPECT_EQ(help.Popup()->Text(), help::PopupText(*help.Topics().Find(topic)));
-            help.Popup()->close();
+            help.Popup()->Dismiss();
         }
         auto* helpButton = dialog.findChild<QPushButton*>(QStringLiteral("Button2"));
         ASSERT_NE(helpButton, nullptr);

@@ -3,12 +3,11 @@
 #include "dialog_script.h"
 #include "forms/small_dialogs.h"
 #include "session.h"
+#include "support/accessible_action.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QApplication>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QRadioButton>
@@ -147,13 +146,7 @@ TEST_F(GrantsIncludedTest, AnEntryIsChosenByDoubleClickEnterOrSpace) {
         session.account = ThreeGrants();
         view.statuses.clear();
         script.Then([&](QDialog& d) {
-            QAccessibleInterface* single = QAccessible::queryAccessibleInterface(Option(d, 1));
-            ASSERT_NE(single, nullptr);
-            ASSERT_NE(single->actionInterface(), nullptr);
-            const QStringList actions = single->actionInterface()->actionNames();
-            ASSERT_FALSE(actions.isEmpty());
-            single->actionInterface()->doAction(actions.front());
-            QApplication::processEvents();
+            testing::DoAccessibleAction(Option(d, 1));
             ASSERT_TRUE(List(d)->isVisible()) << "the action shows the list as a click does";
             List(d)->setFocus();
             List(d)->setCurrentRow(1);

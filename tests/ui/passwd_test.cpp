@@ -5,12 +5,15 @@
 #include "model/captions.h"
 #include "session.h"
 #include "forms/passwd.h"
+#include "help/help_popup.h"
+#include "help/help_system.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,8 +79,20 @@ struct PasswdTest : ::testing::Test {
     DialogScript script;
 };
 
+// F1 in the box that has the focus shows its pop-up; the box keeps the focus.
+void ExpectF1Shows(help::HelpSystem& help, QLineEdit* box, int topic) {
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_F1);
+    ASSERT_NE(help.Popup(), nullptr) << topic;
+    EXPECT_EQ(help.Popup()->Text(), help::PopupText(*help.Topics().Find(topic)));
+    help.Popup()->Dismiss();
+    EXPECT_TRUE(box->hasFocus());
+}
+
 TEST_F(PasswdTest, SetModeTakesTheEntryThenItsVerifyEntry) {
-    script.Then(Entry("abcdefgh", [](QDialog& d) {
+    help::HelpSystem help;
+    script.Then(Entry("abcdefgh", [&help](QDialog& d) {
+        ExpectF1Shows(help, First(d), 1270);
         EXPECT_EQ(Info(d), kSetInfo);
         EXPECT_EQ(Control<QLabel>(d, "PasswdLabel1")->text(), "Password:");
         EXPECT_EQ(Control<QLabel>(d, "PasswdLabel2")->text(), "Verify Password:");
@@ -89,7 +104,7 @@ TEST_F(PasswdTest, SetModeTakesTheEntryThenItsVerifyEntry) {
         EXPECT_EQ(First(d)->accessibleName(), "Password");
         EXPECT_EQ(Verify(d)->accessibleName(), "Verify Password");
     }));
-    script.Then(Entry("abcdefgh", [](QDialog& d) {
+    script.Then(Entry("abcdefgh", [&help](QDialog& d) {
         // The first entry stays as dots in its disabled box.
         EXPECT_FALSE(First(d)->isEnabled());
         EXPECT_FALSE(Control<QLabel>(d, "PasswdLabel1")->isEnabled());
@@ -97,6 +112,7 @@ TEST_F(PasswdTest, SetModeTakesTheEntryThenItsVerifyEntry) {
         EXPECT_TRUE(Verify(d)->isEnabled());
         EXPECT_TRUE(Verify(d)->hasFocus());
         EXPECT_EQ(Info(d), kSetInfo);
+        ExpectF1Shows(help, Verify(d), 1271);
     }));
     PasswordArea area{};
     EXPECT_TRUE(AskNewPassword(session, session.password, area));

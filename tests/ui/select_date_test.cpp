@@ -3,6 +3,7 @@
 #include "dialog_script.h"
 #include "forms/small_dialogs.h"
 #include "session.h"
+#include "support/accessible_action.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"
 
@@ -275,6 +276,21 @@ TEST_F(SelectDateTest, AccessKeysReachTheControls) {
         EXPECT_TRUE(Box(d)->hasFocus());
         QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
+    });
+    EXPECT_FALSE(Show());
+}
+
+TEST_F(SelectDateTest, AScreenReadersActionOnAnOptionDoesWhatAClickDoes) {
+    using testing::DoAccessibleAction;
+    script.Then([&](QDialog& d) {
+        DoAccessibleAction(Control<QRadioButton>(d, "DateOption1"));
+        EXPECT_TRUE(Box(d)->isEnabled());
+        EXPECT_TRUE(Box(d)->hasFocus());
+        Key(d, Qt::Key_PageDown);
+        DoAccessibleAction(Control<QRadioButton>(d, "DateOption0"));
+        EXPECT_EQ(Text(d), "03/07/1994");
+        EXPECT_FALSE(Box(d)->isEnabled());
+        d.reject();
     });
     EXPECT_FALSE(Show());
 }

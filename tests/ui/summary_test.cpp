@@ -11,13 +11,13 @@
 #include "reports/summary.h"
 #include "session.h"
 #include "storage/file_layer.h"
+#include "support/accessible_action.h"
 #include "support/account_builder.h"
 #include "support/file_dialog_runner.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/window_runner.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -264,15 +264,7 @@ TEST_F(SummaryWindowTest, TheKeyboardAndAScreenReaderChooseAsTheMouseDoes) {
     SummaryState core;
     OpenSummary(session.account, core);
     Open([&](QDialog& w) {
-        auto act = [](QWidget* option) {
-            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
-            ASSERT_NE(a, nullptr);
-            ASSERT_NE(a->actionInterface(), nullptr);
-            const QStringList actions = a->actionInterface()->actionNames();
-            ASSERT_FALSE(actions.isEmpty());
-            a->actionInterface()->doAction(actions.front());
-            QApplication::processEvents();
-        };
+        const auto act = [](QWidget* option) { testing::DoAccessibleAction(option); };
         QListWidget* grants = Find<QListWidget>(w, "GrantList");
         QListWidget* years = Find<QListWidget>(w, "YearList");
         act(Find<QRadioButton>(w, "Grants1"));
@@ -365,10 +357,12 @@ TEST_F(SummaryWindowTest, PrintFormLeavesOutTheControlsAndShowsThemAgain) {
         std::string output;  // "" cancels the dialog
         bool printed;
         bool failed;
+        bool byKey = false;  // the desktop's Print key, Ctrl+P, instead of the button
     };
     const Case cases[] = {
         {"cancelled", "", false, false},
         {"to a PDF file", pdf, true, false},
+        {"to a PDF file by Ctrl+P", pdf, true, false, true},
         {"a printer that refuses", dir / "missing/summary.pdf", false, true},
     };
     for (const Case& c : cases) {
@@ -388,7 +382,8 @@ TEST_F(SummaryWindowTest, PrintFormLeavesOutTheControlsAndShowsThemAgain) {
             return int(QDialog::Accepted);
         });
         Open([&](QDialog& w) {
-            QTest::mouseClick(Find<QPushButton>(w, "Button9"), Qt::LeftButton);
+            if (c.byKey) QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+            else QTest::mouseClick(Find<QPushButton>(w, "Button9"), Qt::LeftButton);
             for (const char* name : kPrintHidden)
                 EXPECT_TRUE(Find<QWidget>(w, name)->isVisible()) << name;
         });

@@ -55,7 +55,7 @@ TEST(TaxInfoLayout, CompactUntilEstTaxesThenExpandedAtTheDocumentedWidths) {
     EXPECT_GE(w.window.width(), w.Px(kTaxCompact.windowWidth));
     const int compactWidth = w.window.width();
     EXPECT_EQ(testing::ColumnOf(w.window).captions,
-              (std::vector<std::string>{"&Add", "&Cancel", "Est. &Taxes", "&Help"}));
+              (std::vector<std::string>{"&Add", "&Cancel", "&Est. Taxes", "&Help"}));
 
     testing::Press(w.window, kEstTaxesButton);
     EXPECT_TRUE(w.window.EstimatesShown());
@@ -78,7 +78,7 @@ TEST(TaxInfoLayout, ButtonColumnPerMode) {
         int mode;
         std::vector<std::string> captions;
     } rows[] = {
-        {ModeModify, {"Accep&t", "&Cancel", "Est. &Taxes", "&Next", "Pre&v", "&Help"}},
+        {ModeModify, {"Accep&t", "&Cancel", "&Est. Taxes", "&Next", "Pre&v", "&Help"}},
         {ModeDelete, {"De&lete", "&Cancel", "&Next", "Pre&v", "&Help"}},
         {ModeView, {"Next", "Pre&v", "E&xit", "&Help"}},
     };

@@ -54,7 +54,7 @@ std::string TaxTotalText(const std::array<std::string, kTaxRows>& column);
 
 // The tax window's own button: Est. Taxes, button 8 of the set.
 inline constexpr int kEstTaxesButton = FormButton::Automod;
-inline constexpr const char* kEstTaxesCaption = "Est. &Taxes";
+inline constexpr const char* kEstTaxesCaption = "&Est. Taxes";
 
 // The button set of the tax window for a mode: the shared arrangement, with
 // Est. Taxes below Cancel in New and Modify and the buttons under it one row

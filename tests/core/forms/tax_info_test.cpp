@@ -144,7 +144,7 @@ TEST(TaxInfo, EstTaxesStandsBelowCancelInNewAndModifyOnly) {
             indexes.push_back(b.index);
             placed.push_back(b.row);
             if (b.index == kEstTaxesButton) {
-                EXPECT_EQ(b.caption, "Est. &Taxes");
+                EXPECT_EQ(b.caption, "&Est. Taxes");
             }
         }
         EXPECT_EQ(indexes, r.indexes);
