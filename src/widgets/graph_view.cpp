@@ -3,14 +3,18 @@
 #include "model/text_encoding.h"
 #include "model/values.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRubberBand>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace vestora::widgets {
@@ -32,19 +36,41 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
 
 void GraphView::SetData(GraphData data) {
     data_ = std::move(data);
+    span_.reset();
     Invalidate();
 }
 
 void GraphView::ClearData() {
     data_.reset();
+    span_.reset();
     Invalidate();
+}
+
+void GraphView::SetSpan(const GraphSpan& span) {
+    if (!data_) return;
+    span_ = IsFullSpan(*data_, span) ? std::nullopt : std::optional<GraphSpan>(span);
+    drawing_.reset();
+    image_ = QImage();
+    update();
+}
+
+void GraphView::ShowFullView() { ChangeSpan(data_ ? FullSpan(*data_) : GraphSpan{}); }
+
+bool GraphView::zoomed() const { return span_.has_value(); }
+
+void GraphView::ChangeSpan(const GraphSpan& span) {
+    const bool was = zoomed();
+    const GraphSpan before = span_.value_or(GraphSpan{});
+    SetSpan(span);
+    const GraphSpan after = span_.value_or(GraphSpan{});
+    const bool same = was == zoomed() && before.left == after.left && before.top == after.top &&
+                      before.right == after.right && before.bottom == after.bottom;
+    if (!same && onSpanChanged) onSpanChanged();
 }
 
 void GraphView::Invalidate() {
     drawing_.reset();
-    prepared_.clear();
     image_ = QImage();
-    texts_.clear();
     discs_.clear();
     update();
 }
@@ -55,37 +81,56 @@ GraphCanvas GraphView::CanvasFor(const QSizeF& size, const QFont& font, QPaintDe
     canvas.widthPx = size.width();
     canvas.heightPx = size.height();
     canvas.textHeightPx = metrics.height();
-    // Most labels are counts that repeat: each text is measured once.
-    auto widths = std::make_shared<std::unordered_map<std::string, double>>();
-    canvas.textWidthPx = [metrics, widths](std::string_view text) {
-        auto [at, added] = widths->try_emplace(std::string(text), 0.0);
-        if (added) at->second = metrics.horizontalAdvance(QString::fromStdString(Cp1252ToUtf8(text)));
-        return at->second;
+    // Most labels are counts: a text of digits is as wide as its digits,
+    // each measured once; other texts are measured whole.
+    auto digits = std::make_shared<std::array<double, 128>>();
+    digits->fill(-1);
+    canvas.textWidthPx = [metrics, digits](std::string_view text) {
+        double width = 0;
+        for (const char ch : text) {
+            const bool plain = (ch >= '0' && ch <= '9') || ch == '.' || ch == '-';
+            if (!plain) return metrics.horizontalAdvance(QString::fromStdString(Cp1252ToUtf8(text)));
+            double& w = (*digits)[static_cast<unsigned char>(ch)];
+            if (w < 0) w = metrics.horizontalAdvance(QLatin1Char(ch));
+            width += w;
+        }
+        return width;
     };
     return canvas;
 }
 
 const GraphDrawing& GraphView::drawing() {
     if (!drawing_) {
-        drawing_ = data_ ? LayoutGraph(*data_, CanvasFor(size(), font(), this)) : GraphDrawing{};
+        drawing_ = data_ ? LayoutGraph(*data_, CanvasFor(size(), font(), this), span_.value_or(FullSpan(*data_)))
+                         : GraphDrawing{};
         ascent_ = QFontMetricsF(font(), this).ascent();
-        prepared_ = Prepare(*drawing_, ascent_);
     }
     return *drawing_;
 }
 
-std::vector<GraphView::Prepared> GraphView::Prepare(const GraphDrawing& d, double ascent) {
+std::optional<QRectF> GraphView::ClipOf(const GraphDrawing& d) {
+    if (!d.clipped) return std::nullopt;
+    return QRectF(QPointF(d.ToPixelX(d.clip.left), d.ToPixelY(d.clip.top)),
+                  QPointF(d.ToPixelX(d.clip.right), d.ToPixelY(d.clip.bottom)));
+}
+
+std::vector<GraphView::Prepared> GraphView::Prepare(const GraphDrawing& d, double ascent, std::size_t& clipFrom) {
     std::vector<Prepared> out;
+    clipFrom = 0;
     if (!(d.unitsPerPxX > 0) || !(d.unitsPerPxY > 0)) return out;
     out.reserve(d.shapes.size());
-    for (const GraphShape& s : d.shapes) {
+    for (std::size_t index = 0; index < d.shapes.size(); ++index) {
+        const GraphShape& s = d.shapes[index];
+        // The axes and the clipped shapes never share a batch.
+        if (index == d.axisShapes) clipFrom = out.size();
+        const bool batchStart = index == d.axisShapes;
         const QColor colour = GraphColour(s.colour);
         const QPointF at(d.ToPixelX(s.x1), d.ToPixelY(s.y1));
         switch (s.kind) {
             case GraphShapeKind::Line: {
                 const bool dashDot = s.style == GraphLineStyle::DashDot;
-                if (out.empty() || out.back().kind != Prepared::Kind::Lines || out.back().colour != colour ||
-                    out.back().dashDot != dashDot) {
+                if (batchStart || out.empty() || out.back().kind != Prepared::Kind::Lines ||
+                    out.back().colour != colour || out.back().dashDot != dashDot) {
                     Prepared p;
                     p.kind = Prepared::Kind::Lines;
                     p.colour = colour;
@@ -115,17 +160,21 @@ std::vector<GraphView::Prepared> GraphView::Prepare(const GraphDrawing& d, doubl
             }
         }
     }
+    if (d.axisShapes >= d.shapes.size()) clipFrom = out.size();
     return out;
 }
 
-void GraphView::PaintPrepared(QPainter& painter, const std::vector<Prepared>& shapes) {
+void GraphView::PaintPrepared(QPainter& painter, const std::vector<Prepared>& shapes, std::size_t clipFrom,
+                              const std::optional<QRectF>& clip) {
     // A pixel of the screen, on a printer of many dots per inch: lines and
     // discs keep the width they have on the screen.
     const double dot = std::max(1.0, painter.device()->logicalDpiX() / 96.0);
     QPen pen;
     pen.setCosmetic(true);
     pen.setWidthF(dot);
-    for (const Prepared& p : shapes) {
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Prepared& p = shapes[i];
+        if (clip && i == clipFrom) painter.setClipRect(*clip);
         switch (p.kind) {
             case Prepared::Kind::Lines:
                 // Plain lines on whole pixels, so they stay one sharp pixel wide.
@@ -154,54 +203,105 @@ const QImage& GraphView::DiscSprite(const QColor& colour, double radius, qreal r
     const quint64 key = (static_cast<quint64>(colour.rgb()) << 16) ^ static_cast<quint64>(radius * 64);
     auto [at, added] = discs_.try_emplace(key);
     if (added) {
-        const double side = 2 * radius + 2;
-        QImage sprite((QSizeF(side, side) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        sprite.setDevicePixelRatio(ratio);
+        // Centred on a whole device pixel, so that it is copied, never resampled.
+        const int half = static_cast<int>(std::ceil(radius * ratio)) + 1;
+        QImage sprite(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
         sprite.fill(Qt::transparent);
         QPainter p(&sprite);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
-        p.drawEllipse(QPointF(side / 2, side / 2), radius, radius);
+        p.drawEllipse(QPointF(half + 0.5, half + 0.5), radius * ratio, radius * ratio);
         at->second = std::move(sprite);
     }
     return at->second;
 }
 
 void GraphView::PaintOnScreenImage(QPainter& painter) {
+    const GraphDrawing& d = *drawing_;
+    if (!(d.unitsPerPxX > 0) || !(d.unitsPerPxY > 0)) return;
     const qreal ratio = image_.devicePixelRatio();
     QPen pen;
     pen.setCosmetic(true);
     pen.setWidth(1);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const Prepared& p : prepared_) {
-        switch (p.kind) {
-            case Prepared::Kind::Lines:
-                pen.setColor(p.colour);
-                pen.setStyle(p.dashDot ? Qt::DashDotLine : Qt::SolidLine);
-                painter.setPen(pen);
-                painter.drawLines(p.lines);
-                break;
-            case Prepared::Kind::Disc: {
-                const QImage& sprite = DiscSprite(p.colour, p.radius, ratio);
-                const double half = p.radius + 1;
-                painter.drawImage(QPointF(p.at.x() - half, p.at.y() - half), sprite);
-                break;
-            }
-            case Prepared::Kind::Text: {
-                auto [at, added] = texts_.try_emplace(p.text);
-                if (added) {
-                    at->second.setText(p.text);
-                    at->second.setTextFormat(Qt::PlainText);
-                    at->second.setPerformanceHint(QStaticText::AggressiveCaching);
+    const std::optional<QRectF> clip = ClipOf(d);
+
+    // Lines of one pen are drawn together; those along an axis, most of the
+    // graph's pixels, as one-pixel rectangles, which cost far less.
+    QVector<QLineF> lines;
+    QColor lineColour;
+    bool lineDashDot = false;
+    auto flush = [&] {
+        if (lines.isEmpty()) return;
+        pen.setColor(lineColour);
+        pen.setStyle(lineDashDot ? Qt::DashDotLine : Qt::SolidLine);
+        painter.setPen(pen);
+        painter.drawLines(lines);
+        lines.clear();
+    };
+    const double dot = 1 / ratio;
+    auto onDevice = [ratio](double v) { return std::floor(v * ratio + 0.5) / ratio; };
+    const QImage* sprite = nullptr;
+    std::uint32_t spriteColour = 0;
+    double spriteRadius = -1;
+    for (std::size_t i = 0; i < d.shapes.size(); ++i) {
+        const GraphShape& s = d.shapes[i];
+        if (i == d.axisShapes && clip) {
+            flush();
+            painter.setClipRect(*clip);
+        }
+        switch (s.kind) {
+            case GraphShapeKind::Line: {
+                const QColor colour = GraphColour(s.colour);
+                const bool dashDot = s.style == GraphLineStyle::DashDot;
+                const QPointF a(d.ToPixelX(s.x1), d.ToPixelY(s.y1));
+                const QPointF b(d.ToPixelX(s.x2), d.ToPixelY(s.y2));
+                if (!dashDot && onDevice(a.x()) == onDevice(b.x())) {
+                    flush();
+                    const double top = onDevice(std::min(a.y(), b.y())), bottom = onDevice(std::max(a.y(), b.y()));
+                    painter.fillRect(QRectF(onDevice(a.x()), top, dot, bottom - top + dot), colour);
+                    break;
                 }
-                painter.setPen(p.colour);
-                painter.drawStaticText(QPointF(p.at.x(), p.at.y() - ascent_), at->second);
+                if (!dashDot && onDevice(a.y()) == onDevice(b.y())) {
+                    flush();
+                    const double left = onDevice(std::min(a.x(), b.x())), right = onDevice(std::max(a.x(), b.x()));
+                    painter.fillRect(QRectF(left, onDevice(a.y()), right - left + dot, dot), colour);
+                    break;
+                }
+                if (!lines.isEmpty() && (colour != lineColour || dashDot != lineDashDot)) flush();
+                lineColour = colour;
+                lineDashDot = dashDot;
+                lines.append(QLineF(a, b));
                 break;
             }
+            case GraphShapeKind::Disc: {
+                flush();
+                if (!sprite || s.colour != spriteColour || s.radiusPx != spriteRadius) {
+                    sprite = &DiscSprite(GraphColour(s.colour), s.radiusPx, ratio);
+                    spriteColour = s.colour;
+                    spriteRadius = s.radiusPx;
+                }
+                const int half = sprite->width() / 2;
+                const QPoint corner(static_cast<int>(std::floor(d.ToPixelX(s.x1) * ratio)) - half,
+                                    static_cast<int>(std::floor(d.ToPixelY(s.y1) * ratio)) - half);
+                if (ratio == 1)
+                    painter.drawImage(corner, *sprite);
+                else
+                    painter.drawImage(QRectF(QPointF(corner) / ratio, QSizeF(sprite->size()) / ratio), *sprite);
+                break;
+            }
+            case GraphShapeKind::Text:
+                flush();
+                painter.setPen(GraphColour(s.colour));
+                // The layout gives the top left corner.
+                painter.drawText(QPointF(d.ToPixelX(s.x1), d.ToPixelY(s.y1) + ascent_),
+                                 QString::fromStdString(Cp1252ToUtf8(s.text)));
+                break;
         }
     }
+    flush();
 }
 
 bool GraphView::EnsureImage() {
@@ -223,8 +323,13 @@ void GraphView::Render(QPainter& painter, const QSizeF& size) const {
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
     if (!data_) return;
     painter.setFont(font());
-    const GraphDrawing d = LayoutGraph(*data_, CanvasFor(size, font(), painter.device()));
-    PaintPrepared(painter, Prepare(d, QFontMetricsF(font(), painter.device()).ascent()));
+    const GraphDrawing d =
+        LayoutGraph(*data_, CanvasFor(size, font(), painter.device()), span_.value_or(FullSpan(*data_)));
+    std::size_t clipFrom = 0;
+    const std::vector<Prepared> shapes = Prepare(d, QFontMetricsF(font(), painter.device()).ascent(), clipFrom);
+    painter.save();
+    PaintPrepared(painter, shapes, clipFrom, ClipOf(d));
+    painter.restore();
 }
 
 QPointF GraphView::ToUnits(const QPointF& px) {
@@ -260,15 +365,57 @@ void GraphView::paintEvent(QPaintEvent* event) {
 }
 
 void GraphView::mousePressEvent(QMouseEvent* event) {
-    if (!data_ || !onClick || !drawing_) return;
-    const QPointF at(drawing_->FromPixelX(event->position().x()), drawing_->FromPixelY(event->position().y()));
-    onClick(at.x(), at.y());
+    if (!data_ || !drawing_) return;
+    if (event->button() == Qt::RightButton) {
+        // A rectangle to zoom into, or a click when it is let go where it was pressed.
+        zoomFrom_ = event->position().toPoint();
+        return;
+    }
+    if (onClick) onClick(event->position());
+}
+
+void GraphView::mouseMoveEvent(QMouseEvent* event) {
+    if (!zoomFrom_) return;
+    const QPoint at = event->position().toPoint();
+    const QPoint moved = at - *zoomFrom_;
+    if (!IsZoomRectangle(moved.x(), moved.y(), QApplication::startDragDistance())) {
+        if (band_) band_->hide();
+        return;
+    }
+    if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    band_->setGeometry(QRect(*zoomFrom_, at).normalized());
+    band_->show();
+}
+
+void GraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!zoomFrom_ || event->button() != Qt::RightButton) return;
+    const QPoint from = *zoomFrom_;
+    zoomFrom_.reset();
+    if (band_) band_->hide();
+    if (!data_ || !drawing_) return;
+    const QPointF at = event->position();
+    if (!IsZoomRectangle(at.x() - from.x(), at.y() - from.y(), QApplication::startDragDistance())) {
+        if (onClick) onClick(QPointF(from));
+        return;
+    }
+    const GraphDrawing& d = *drawing_;
+    ChangeSpan(ZoomToRectangle(*data_, d.FromPixelX(from.x()), d.FromPixelY(from.y()), d.FromPixelX(at.x()),
+                               d.FromPixelY(at.y())));
+}
+
+void GraphView::wheelEvent(QWheelEvent* event) {
+    if (!data_ || !drawing_ || zoomFrom_) return;
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    const GraphDrawing& d = *drawing_;
+    const QPointF at = event->position();
+    ChangeSpan(ZoomAt(*data_, span_.value_or(FullSpan(*data_)), d.FromPixelX(at.x()), d.FromPixelY(at.y()), steps));
+    event->accept();
 }
 
 void GraphView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     drawing_.reset();
-    prepared_.clear();
     image_ = QImage();
     if (onResized) onResized();
 }

@@ -4,7 +4,8 @@
 // drawing is kept as an image at the screen's own resolution until the size,
 // the font or the data change: covering and uncovering only copy it back. An
 // image that cannot be allocated is reported through onFailure as lack of
-// memory.
+// memory. The wheel zooms in and out at the pointer, and a rectangle dragged
+// with the right button zooms into it; the core decides the spans.
 #pragma once
 
 #include "reports/graph.h"
@@ -13,7 +14,6 @@
 #include <QLineF>
 #include <QPointF>
 #include <QImage>
-#include <QStaticText>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -25,6 +25,7 @@
 #include <vector>
 
 class QPainter;
+class QRubberBand;
 
 namespace vestora::widgets {
 
@@ -39,6 +40,11 @@ public:
     void ClearData();
     const GraphData* data() const { return data_ ? &*data_ : nullptr; }
 
+    // The part of the plot shown; the whole plot after SetData.
+    void SetSpan(const GraphSpan& span);
+    void ShowFullView();
+    bool zoomed() const;
+
     // The layout for the widget's present size and font, made when needed.
     const GraphDrawing& drawing();
 
@@ -50,8 +56,11 @@ public:
     QPointF ToUnits(const QPointF& px);
     QPointF ToPixels(double x, double y);
 
-    // A press of any mouse button on the drawing, in drawing units.
-    std::function<void(double x, double y)> onClick;
+    // A click of any mouse button on the drawing, in pixels: a press, or for
+    // the right button a release near where it was pressed.
+    std::function<void(const QPointF& px)> onClick;
+    // The span shown changed (zoomed, or back to the whole plot).
+    std::function<void()> onSpanChanged;
     // The widget changed size (the layout follows on the next use).
     std::function<void()> onResized;
     // Laying out for the screen failed (the drawing is then left empty).
@@ -60,6 +69,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -75,23 +87,28 @@ private:
         double radius = 0;
         QString text;
     };
-    static std::vector<Prepared> Prepare(const GraphDrawing& drawing, double ascent);
+    // The shapes in pixels; clipFrom is the first of them a zoomed view clips.
+    static std::vector<Prepared> Prepare(const GraphDrawing& drawing, double ascent, std::size_t& clipFrom);
+    static std::optional<QRectF> ClipOf(const GraphDrawing& drawing);
     // Vector shapes for pictures and printers.
-    static void PaintPrepared(QPainter& painter, const std::vector<Prepared>& shapes);
-    // The same on the screen's image: discs and texts from caches.
+    static void PaintPrepared(QPainter& painter, const std::vector<Prepared>& shapes, std::size_t clipFrom,
+                              const std::optional<QRectF>& clip);
+    // The same on the screen's image, straight from the shapes.
     void PaintOnScreenImage(QPainter& painter);
     const QImage& DiscSprite(const QColor& colour, double radius, qreal ratio);
     static GraphCanvas CanvasFor(const QSizeF& size, const QFont& font, QPaintDevice* device);
     bool EnsureImage();
 
     void Invalidate();
+    void ChangeSpan(const GraphSpan& span);
 
     std::optional<GraphData> data_;
+    std::optional<GraphSpan> span_;
+    std::optional<QPoint> zoomFrom_;
+    QRubberBand* band_ = nullptr;
     std::optional<GraphDrawing> drawing_;
-    std::vector<Prepared> prepared_;
     QImage image_;
     double ascent_ = 0;
-    std::unordered_map<QString, QStaticText> texts_;
     std::unordered_map<quint64, QImage> discs_;
 };
 

@@ -8,6 +8,7 @@
 #include "model/messages.h"
 #include "reports/graph.h"
 #include "session.h"
+#include "model/text_encoding.h"
 #include "storage/file_names.h"
 #include "widgets/dialog_support.h"
 #include "widgets/graph_view.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,6 +61,37 @@ private:
     bool set_ = false;
 };
 
+// The movable button frame. Presses on its caption, its margin or its labels
+// (which pass them on to it) drag it, and it follows the pointer; none of
+// them reaches the graph behind it. Dropped, it tells where it stands.
+class DragFrame : public QGroupBox {
+public:
+    DragFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+    std::function<void()> onDropped;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (event->button() == Qt::LeftButton) grab_ = event->position().toPoint();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        event->accept();
+        if (grab_) move(mapToParent(event->position().toPoint()) - *grab_);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (!grab_ || event->button() != Qt::LeftButton) return;
+        move(mapToParent(event->position().toPoint()) - *grab_);
+        grab_.reset();
+        if (onDropped) onDropped();
+    }
+
+private:
+    std::optional<QPoint> grab_;
+};
+
 class Graph : public QDialog {
 public:
     Graph(Session& session, QWidget* parent, BrowseRecord browse, HelpHook help)
@@ -73,9 +106,10 @@ public:
         view_->setObjectName(QStringLiteral("GraphView"));
         view_->setAccessibleName(windowTitle());
         layout->addWidget(view_);
-        view_->onClick = [this](double x, double y) { Clicked(x, y); };
+        view_->onClick = [this](const QPointF& px) { Clicked(px); };
         view_->onFailure = [this](const std::exception& error) { Fail(error); };
         view_->onResized = [this] { PlaceFrame(); };
+        view_->onSpanChanged = [this] { fullView_->setEnabled(view_->zoomed()); };
         BuildFrame();
         widgets::PrintKeyPresses(this, print_);
         help::InstallF1(this);
@@ -103,9 +137,14 @@ public:
         QDialog::done(result);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == frame_) DragFrame(event);
-        return QDialog::eventFilter(watched, event);
+    void keyPressEvent(QKeyEvent* event) override {
+        // Escape leaves a zoom before it leaves the window.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && view_->zoomed()) {
+            view_->ShowFullView();
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
     }
 
 private:
@@ -118,7 +157,7 @@ private:
     }
 
     void BuildFrame() {
-        frame_ = new QGroupBox(QStringLiteral("Drag && Drop"), view_);
+        frame_ = new DragFrame(QStringLiteral("Drag && Drop"), view_);
         frame_->setObjectName(QStringLiteral("ButtonFrame"));
         frame_->setCursor(Qt::SizeAllCursor);
         frame_->setAutoFillBackground(true);
@@ -131,8 +170,11 @@ private:
         save_ = AddButton(grid, "SavePicture", QStringLiteral("&Save Picture..."), 1, 0);
         print_ = AddButton(grid, "PrintGraph", QStringLiteral("&Print..."), 1, 1);
         // No pop-up of their own: F1 on them tells about the whole window.
+        fullView_ = AddButton(grid, "FullView", QStringLiteral("&Full View"), 2, 0);
+        fullView_->setEnabled(false);
         save_->setProperty("helpTopic", kGraphHelpTopic);
         print_->setProperty("helpTopic", kGraphHelpTopic);
+        fullView_->setProperty("helpTopic", kGraphHelpTopic);
         auto* splits = new QLabel(Q(CaptionText(kCaptionSplitsAdjusted)), frame_);
         splits->setObjectName(QStringLiteral("SplitAdjLabel"));
         auto* click = new QLabel(Q(CaptionText(kCaptionClickAny)), frame_);
@@ -141,13 +183,13 @@ private:
             label->setCursor(Qt::ForbiddenCursor);
             label->setTextFormat(Qt::PlainText);
         }
-        grid->addWidget(splits, 2, 0, 1, 2);
-        grid->addWidget(click, 3, 0, 1, 2);
+        grid->addWidget(splits, 3, 0, 1, 2);
+        grid->addWidget(click, 4, 0, 1, 2);
         // As wide as the wider label plus a sixth of an inch.
         const int wider = std::max(splits->sizeHint().width(), click->sizeHint().width());
         frame_->setMinimumWidth(wider + logicalDpiX() / 6);
         frame_->adjustSize();
-        frame_->installEventFilter(this);
+        frame_->onDropped = [this] { FrameDropped(); };
         frame_->hide();
         frame_->setEnabled(false);
 
@@ -157,6 +199,7 @@ private:
         });
         connect(save_, &QPushButton::clicked, this, [this] { SavePicture(); });
         connect(print_, &QPushButton::clicked, this, [this] { Print(); });
+        connect(fullView_, &QPushButton::clicked, this, [this] { view_->ShowFullView(); });
     }
 
     void Draw() {
@@ -168,6 +211,8 @@ private:
                 reject();
                 return;
             }
+            // Read out by screen readers: every transaction, shown labelled or not.
+            view_->setAccessibleDescription(QString::fromStdString(Cp1252ToUtf8(GraphAccessibleText(*data))));
             view_->SetData(std::move(*data));
             view_->drawing();
         } catch (const std::exception& error) {
@@ -187,14 +232,22 @@ private:
         reject();
     }
 
-    // The frame's size in drawing units.
-    QSizeF FrameUnits() {
-        const QPointF size = view_->ToUnits(QPointF(frame_->width(), frame_->height()));
+    // The frame stands on the window, not on the plot: its places are in the
+    // whole plot's units whatever the zoom.
+    QPointF PlotUnits(const QPointF& px) const {
+        const GraphData& d = *view_->data();
+        return {px.x() * d.PlotWidth / view_->width(), px.y() * d.PlotHeight / view_->height()};
+    }
+
+    QSizeF FrameUnits() const {
+        const QPointF size = PlotUnits(QPointF(frame_->width(), frame_->height()));
         return {size.x(), size.y()};
     }
 
     void MoveFrameTo(const GraphFramePlace& place) {
-        frame_->move(view_->ToPixels(place.left, place.top).toPoint());
+        const GraphData& d = *view_->data();
+        frame_->move(QPointF(place.left * view_->width() / d.PlotWidth, place.top * view_->height() / d.PlotHeight)
+                         .toPoint());
     }
 
     void PlaceFrame() {
@@ -205,38 +258,22 @@ private:
             return;
         }
         // A window that changed size keeps a dropped frame inside it.
-        const QPointF centre = view_->ToUnits(QRectF(frame_->geometry()).center());
+        const QPointF centre = PlotUnits(QRectF(frame_->geometry()).center());
         MoveFrameTo(MoveDroppedFrame(*view_->data(), centre.x(), centre.y(), units.width(), units.height()));
     }
 
-    void DragFrame(QEvent* event) {
-        if (!drawn_) return;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                if (mouse->button() == Qt::LeftButton) grab_ = mouse->position().toPoint();
-                break;
-            case QEvent::MouseMove:
-                if (grab_) frame_->move(frame_->mapToParent(mouse->position().toPoint()) - *grab_);
-                break;
-            case QEvent::MouseButtonRelease:
-                if (grab_) {
-                    grab_.reset();
-                    dropped_ = true;
-                    const QPointF drop = view_->ToUnits(frame_->mapToParent(mouse->position()));
-                    const QSizeF units = FrameUnits();
-                    MoveFrameTo(MoveDroppedFrame(*view_->data(), drop.x(), drop.y(), units.width(),
-                                                 units.height()));
-                }
-                break;
-            default: break;
-        }
+    // Dropped where it stands, and kept on the graph.
+    void FrameDropped() {
+        if (!drawn_ || !view_->data()) return;
+        dropped_ = true;
+        PlaceFrame();
     }
 
-    void Clicked(double x, double y) {
+    void Clicked(const QPointF& px) {
         if (!drawn_ || !view_->data()) return;
         try {
-            OpenClickedTransaction(session_, *view_->data(), x, y, browse_);
+            OpenClickedTransaction(session_, *view_->data(), view_->drawing(), px.x(), px.y(),
+                                   ClickTolerancePx(logicalDpiX()), browse_);
         } catch (const std::exception& error) {
             FormErrorMessage(session_, error);
         }
@@ -307,17 +344,17 @@ private:
     BrowseRecord browse_;
     HelpHook help_;
     widgets::GraphView* view_ = nullptr;
-    QGroupBox* frame_ = nullptr;
+    DragFrame* frame_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    QPushButton* fullView_ = nullptr;
     QTimer timer_;
     WaitCursor cursor_;
     double loadedHeightPx_ = 0;
     bool drawn_ = false;
     bool dropped_ = false;
-    std::optional<QPoint> grab_;
 };
 
 }  // namespace

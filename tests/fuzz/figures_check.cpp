@@ -558,8 +558,8 @@ void Graph(Session& s, const Settings& st, FiguresOutcome& out) {
             Require(shape.point >= -1 && shape.point < static_cast<int>(data->points.size()),
                     "a shape of the graph belongs to no point");
         }
-        for (std::size_t i = 0; i < data->points.size(); ++i) {
-            const std::optional<std::size_t> hit = FindClickedPoint(*data, data->PointX(i), data->PointY(i));
+        for (const GraphTarget& target : drawing.targets) {
+            const std::optional<std::size_t> hit = FindClickedPoint(drawing, target.x1, target.y1, 4);
             Require(hit && *hit < data->points.size(), "a click on a point opens nothing");
         }
         const double w = drawing.FromPixelX(120), h = drawing.FromPixelY(40);

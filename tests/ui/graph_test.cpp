@@ -201,28 +201,75 @@ TEST_F(GraphWindowTest, TheFrameHoldsBackAndHelpAndIsKeptInsideWhenDropped) {
         EXPECT_NEAR(frame->x(), drawing.ToPixelX(first.left), 1);
         EXPECT_NEAR(frame->y(), drawing.ToPixelY(first.top), 1);
 
-        // Dragged by its border and dropped at the top left corner.
-        const QPoint grab(4, frame->height() - 4);
-        QTest::mousePress(frame, Qt::LeftButton, {}, grab);
-        QMouseEvent move(QEvent::MouseMove, QPointF(grab) - QPointF(frame->pos()) + QPointF(3, 3),
-                         frame->mapToGlobal(QPointF(grab)), Qt::NoButton, Qt::LeftButton, {});
-        QApplication::sendEvent(frame, &move);
-        // (A null point would mean the frame's centre to QTest.)
-        const QPoint dropAt = frame->mapFromParent(QPoint(6, 6));
-        ASSERT_FALSE(dropAt.isNull());
-        QTest::mouseRelease(frame, Qt::LeftButton, {}, dropAt);
-        const GraphFramePlace dropped =
-            MoveDroppedFrame(data, drawing.FromPixelX(6), drawing.FromPixelY(6), w, h);
-        EXPECT_NEAR(dropped.left, data.MarginX, 1e-9);
-        EXPECT_NEAR(dropped.top, data.MarginY, 1e-9);
-        EXPECT_NEAR(frame->x(), drawing.ToPixelX(dropped.left), 1);
-        EXPECT_NEAR(frame->y(), drawing.ToPixelY(dropped.top), 1);
-
         QTest::mouseClick(help, Qt::LeftButton);
         QTest::mouseClick(back, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(helpTopics, std::vector<int>{617});
+}
+
+// Presses, moves and releases through the window, as the platform delivers
+// them: to the child under the pointer first.
+void Drag(QWidget& window, QPoint from, QPoint to) {
+    QWindow* w = window.windowHandle();
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    QTest::mouseMove(w, (from + to) / 2);
+    QTest::mouseMove(w, to);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+}
+
+TEST_F(GraphWindowTest, TheFrameMovesWhereItIsDroppedAndAPressOnItOpensNothing) {
+    SmallAccount();
+    Open([&](QDialog& d, widgets::GraphView& view) {
+        auto* frame = d.findChild<QGroupBox*>(QStringLiteral("ButtonFrame"));
+        auto* label = d.findChild<QLabel*>(QStringLiteral("ClickTransLabel"));
+        const GraphData& data = *view.data();
+        const double w = frame->width() * data.PlotWidth / view.width();
+        const double h = frame->height() * data.PlotHeight / view.height();
+        // Where a frame dragged to stand at a place ends: as the core places it.
+        auto expected = [&](QRect dragged) {
+            const QPointF c = QRectF(dragged).center();
+            const GraphFramePlace p = MoveDroppedFrame(data, c.x() * data.PlotWidth / view.width(),
+                                                       c.y() * data.PlotHeight / view.height(), w, h);
+            return QPointF(p.left * view.width() / data.PlotWidth, p.top * view.height() / data.PlotHeight);
+        };
+        struct Grab {
+            const char* name;
+            QPoint at;  // in the frame
+            QPoint by;
+        };
+        const Grab grabs[] = {
+            {"by its caption", QPoint(frame->width() / 2, 3), QPoint(-300, -200)},
+            {"by its margin", QPoint(2, frame->height() - 3), QPoint(120, 40)},
+            {"by a label", label->geometry().center(), QPoint(-150, 60)},
+            {"out past the top left corner", QPoint(frame->width() / 2, 3), QPoint(-4000, -4000)},
+        };
+        for (const Grab& g : grabs) {
+            SCOPED_TRACE(g.name);
+            const QRect before = frame->geometry();
+            const QPoint from = frame->mapTo(&d, g.at);
+            Drag(d, from, from + g.by);
+            const QPointF place = expected(before.translated(g.by));
+            EXPECT_NEAR(frame->x(), place.x(), 1);
+            EXPECT_NEAR(frame->y(), place.y(), 1);
+            EXPECT_TRUE(view.rect().contains(frame->geometry()));
+        }
+
+        // Dropped with its label over the exercise, then pressed there with
+        // each button: the record behind it stays closed, the frame in place.
+        const GraphDrawing& drawing = view.drawing();
+        const QPoint exercise(static_cast<int>(std::lround(drawing.ToPixelX(data.PointX(2)))),
+                              static_cast<int>(std::lround(drawing.ToPixelY(data.PointY(2)))));
+        const QPoint labelAt = label->mapTo(&view, label->rect().center());
+        Drag(d, view.mapTo(&d, labelAt), view.mapTo(&d, exercise));
+        ASSERT_EQ(label->mapTo(&view, label->rect().center()), exercise) << "the label lies over the exercise";
+        const QPoint placed = frame->pos();
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            QTest::mouseClick(d.windowHandle(), button, {}, view.mapTo(&d, exercise));
+        EXPECT_EQ(frame->pos(), placed);
+        EXPECT_TRUE(browsed.empty());
+        EXPECT_TRUE(d.isVisible());
+    });
 }
 
 TEST_F(GraphWindowTest, AClickOnAPointBrowsesItAndTheGraphStays) {
@@ -236,13 +283,18 @@ TEST_F(GraphWindowTest, AClickOnAPointBrowsesItAndTheGraphStays) {
             return QPoint(static_cast<int>(std::lround(drawing.ToPixelX(data.PointX(i)))),
                           static_cast<int>(std::lround(drawing.ToPixelY(data.PointY(i)))));
         };
+        const int near = static_cast<int>(ClickTolerancePx(view.logicalDpiX()));
         QTest::mouseClick(&view, Qt::LeftButton, {}, at(2));
         QTest::mouseClick(&view, Qt::RightButton, {}, at(1));
-        // Far from every point and at no grant's height.
+        // A few pixels beside the disc; then too far above it.
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at(2) + QPoint(2 + near, 0));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at(2) - QPoint(0, 4 + 2 * near));
+        // Far from every point and every line.
         QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(at(2).x() + 40, 4));
         EXPECT_TRUE(d.isVisible());
         EXPECT_NE(view.data(), nullptr) << "still drawn";
-        EXPECT_EQ(browsed, (std::vector<std::int32_t>{data.points[2].PointRecord, data.points[1].PointRecord}));
+        EXPECT_EQ(browsed, (std::vector<std::int32_t>{data.points[2].PointRecord, data.points[1].PointRecord,
+                                                      data.points[2].PointRecord}));
     });
     EXPECT_TRUE(testing::SameAccount(f.session.account, account));
     EXPECT_TRUE(testing::SameWorkState(f.session.work, work));

@@ -66,6 +66,8 @@ struct GraphData {
     float MarginY = 0;
     float PlotHeight = 0;
     float PlotWidth = 0;
+    // The plot's first tolerance of a click, in drawing units on both axes;
+    // clicks are now measured in pixels as drawn (FindClickedPoint).
     float HitTolerance = 0;
 
     double XOf(DateSerial date) const { return date - GraphFirstDate + MarginX; }
@@ -133,6 +135,18 @@ struct GraphCanvas {
     std::function<double(std::string_view)> textWidthPx;
 };
 
+// The part of the plot a window shows, in drawing units: the whole plot, or a
+// span of dates and prices the person zoomed into.
+struct GraphSpan {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+
+    double Width() const { return right - left; }
+    double Height() const { return bottom - top; }
+};
+
 enum class GraphShapeKind { Line, Disc, Text };
 enum class GraphLineStyle { Solid, DashDot };
 
@@ -152,36 +166,90 @@ struct GraphShape {
     int point = -1;  // the point a mark or label belongs to; -1 for axes and splits
 };
 
+// Where a point can be clicked, in pixels as drawn: a segment of a grant's
+// lines, or a dot (x1 == x2, y1 == y2) radiusPx wide: an exercise's disc, a
+// grant or a recorded price at its place.
+struct GraphTarget {
+    int point = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double radiusPx = 0;
+};
+
 struct GraphDrawing {
-    std::vector<GraphShape> shapes;  // to be painted in this order
+    std::vector<GraphShape> shapes;    // to be painted in this order
+    std::vector<GraphTarget> targets;  // in the order their shapes are painted
+    double originX = 0;                // the drawing units at the top left pixel
+    double originY = 0;
     double unitsPerPxX = 0;
     double unitsPerPxY = 0;
+    // In a zoomed view the shapes from the first after the axes on are
+    // clipped to the area right of and above the axes (in drawing units).
+    std::size_t axisShapes = 0;
+    bool clipped = false;
+    GraphSpan clip;
 
-    double ToPixelX(double x) const { return x / unitsPerPxX; }
-    double ToPixelY(double y) const { return y / unitsPerPxY; }
-    double FromPixelX(double px) const { return px * unitsPerPxX; }
-    double FromPixelY(double py) const { return py * unitsPerPxY; }
+    double ToPixelX(double x) const { return (x - originX) / unitsPerPxX; }
+    double ToPixelY(double y) const { return (y - originY) / unitsPerPxY; }
+    double FromPixelX(double px) const { return originX + px * unitsPerPxX; }
+    double FromPixelY(double py) const { return originY + py * unitsPerPxY; }
 };
 
 inline constexpr double kExerciseRadiusPx = 3;
 
-// The axes with their ticks and labels, then the points from the latest to
-// the earliest, each joined by a black line to the one before it and drawn
-// with its mark, then the splits. Exercises of one day stack upward, and a
-// label that would pass the right margin is moved left of it. The first
-// year's label is left out when it would run into the next year's. Throws CalcError
+// The axes with their ticks and labels, the black line joining the points
+// from the latest to the earliest, then each point's mark and label, then the
+// splits. Exercises of one day stack upward, and a label that would pass the
+// right margin is moved left of it. What the screen cannot show is left out:
+// a text that would overlap one kept before it (the axes' labels first, then
+// the grants', the splits' and the exercises' from the latest), and the
+// joining line's vertices that fall in one column of pixels, beyond the first,
+// the last, the highest and the lowest. Every point stays clickable. The span
+// is the part of the plot shown; by default the whole plot. Throws CalcError
 // for a canvas without width or height.
 GraphDrawing LayoutGraph(const GraphData& data, const GraphCanvas& canvas);
+GraphDrawing LayoutGraph(const GraphData& data, const GraphCanvas& canvas, const GraphSpan& span);
+
+// Every drawn transaction as a line of text, in date order, with its date and
+// its price and count restated for every split, and every split: what a screen
+// reader gives for the graph, labels left out or not.
+std::string GraphAccessibleText(const GraphData& data);
+
+// ---- Zooming --------------------------------------------------------------------
+
+GraphSpan FullSpan(const GraphData& data);
+bool IsFullSpan(const GraphData& data, const GraphSpan& span);
+
+// The narrowest span a zoom reaches: two days by ten cents.
+inline constexpr double kMinZoomDays = 2;
+inline constexpr double kMinZoomPrice = 0.10;
+// One notch of the mouse wheel zooms in or out by this factor.
+inline constexpr double kZoomStep = 1.25;
+
+// The span after steps notches of the wheel at (x, y) (in, when positive):
+// the point under the pointer stays where it is, the span stays within the
+// plot, and zooming out past the whole plot gives the whole plot.
+GraphSpan ZoomAt(const GraphData& data, const GraphSpan& span, double x, double y, double steps);
+// The span that shows the rectangle from (x1, y1) to (x2, y2), given in
+// either order, between the axes and the far margins.
+GraphSpan ZoomToRectangle(const GraphData& data, double x1, double y1, double x2, double y2);
+// A press of the zoom button released this far from where it was pressed
+// (in pixels) drags a rectangle; nearer, it is a click.
+bool IsZoomRectangle(double dxPx, double dyPx, double dragDistancePx);
 
 // ---- Clicks and the button frame -----------------------------------------------
 
-// The point a click at (x, y) in drawing coordinates opens, or nullopt when it
-// opens nothing: the nearest point within HitTolerance (scanning in date
-// order, a later point at an equal distance winning, the scan ending at the
-// first point in reach of x that is farther than the best one), else the
-// latest grant whose height is within HitTolerance of y. The window then
-// browses read-only from that point's PointRecord.
-std::optional<std::size_t> FindClickedPoint(const GraphData& data, double x, double y);
+// How near a click must come to what is drawn: four pixels on a screen of 96
+// dots per inch, more on a finer one.
+double ClickTolerancePx(double dotsPerInch);
+
+// The point a click at (xPx, yPx) opens, or nullopt when it opens nothing: of
+// everything drawn within tolerancePx (a disc counting from its edge), the
+// nearest; of two as near, the one painted over the other.
+std::optional<std::size_t> FindClickedPoint(const GraphDrawing& drawing, double xPx, double yPx,
+                                            double tolerancePx);
 
 // A click on the drawing: the point FindClickedPoint gives is browsed
 // read-only from its work-file record (FormMode ModeView, BrowseExited
@@ -190,8 +258,8 @@ std::optional<std::size_t> FindClickedPoint(const GraphData& data, double x, dou
 // FormMode as well, since the graph is itself a viewer. False when the click
 // opens nothing.
 using BrowseFromRecord = std::function<void(std::int32_t record)>;
-bool OpenClickedTransaction(Session& session, const GraphData& data, double x, double y,
-                            const BrowseFromRecord& browse);
+bool OpenClickedTransaction(Session& session, const GraphData& data, const GraphDrawing& drawing,
+                            double xPx, double yPx, double tolerancePx, const BrowseFromRecord& browse);
 
 struct GraphFramePlace {
     double left = 0;

@@ -18,12 +18,18 @@ namespace {
 using testing::ScriptedPrompt;
 
 // A grant at 5.00 on day 1000 (record 2), an exercise at 10.00 on day 1020
-// (record 7), drawn over 100 days.
+// (record 7), drawn over 100 days on 1,200 by 440 pixels: a day is 10
+// pixels, a dollar 20.
 GraphData TwoPoints() {
     GraphData d = testing::HandMade({{1000, 5, TransKind::Grant}, {1020, 10, TransKind::Exercise}});
     d.points[0].PointRecord = 2;
+    d.points[0].PointFinalDate = 2000;
     d.points[1].PointRecord = 7;
     return d;
+}
+
+GraphDrawing DrawingOf(const GraphData& d) {
+    return LayoutGraph(d, {1200, 440, 10, [](std::string_view t) { return 6.0 * static_cast<double>(t.size()); }});
 }
 
 TEST(OpenClickedTransaction, BrowsesTheClickedRecordReadOnlyAndPutsTheStateBack) {
@@ -33,9 +39,9 @@ TEST(OpenClickedTransaction, BrowsesTheClickedRecordReadOnlyAndPutsTheStateBack)
         std::optional<std::int32_t> browsed;
     };
     const Case cases[] = {
-        {"on the exercise", 30, 11, 7},
-        {"at the grant's height far from every point", 100, 16.2, 2},
-        {"far from everything", 60, 3, std::nullopt},
+        {"on the exercise", 300, 220, 7},
+        {"on the grant's line", 600, 321, 2},
+        {"far from everything", 600, 60, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +52,8 @@ TEST(OpenClickedTransaction, BrowsesTheClickedRecordReadOnlyAndPutsTheStateBack)
         session.forms.FormMode = ModeSelect;
         session.forms.BrowseExited = true;
         std::vector<std::int32_t> records;
-        const bool opened = OpenClickedTransaction(session, TwoPoints(), c.x, c.y, [&](std::int32_t record) {
+        const GraphData data = TwoPoints();
+        const bool opened = OpenClickedTransaction(session, data, DrawingOf(data), c.x, c.y, 4, [&](std::int32_t record) {
             records.push_back(record);
             EXPECT_EQ(session.forms.FormMode, ModeView);
             EXPECT_FALSE(session.forms.BrowseExited);
@@ -66,7 +73,8 @@ TEST(OpenClickedTransaction, BrowsesTheClickedRecordReadOnlyAndPutsTheStateBack)
 TEST(OpenClickedTransaction, NoBrowserOpensNothing) {
     ScriptedPrompt prompt;
     Session session(prompt);
-    EXPECT_FALSE(OpenClickedTransaction(session, TwoPoints(), 30, 11, nullptr));
+    const GraphData data = TwoPoints();
+    EXPECT_FALSE(OpenClickedTransaction(session, data, DrawingOf(data), 300, 220, 4, nullptr));
 }
 
 }  // namespace

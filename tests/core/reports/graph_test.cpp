@@ -352,10 +352,12 @@ TEST(LayoutGraph, PointsFromTheLatestJoinedByBlackLines) {
     const GraphData d = BuildGraphData(h.chain, 500);
     const GraphDrawing g = LayoutGraph(d, Canvas());
 
-    std::vector<int> order;  // the points in the order their shapes come
+    // The points in the order their shapes come: the joining line from the
+    // latest, then the marks of the exercise and the grant over it.
+    std::vector<int> order;
     for (const GraphShape& s : g.shapes)
         if (s.point >= 0 && (order.empty() || order.back() != s.point)) order.push_back(s.point);
-    EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 2, 0}));
 
     for (int i = 3; i >= 1; --i) {
         const std::vector<GraphShape> lines = ShapesOf(g, GraphShapeKind::Line, i);
@@ -532,38 +534,57 @@ TEST(LayoutGraph, ACanvasWithoutSizeIsACalcError) {
     EXPECT_THROW(LayoutGraph(d, GraphCanvas{1000, 0, 10, {}}), CalcError);
 }
 
-TEST(FindClickedPoint, Table) {
+// Clicks in pixels as drawn, on 1,200 by 440 pixels: x is (day - 990) x 10,
+// y is (21 - price) x 20, the tolerance 4 pixels.
+TEST(FindClickedPoint, NearestOfWhatIsDrawnWithinAFewPixels) {
     constexpr auto G = TransKind::Grant;
     constexpr auto X = TransKind::Exercise;
     constexpr auto P = TransKind::Price;
-    // Two grants at 5.00 (y 16), three exercises of one day (x 30; y 11, 10.8
-    // and 11.4) and a price.
-    const std::vector<PointRow> base = {
-        {1000, 5, G}, {1020, 10, X}, {1020, 10.2, X}, {1020, 9.6, X}, {1050, 5, G}, {1080, 18, P},
-    };
+    // A grant at 5.00 (its line at y 320 from x 100 to 1100), an exercise at
+    // (300, 220), two exercises of different grants 4 pixels apart at (500,
+    // 100) and (504, 100), a later grant at 14.00 on day 1050 (600, 140)
+    // whose line ends at its final date, day 1070 (x 800), and a price at
+    // (900, 60).
+    GraphData d = HandMade({{1000, 5, G}, {1020, 10, X}, {1040, 16, X}, {1040.4, 16, X}, {1050, 14, G},
+                            {1080, 18, P}});
+    d.points[0].PointFinalDate = 2000;
+    d.points[4].PointFinalDate = 1070;
+    d.points[2].PointGrant = 1;
+    d.points[3].PointGrant = 2;
+    const GraphDrawing g =
+        LayoutGraph(d, {1200, 440, 10, [](std::string_view t) { return 6.0 * static_cast<double>(t.size()); }});
     struct Case {
         const char* name;
         double x, y;
         std::optional<std::size_t> expected;
     };
     const Case cases[] = {
-        {"far from every point and at no grant's height", 50, 5, std::nullopt},
-        {"on a point", 90, 3, 5},
-        {"near a point", 90.5, 3.5, 5},
-        {"in reach of a point's x but too far above it", 90, 5.5, std::nullopt},
-        {"at the grants' height beyond the lines' end: the latest grant", 115, 16.5, 4},
-        {"at the grants' height left of every point", 0, 15.2, 4},
-        {"on the first grant itself: the point beats the grants' height", 10, 16, 0},
-        {"the nearer of two in reach", 30, 10.85, 2},
-        {"the scan ends at the first farther point in reach", 30, 11.3, 1},
+        {"at the dot", 300, 220, 1},
+        {"two pixels beside the dot", 302, 220, 1},
+        {"a few pixels off the dot's edge", 300, 226, 1},
+        {"past the disc and the tolerance", 300, 228, std::nullopt},
+        {"sixty pixels above the dot", 300, 160, std::nullopt},
+        {"on a grant's line", 1000, 320, 0},
+        {"three pixels off the line", 1000, 323, 0},
+        {"at the line's height beyond its end", 1150, 320, std::nullopt},
+        {"on the later grant's line", 700, 141, 4},
+        {"left of the later grant, at its height", 560, 140, std::nullopt},
+        {"on a grant's final-date line", 800, 250, 4},
+        {"on a price, which has no mark", 901, 61, 5},
+        {"between two close points, nearer the left", 501, 100, 2},
+        {"between two close points, nearer the right", 503.5, 100, 3},
+        {"midway: the one painted over the other, the earlier", 502, 100, 2},
+        {"far from everything", 1000, 20, std::nullopt},
     };
-    const GraphData d = HandMade(base);
-    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(d, c.x, c.y), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(g, c.x, c.y, 4), c.expected) << c.name;
+    EXPECT_EQ(FindClickedPoint(LayoutGraph(HandMade({}), {1200, 440, 10, {}}), 300, 220, 4), std::nullopt);
+}
 
-    // Exercises 8.0 and 8.5 above the axis, clicked midway: the later one.
-    const GraphData tie = HandMade({{1020, 13, X}, {1020, 12.5, X}});
-    EXPECT_EQ(FindClickedPoint(tie, 30, 8.25), 1u);
-    EXPECT_EQ(FindClickedPoint(HandMade({}), 30, 8), std::nullopt);
+TEST(ClickTolerancePx, AFewPixelsScaledWithTheScreen) {
+    EXPECT_EQ(ClickTolerancePx(96), 4);
+    EXPECT_EQ(ClickTolerancePx(192), 8);
+    EXPECT_EQ(ClickTolerancePx(144), 6);
+    EXPECT_EQ(ClickTolerancePx(72), 4) << "never below four pixels";
 }
 
 TEST(MoveDroppedFrame, KeptOffTheEdges) {
