@@ -1,4 +1,5 @@
 #include "storage/work_file.h"
+#include "calc/stop_point.h"
 
 #include "storage/chain_edit.h"
 #include "storage/file_steps.h"
@@ -181,6 +182,7 @@ FileResult WriteWorkImage(FileContext& c, std::span<const unsigned char> image) 
     WorkFileState& w = c.work;
     FileSystem& fs = WorkFiles(c);
     for (std::size_t done = 0; done < image.size();) {
+        StopPoint();
         const std::size_t n = std::min(kWriteChunkBytes, image.size() - done);
         const std::span<const unsigned char> piece(image.data() + done, n);
         if (FileResult written = WriteWorkBlock(c, fs, done, piece); !written) {
