@@ -123,6 +123,9 @@ public:
     [[nodiscard]] virtual int TryLock(FileHandle file) = 0;
     // The names in folder dir ("." and ".." left out), in no order.
     [[nodiscard]] virtual int ListFolder(const std::string& dir, std::vector<std::string>& names) = 0;
+    // Says that file is about to be written up to size bytes, so that a layer
+    // that can make room at once (files in memory) does; nothing is written.
+    virtual void ExpectSize(FileHandle, std::uint64_t) {}
 };
 
 // The real disk, through the POSIX calls. Calls interrupted by a signal are

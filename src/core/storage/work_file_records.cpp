@@ -181,6 +181,7 @@ FileResult WriteWorkImage(FileContext& c, std::span<const unsigned char> image) 
     if (!WorkFileUsable(c.work)) return NoWorkFile();
     WorkFileState& w = c.work;
     FileSystem& fs = WorkFiles(c);
+    fs.ExpectSize(w.WorkFile, image.size());
     for (std::size_t done = 0; done < image.size();) {
         StopPoint();
         const std::size_t n = std::min(kWriteChunkBytes, image.size() - done);
