@@ -2,8 +2,12 @@
 // platform.
 //
 //   window_start    from the start of a process to OptMain shown (painted)
-//                   with the sample account, against a bare Qt window's start
-//                   in the same way; limit 1.5 times
+//                   with the sample account, against a Qt window with one
+//                   line of text started in the same way; limit 1.3 times
+//   file_open       File > Open of the large account in the main window,
+//                   from the name accepted in the file dialog to the figures
+//                   painted, against the core's opening of the same file with
+//                   its backup copy; limit 3 times
 //   price_enter     Enter in the price box to the figures painted, with the
 //                   large account; limit one 60 Hz frame (16 ms)
 //   dialog_*        each of the four small dialogs from the click to shown
@@ -32,7 +36,9 @@
 #include "windows/set_growth.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -65,6 +71,7 @@ namespace la = vestora::large_account;
 
 constexpr int kStarts = 7;
 constexpr int kRepetitions = 25;
+constexpr int kOpens = 9;
 constexpr double kFrameSeconds = 0.016;
 
 long long NowNs() {
@@ -131,15 +138,21 @@ int ChildBare(int argc, char** argv, bool withText) {
     return app.exec();
 }
 
+// The settings file was written by the parent, before the clock started
+// (the first-use pages seen, so that nothing waits for the person).
 int ChildMain(int argc, char** argv, const std::string& file, const QString& settingsPath) {
     QApplication app(argc, argv);
     FirstPaint watch(QStringLiteral("OptMain"));
     app.installEventFilter(&watch);
     app::IniSettings settings(settingsPath);
-    // A direct start with the first-use pages seen: neither the splash nor a
-    // page waits for the person.
-    WriteProfileInt(settings, kKeyFirstUse, 1);
     return app::StartProgram(app, "-m " + file, settings);
+}
+
+// A direct start's settings: the first-use pages seen.
+bool WriteStartSettings(const QString& path) {
+    app::IniSettings settings(path);
+    WriteProfileInt(settings, kKeyFirstUse, 1);
+    return QFile::exists(path);
 }
 
 struct ChildRun {
@@ -229,9 +242,14 @@ int main(int argc, char** argv) {
         QDir().mkpath(runDir + QStringLiteral("/runtime"));
         QFile::setPermissions(runDir + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString ini = runDir + QStringLiteral("/VESTORA.INI");
+        if (!WriteStartSettings(ini)) {
+            std::fprintf(stderr, "vestora_window_bench: cannot write %s\n", ini.toLocal8Bit().constData());
+            return 1;
+        }
         const ChildRun b = RunChild(self, {"--child-bare"}, runDir);
         const ChildRun t = RunChild(self, {"--child-text"}, runDir);
-        const ChildRun m = RunChild(self, {"--child-main", sample, (runDir + QStringLiteral("/VESTORA.INI")).toStdString()}, runDir);
+        const ChildRun m = RunChild(self, {"--child-main", sample, ini.toStdString()}, runDir);
         if (!b.ok || !t.ok || !m.ok) {
             std::fprintf(stderr, "vestora_window_bench: a child start failed\n");
             return 1;
@@ -269,6 +287,44 @@ int main(int argc, char** argv) {
     window->ShowStatus(2);
     window->show();
     QApplication::processEvents();
+
+    // ---- File > Open of the large account, against the core's opening -----------------
+    // The dialog accepts the name at once; the clock runs from there to the
+    // figures painted. The core's opening makes the same backup copy.
+    std::vector<double> windowOpen, coreOpen;
+    Clock::time_point accepted;
+    app::SetModalRunner([&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files) return static_cast<int>(QDialog::Rejected);
+        files->selectFile(QString::fromStdString(largePath));
+        accepted = Clock::now();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    auto* fileOpen = window->findChild<QAction*>(QStringLiteral("FileOpen"));
+    for (int i = 0; i < kOpens; ++i) {
+        const std::size_t before = prompt.shown.size();
+        fileOpen->trigger();
+        window->repaint();
+        windowOpen.push_back(std::chrono::duration<double>(Clock::now() - accepted).count());
+        if (prompt.shown.size() != before) break;
+        RecordingPrompt quiet;
+        Session core(quiet);
+        core.work.WorkFileDir = folder.path().toStdString();
+        core.SetToday(session.startup.Today);
+        const auto start = Clock::now();
+        const bool opened = ReadAccount(core, largePath);
+        coreOpen.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        DiscardWorkFile(core);
+        if (!opened || !quiet.shown.empty()) break;
+    }
+    app::SetModalRunner(nullptr);
+    const bool opensShown = windowOpen.size() == static_cast<std::size_t>(kOpens) &&
+                            coreOpen.size() == static_cast<std::size_t>(kOpens) &&
+                            !window->findChild<QLabel*>(QStringLiteral("NumExercisable"))->text().isEmpty();
+    const double windowOpenMedian = Median(windowOpen), coreOpenMedian = Median(coreOpen);
+    std::printf("File > Open of the large account, name accepted to figures painted (median of %d): %.1f ms; "
+                "the core's opening with its backup: %.1f ms\n",
+                kOpens, windowOpenMedian * 1e3, coreOpenMedian * 1e3);
 
     auto* price = window->findChild<QLineEdit*>(QStringLiteral("CurrPrice"));
     std::vector<double> enter;
@@ -331,7 +387,9 @@ int main(int argc, char** argv) {
                     prompt.shown.front().c_str());
 
     std::printf("\n");
-    Target("window_start", bareMedian > 0 ? mainMedian / bareMedian : 0, 1.5);
+    Target("window_start", textMedian > 0 ? mainMedian / textMedian : 0, 1.3);
+    if (opensShown) Target("file_open", coreOpenMedian > 0 ? windowOpenMedian / coreOpenMedian : 0, 3);
+    else std::printf("target file_open ratio 0 limit 3 over (the large account was not opened and shown)\n");
     Target("price_enter", enterMedian / kFrameSeconds, 1);
     for (const Dialog& d : dialogs) {
         if (dialogMedians[d.name]) Target(d.name, *dialogMedians[d.name] / kFrameSeconds, 1);

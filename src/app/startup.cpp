@@ -7,6 +7,7 @@
 
 #include "app/qt_prompt.h"
 #include "app/wait_cursor.h"
+#include "widgets/first_paint.h"
 #include "model/messages.h"
 #include "session.h"
 #include "windows/opt_main.h"
@@ -98,7 +99,6 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
     MainWindow window;
     try {
         std::optional<WaitCursor> busy(std::in_place);
-        app.setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
         const CommandLine command = ParseCommandLine(commandLine);
         StartSession(session, command, ClockToday(), QDir::currentPath().toStdString());
         session.startup.DataDir = ProgramDataDir().toStdString();
@@ -108,6 +108,10 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
         // end, the start file's password.
         busy.reset();
         window = OpenMainWindow(session, settings, command, [&prompt](QWidget& w) { prompt.setParent(&w); });
+        // The program's icon (the dialogs') once the main window is up.
+        const auto setIcon = [&app] { app.setWindowIcon(QIcon(QStringLiteral(":/vestora.svg"))); };
+        if (QWidget* shown = window.widget()) widgets::AfterFirstPaint(*shown, setIcon);
+        else setIcon();
     } catch (const std::exception&) {
         prompt.setParent(nullptr);
         window = MainWindow{};

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "interrupts.h"
 #include "plan_commands.h"
+#include "calc/stop_point.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_names.h"
@@ -120,6 +121,8 @@ int Run(const std::vector<std::string>& args, FileSystem* files, std::FILE* out,
                 case Command::Grid: status = RunGrid(c); break;
                 case Command::Calendar: status = RunCalendar(c); break;
             }
+        } catch (const StopRequested&) {
+            status = kExitInterrupted;
         } catch (const std::exception& error) {
             // A calculation failure reaches here as it reaches a window's trap.
             FormErrorMessage(session, error);

@@ -12,6 +12,8 @@
 #include "model/messages.h"
 #include "calc/calc_support.h"
 #include "calc/returns.h"
+#include "calc/stop_point.h"
+#include "interrupts.h"
 #include "calc/vesting.h"
 #include "output.h"
 #include "session.h"
@@ -46,6 +48,8 @@ bool OutputPath(Context& c, const std::string& given, std::string& path) {
 }
 
 void Complain(const Context& c, const std::string& text) {
+    // A stopped run says nothing.
+    if (Interrupted()) return;
     std::fprintf(c.err, "vestora-cli: %s\n", text.c_str());
     std::fflush(c.err);
 }
@@ -100,6 +104,7 @@ int RunStatus(Context& c) {
     PriceBoxState price;
 
     for (const Option& o : c.args.options) {
+        StopPoint();
         if (o.name == "growth") {
             if (!SetGrowthChecks(s, o.value) || !SetGrowthOk(s, o.value, true, figures)) return 1;
         } else if (o.name == "price") {
@@ -158,6 +163,7 @@ int RunPlan(Context& c) {
 
     const std::vector<Option>& options = c.args.options;
     for (std::size_t i = 0; i < options.size(); ++i) {
+        StopPoint();
         if (options[i].name != "grant") continue;
         std::string exercise, sell;
         for (std::size_t k = i + 1; k < options.size() && options[k].name != "grant"; ++k) {
@@ -225,6 +231,7 @@ int RunSummary(Context& c) {
     OpenSummary(a, state);
 
     for (const Option& o : c.args.options) {
+        StopPoint();
         if (o.name == "grant") {
             SummarySelectGrantClicked(state);
             const int g = GrantNumber(o.value);
@@ -277,6 +284,7 @@ int RunList(Context& c) {
     std::vector<ListedRecord> records;
     records.reserve(chain.size());
     for (const StoredTransaction& r : chain) {
+        StopPoint();
         ListedRecord listed;
         listed.fields = {{"record", std::to_string(r.RecordNo)},
                          {"kind", KindName(r.Kind)},
@@ -351,6 +359,7 @@ std::optional<std::string> FiguresFault(Session& s) {
     const std::int16_t selected = a.SelectedGrant;
     for (int g = -1; g <= a.GrantCount(); ++g) {
         if (g == 0) continue;
+        StopPoint();
         a.SelectedGrant = static_cast<std::int16_t>(a.GrantCount() == 0 ? 0 : g);
         try {
             MainFigures figures;

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "calc/stop_point.h"
+
 #include <cstdint>
 
 namespace vestora::cli {
@@ -137,12 +139,15 @@ void PrintRecords(std::FILE* out, const std::vector<ListedRecord>& records, int 
                   bool json) {
     if (json) {
         std::fputs("{\"records\": [", out);
-        for (std::size_t r = 0; r < records.size(); ++r)
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            StopPoint();
             std::fputs(((r ? ",\n  " : "\n  ") + JsonObject(records[r].fields)).c_str(), out);
+        }
         std::fputs(records.empty() ? "]}\n" : "\n]}\n", out);
         return;
     }
     for (const ListedRecord& record : records) {
+        StopPoint();
         std::string line;
         for (std::size_t i = 0; i < record.fields.size(); ++i) {
             const auto& [name, value] = record.fields[i];

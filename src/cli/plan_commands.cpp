@@ -10,6 +10,7 @@
 #include "planning/goal_seek.h"
 #include "planning/price_grid.h"
 #include "planning/vesting_calendar.h"
+#include "calc/stop_point.h"
 #include "reports/report_support.h"
 #include "session.h"
 
@@ -63,6 +64,7 @@ bool ReadGrant(Context& c, const std::string& given, int& grant) {
 
 bool ReadGrants(Context& c, std::vector<int>& grants) {
     for (const Option& o : c.args.options) {
+        StopPoint();
         if (o.name != "grant" || o.value == "all") continue;
         int g = 0;
         if (!ReadGrant(c, o.value, g)) return false;
@@ -296,6 +298,7 @@ int RunGrid(Context& c) {
     r.StepPercent = StepPercent(c.args.options);
     r.Steps = StepCount(c.args.options);
     for (const Option& o : c.args.options) {
+        StopPoint();
         if (o.name == "grant" && o.value != "all") {
             if (!ReadGrant(c, o.value, r.Grant)) return 1;
         } else if (o.name == "date") {
@@ -314,6 +317,7 @@ int RunGrid(Context& c) {
     std::vector<ListedRecord> records;
     for (const GridRow& row : grid.Rows)
         for (std::size_t k = 0; k < row.Cells.size(); ++k) {
+            StopPoint();
             const Returns& cell = row.Cells[k];
             records.push_back({{{"date", FormatDate(row.Date)},
                                 {"price", FormatPrice(row.Prices[k])},
@@ -344,6 +348,7 @@ int RunCalendar(Context& c) {
     const std::vector<CalendarEvent> events = VestingCalendar(s.account, grants, s.startup.Today);
     std::vector<ListedRecord> records;
     for (const CalendarEvent& e : events) {
+        StopPoint();
         const bool vesting = e.Kind == CalendarEventKind::Vesting;
         ListedRecord r;
         r.fields = {{"date", FormatDate(e.Date)},

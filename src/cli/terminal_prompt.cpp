@@ -114,6 +114,11 @@ std::string TerminalText(const std::string& text) {
 
 Answer TerminalPrompt::Show(const std::string& text, int style, const std::string& title) {
     ++shown_;
+    // A stopped run says nothing: what failed then failed because of the stop.
+    if (Interrupted()) {
+        ++refusals_;
+        return Answer::Cancel;
+    }
     const Answer answer = AutomaticAnswer(style);
     if (answer != Answer::Yes) ++refusals_;
     std::string shown = TerminalText(text);

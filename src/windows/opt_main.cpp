@@ -15,6 +15,7 @@
 #include "startup_rules.h"
 #include "widgets/date_box.h"
 #include "widgets/dialog_support.h"
+#include "widgets/first_paint.h"
 #include "windows/about.h"
 #include "windows/grants_included.h"
 #include "windows/graph.h"
@@ -68,7 +69,8 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
+    // Drawing the icon loads the SVG engine: not before the window is up.
+    widgets::AfterFirstPaint(*this, [this] { setWindowIcon(QIcon(QStringLiteral(":/vestora.svg"))); });
 
     // Room for the widest figures and a whole description, in the font in use.
     const QFontMetrics metrics(font());

@@ -25,6 +25,7 @@
 #include "windows/summary.h"
 #include "windows/transaction_form.h"
 #include "widgets/date_box.h"
+#include "widgets/first_paint.h"
 #include "widgets/print_box.h"
 #include "widgets/text_rule.h"
 #include "widgets/figure_label.h"
@@ -52,7 +53,8 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowIcon(QIcon(QStringLiteral(":/vestora.svg")));
+    // Drawing the icon loads the SVG engine: not before the window is up.
+    widgets::AfterFirstPaint(*this, [this] { setWindowIcon(QIcon(QStringLiteral(":/vestora.svg"))); });
     // Room for the longest statement, so that the list never scrolls sideways.
     const QFontMetrics metrics(ui_->QAChoices->font());
     int widest = 0;

@@ -216,5 +216,25 @@ TEST_F(CliStops, AnInterruptAtAnyMomentPrintsNoFiguresAndLeavesNothing) {
     EXPECT_GE(stopped, kTrials / 8);
 }
 
+// A long command: a grid of 101 prices at 4,000 dates of all 200 grants of
+// the large account takes most of a minute. A stop signal a little after the
+// start ends it with 130 and nothing printed, long before that (the time it
+// may take is the tool benchmark's).
+TEST_F(CliStops, AStopSignalEndsALongCommandBeforeItsEnd) {
+    ASSERT_TRUE(la::WriteBytes((dir() / "large.kvt").string(), la::AccountImage(la::PlanAccount(la::LargeShape()))));
+    std::vector<std::string> args = {"grid", "large.kvt", "--step", "1", "--steps", "50"};
+    for (int k = 0; k < 4000; ++k)
+        args.insert(args.end(), {"--date", std::to_string(1 + k % 12) + "/15/" + std::to_string(2010 + k % 15)});
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(SignalName(signal));
+        const StoppedRun run = RunAndStop(args, dir(), tmp(), signal, std::chrono::milliseconds(300));
+        ASSERT_TRUE(run.ended) << "the tool did not stop";
+        EXPECT_FALSE(run.bySignal) << "ended by the signal itself";
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 }  // namespace
 }  // namespace vestora

@@ -5,6 +5,7 @@
 #include "prompt.h"
 #include "session.h"
 #include "session_files.h"
+#include "storage/account_io.h"
 #include "storage/memory_file_system.h"
 
 #include <cstdio>
@@ -153,8 +154,7 @@ int CheckCliArguments(const std::vector<std::string>& args) {
     if (status == cli::kExitRefused && said.empty()) Fault("a refusal that said nothing", args);
     const MemoryFileSystem::Data* after = fs.Contents(path);
     if (!after || *after != account) Fault("the account file changed", args);
-    for (const std::string& name : fs.Names())
-        if (name.ends_with(".BAK")) Fault("a backup was made: " + name, args);
+    if (fs.Exists(BackupPathFor(path))) Fault("a backup was made", args);
     if (fs.OpenHandles() != 0) Fault("a file was left open", args);
     return status;
 }

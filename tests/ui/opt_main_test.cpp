@@ -140,8 +140,11 @@ TEST_F(OptMainFixture, NamedTitledWithItsIconAndTheSeam) {
     EXPECT_EQ(window->objectName(), "OptMain");
     EXPECT_EQ(window->windowTitle(), "Vestora");
     EXPECT_EQ(&session.view(), static_cast<MainView*>(window.get()));
+    // The icon comes once the window has been painted.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowIcon().isNull(); }, 2000));
     const QIcon icon = window->windowIcon();
-    ASSERT_FALSE(icon.isNull());
     for (int size : {16, 32, 48, 256}) {
         const QPixmap pixmap = icon.pixmap(size, size);
         EXPECT_EQ(pixmap.width(), size) << "the drawing renders at every size";

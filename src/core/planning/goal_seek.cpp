@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "calc/date_list_index.h"
+#include "calc/stop_point.h"
 
 #include <algorithm>
 #include <tuple>
@@ -24,6 +25,7 @@ std::vector<Candidate> Candidates(const Account& account, const GoalRequest& r) 
     const calc::DateListIndex& index = calc::IndexForFigures(account);
     std::vector<Candidate> out;
     for (int g : grants) {
+        StopPoint();
         const Transaction* grant = calc::GrantRecord(account, g);
         if (!grant) continue;
         Candidate c{g, PlanFactsAt(account, index, g, r.Date), grant->GrantDate,
@@ -76,6 +78,7 @@ GoalResult SeekGoal(const Account& account, const GoalRequest& r) {
     std::size_t best = 0;  // the parts of the best prefix
     Currency bestOutcome;
     for (const Candidate& c : candidates) {
+        StopPoint();
         GoalPart full = PartFor(r, c, c.Facts.Exercisable);
         const Currency reach = base + full.Figures.Outcome();
         if (reach >= r.Target) {

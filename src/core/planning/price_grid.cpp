@@ -2,6 +2,7 @@
 
 #include "calc/date_list_index.h"
 #include "calc/growth.h"
+#include "calc/stop_point.h"
 #include "calc/vesting.h"
 #include "forms/box_rules.h"
 #include "planning/vesting_calendar.h"
@@ -46,6 +47,7 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
     // every row and cell.
     const calc::DateListIndex& index = calc::IndexForFigures(account);
     for (DateSerial date : dates) {
+        StopPoint();
         GridRow row;
         row.Date = date;
         row.Exercisable = ExercisableShares(account, index, first, last, date);
@@ -57,8 +59,10 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
             row.Prices = r.Prices;
         }
         const RatesInForce inForce = SelectRatesAt(account, index, date);
-        for (Currency price : row.Prices)
+        for (Currency price : row.Prices) {
+            StopPoint();
             row.Cells.push_back(ComputeReturns(account, index, inForce, first, last, price, date));
+        }
         grid.Rows.push_back(std::move(row));
     }
     return grid;

@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "calc/date_list_index.h"
+#include "calc/stop_point.h"
 #include "calc/vesting.h"
 #include "reports/report_support.h"
 
@@ -69,6 +70,7 @@ std::vector<CalendarEvent> VestingCalendar(const Account& account, const std::ve
     const calc::DateListIndex& index = calc::IndexForFigures(account);
     std::vector<CalendarEvent> events;
     for (int g : ChosenGrants(account, grants)) {
+        StopPoint();
         const Transaction* grant = calc::GrantRecord(account, g);
         if (!grant) continue;
         // Shown() has its trailing blanks cut already.
@@ -103,6 +105,7 @@ std::vector<DateSerial> ComingVestingDates(const Account& account, const std::ve
                                            DateSerial today) {
     std::vector<DateSerial> dates;
     for (int g : ChosenGrants(account, grants)) {
+        StopPoint();
         const Transaction* grant = calc::GrantRecord(account, g);
         if (!grant) continue;
         ForEachVestingDate(*grant, [&](DateSerial date) {

@@ -252,7 +252,10 @@ private:
 
 std::string ExportText(const Account& account, std::span<const StoredTransaction> chain) {
     ExportComposer composer(account, chain.size());
-    for (const StoredTransaction& r : chain) composer.Add(r);
+    for (const StoredTransaction& r : chain) {
+        StopPoint();
+        composer.Add(r);
+    }
     return composer.Finish();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "storage/account_file.h"
+#include "calc/stop_point.h"
 #include "storage/file_layer.h"
 #include "model/account.h"
 #include "model/values.h"
@@ -95,6 +96,7 @@ bool ForEachChainRecord(Session& session, Visit&& visit) {
     std::int32_t count = 0;
     for (std::int32_t r = w.FirstRecord; r >= 1 && r <= high && count < high && !seen[static_cast<std::size_t>(r)];
          ++count) {
+        StopPoint();
         seen[static_cast<std::size_t>(r)] = 1;
         const WorkRecordEntry& e = w.Records[static_cast<std::size_t>(r)];
         const std::int32_t next = e.NextRecord;

@@ -2,6 +2,7 @@
 
 #include "reports/report_support.h"
 #include "calc/calc_support.h"
+#include "calc/stop_point.h"
 #include "model/messages.h"
 #include "session.h"
 #include "calc/returns.h"
@@ -169,6 +170,7 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
     int steps = calc::WalkLimit(account);
     for (const Transaction* t = end ? first : nullptr; t && steps-- > 0 && t->TransDate <= *end;
          t = SlotRecord(account, t->NextByDate)) {
+        StopPoint();
         if (t->Kind == TransKind::Tax || t->Kind == TransKind::Broker) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
         } else if (t->Kind == TransKind::Exercise && t->TransDate >= *start &&

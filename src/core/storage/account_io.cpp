@@ -5,6 +5,7 @@
 #include "storage/file_names.h"
 #include "storage/password.h"
 #include "calc/growth.h"
+#include "calc/stop_point.h"
 #include "storage/record_codec.h"
 #include "calc/returns.h"
 
@@ -87,6 +88,7 @@ bool BuildAccount(std::span<const unsigned char> work, const AccountImageCheck& 
 
     std::int16_t n = 0;
     for (std::size_t r = 2; r <= static_cast<std::size_t>(check.RecordCount); ++r) {
+        StopPoint();
         const StoredTransaction s = DecodeAt(work, r);
         if (s.Kind == TransKind::Price || s.Kind == TransKind::Exercise || s.Kind == TransKind::Grant) {
             ++a.TransCount;
@@ -194,6 +196,7 @@ AccountImageCheck ValidateAccountImage(std::span<const unsigned char> image) {
     std::int16_t prevKind = 0;
 
     for (std::size_t r = 2; r <= records; ++r) {
+        StopPoint();
         const StoredTransaction s = DecodeAt(image, r);
         switch (CheckRecordFields(s)) {
             case RecordFault::None: break;

@@ -138,6 +138,10 @@ public:
     // The time of a mark on file held through another handle, in any
     // process: 0 and at, or ENOENT when there is none.
     [[nodiscard]] virtual int FindOpenMark(FileHandle file, std::int64_t& at);
+
+    // Says that file is about to be written up to size bytes, so that a layer
+    // that can make room at once (files in memory) does; nothing is written.
+    virtual void ExpectSize(FileHandle, std::uint64_t) {}
 };
 
 // The real disk, through the POSIX calls. Calls interrupted by a signal are

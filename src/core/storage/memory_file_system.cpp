@@ -76,9 +76,18 @@ int MemoryFileSystem::WriteAt(FileHandle file, std::uint64_t offset, std::span<c
     if (!h || !h->writable) return EBADF;
     if (offset > kMaxFileBytes || data.size() > kMaxFileBytes - offset) return EFBIG;
     Data& d = h->file->data;
-    if (d.size() < offset + data.size()) d.resize(static_cast<std::size_t>(offset + data.size()));
-    std::copy(data.begin(), data.end(), d.begin() + static_cast<std::ptrdiff_t>(offset));
+    // Only a gap is filled with zeros: what is appended is copied once.
+    if (d.size() < offset) d.resize(static_cast<std::size_t>(offset));
+    const std::size_t inside = std::min<std::size_t>(data.size(), d.size() - static_cast<std::size_t>(offset));
+    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(inside),
+              d.begin() + static_cast<std::ptrdiff_t>(offset));
+    d.insert(d.end(), data.begin() + static_cast<std::ptrdiff_t>(inside), data.end());
     return 0;
+}
+
+void MemoryFileSystem::ExpectSize(FileHandle file, std::uint64_t size) {
+    Handle* h = Find(file);
+    if (h && h->writable && size <= kMaxFileBytes) h->file->data.reserve(static_cast<std::size_t>(size));
 }
 
 int MemoryFileSystem::Write(FileHandle file, std::span<const unsigned char> data) {

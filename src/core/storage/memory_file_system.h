@@ -47,6 +47,7 @@ public:
     int SetAccess(FileHandle file, const FileStatus& like) override;
     int TryLock(FileHandle file) override;
     int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
+    void ExpectSize(FileHandle file, std::uint64_t size) override;
 
     // ---- For the checks -----------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "storage/work_file.h"
+#include "calc/stop_point.h"
 
 #include "storage/chain_edit.h"
 #include "storage/file_steps.h"
@@ -180,7 +181,9 @@ FileResult WriteWorkImage(FileContext& c, std::span<const unsigned char> image) 
     if (!WorkFileUsable(c.work)) return NoWorkFile();
     WorkFileState& w = c.work;
     FileSystem& fs = WorkFiles(c);
+    fs.ExpectSize(w.WorkFile, image.size());
     for (std::size_t done = 0; done < image.size();) {
+        StopPoint();
         const std::size_t n = std::min(kWriteChunkBytes, image.size() - done);
         const std::span<const unsigned char> piece(image.data() + done, n);
         if (FileResult written = WriteWorkBlock(c, fs, done, piece); !written) {
