@@ -793,6 +793,8 @@ bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
 bool FileCommands::DeleteLeftWorkFile(const LeftWorkFile& left) {
     bool gone = session_.files().Unlink(left.workPath) == 0;
     if (!left.notePath.empty()) gone = session_.files().Unlink(left.notePath) == 0 && gone;
+    // A new note that a kill kept from its rename.
+    (void)session_.files().Unlink(NewWorkNoteName(WorkNoteName(left.workPath)));
     return gone;
 }
 
