@@ -86,9 +86,8 @@ bool FileCommands::OpenAtStart() {
     a.GrowthRate = 0;
     a.TransCount = 0;
     // The changes a killed program left are offered before anything else is
-    // opened; a recovered account takes the start file's place.
-    if (OfferRecovery(FindLeftWorkFilesOnDisk)) return true;
-    return session_.startup.HaveStartFile && OpenAccount(session_.startup.StartFile);
+    // opened; the start file follows.
+    return Guarded([&] { return core_.OpenAtStart(FindLeftWorkFilesOnDisk); }, false);
 }
 
 }  // namespace vestora::app

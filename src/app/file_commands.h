@@ -54,9 +54,8 @@ public:
     // when one was recovered (an account is then open).
     bool OfferRecovery(const FindLeftWorkFiles& find);
     // A main window's loading: no estimates, no growth, no records counted;
-    // then the work files left behind are offered and, when none was
-    // recovered, the start file (if any) is opened. True when an account is
-    // open.
+    // then the work files left behind are offered and the start file (if
+    // any) is opened. True when an account is open.
     bool OpenAtStart();
     // How the work file's note is written (see forms/file_commands.h).
     void SetWorkFileNote(NoteWorkFile note) { core_.SetWorkFileNote(std::move(note)); }

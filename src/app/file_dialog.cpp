@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QDir>
+#include <QShortcut>
 
 namespace vestora::app {
 
@@ -62,6 +66,13 @@ std::optional<std::string> QtFileDialog::Ask(const FileDialogRequest& request) {
     QFileDialog dialog(parent_);
     SetUpFileDialog(dialog, request, showHelp);
     if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+    // Qt reads quotes in a typed name as its way of naming several files;
+    // ours is always one name, whatever it holds.
+    if (const auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        box && box->text().contains(QLatin1Char('"'))) {
+        const QString typed = box->text();
+        return ToPath(QDir::isAbsolutePath(typed) ? typed : dialog.directory().absoluteFilePath(typed));
+    }
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return ToPath(files.first());

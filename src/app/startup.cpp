@@ -6,6 +6,8 @@
 #include "windows/logo.h"
 
 #include "app/qt_prompt.h"
+#include "app/stop_signals.h"
+#include "forms/file_commands.h"
 #include "app/wait_cursor.h"
 #include "widgets/first_paint.h"
 #include "model/messages.h"
@@ -95,6 +97,8 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
     Session session(prompt);
     // Lives as long as the program: every window reaches it for F1 and Help.
     help::HelpSystem help;
+    // A logout, a shutdown or Ctrl+C ends the program as Exit does, unasked.
+    StopSignals stops([&session](int) { EndWithoutAsking(session); });
     // Destroyed before the session, whose main view it is.
     MainWindow window;
     try {

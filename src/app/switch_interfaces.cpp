@@ -28,9 +28,14 @@ bool SwitchInterfaces(Session& session, FileCommands& files, const ProcessStarte
     QStringList arguments;
     for (const std::string& a : SwitchArguments(session.startup.MenusActive, session.startup, session.file))
         arguments << QString::fromStdString(a);
+    // The new program must not find this one's mark on the account.
+    const std::int64_t since = session.work.MarkedSince;
+    const bool marked = session.work.AccountMark != kNoFile;
+    ReleaseAccountMark(session.files(), session.work);
     QString error;
     if (!start(QCoreApplication::applicationFilePath(), arguments,
                QString::fromStdString(session.startup.StartDir), error)) {
+        if (marked) MarkAccountOpen(session.files(), session.work, session.file.SavedPath + session.file.SavedName, since);
         ShowMessage(session, 41, Style::Exclamation, "\r\n" + error.toStdString());
         return false;
     }

@@ -5,6 +5,7 @@
 #include "storage/file_layer.h"
 
 #include <algorithm>
+#include <csignal>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -47,6 +48,9 @@ public:
     void ThrowCall(IoOp op, int nth);
     // The same for the nth counted call of any class.
     void ThrowStep(int nth);
+    // Kills the process (SIGKILL, as a kill from outside would) in place of
+    // the nth call of class op: for a child that is to die at that step.
+    void KillAtCall(IoOp op, int nth);
     // Forgets every planned failure and every count.
     void Reset();
 
@@ -78,6 +82,8 @@ public:
     int SetAccess(FileHandle file, const FileStatus& like) override;
     int TryLock(FileHandle file) override;
     int ListFolder(const std::string& dir, std::vector<std::string>& names) override;
+    int PlaceOpenMark(FileHandle file, std::int64_t at) override { return inner_->PlaceOpenMark(file, at); }
+    int FindOpenMark(FileHandle file, std::int64_t& at) override { return inner_->FindOpenMark(file, at); }
 
 private:
     static constexpr int kOpCount = static_cast<int>(IoOp::Close) + 1;
@@ -89,6 +95,7 @@ private:
         int last;
         int err;
         bool throws = false;  // std::bad_alloc in place of err
+        bool kills = false;   // SIGKILL in place of err
     };
 
     // Counts one call of class op; returns the errno it is to fail with, or 0,
@@ -115,6 +122,8 @@ inline void FaultyFileSystem::ThrowCall(IoOp op, int nth) { faults_.push_back({o
 
 inline void FaultyFileSystem::ThrowStep(int nth) { faults_.push_back({std::nullopt, nth, nth, 0, true}); }
 
+inline void FaultyFileSystem::KillAtCall(IoOp op, int nth) { faults_.push_back({op, nth, nth, 0, false, true}); }
+
 inline void FaultyFileSystem::Reset() {
     faults_.clear();
     std::fill(std::begin(calls_), std::end(calls_), 0);
@@ -131,6 +140,7 @@ inline int FaultyFileSystem::Count(IoOp op) {
         if (n >= fault.first && n <= fault.last) {
             ++failures_;
             if (!firstFailed_) firstFailed_ = op;
+            if (fault.kills) ::raise(SIGKILL);
             if (fault.throws) throw std::bad_alloc();
             return fault.err;
         }

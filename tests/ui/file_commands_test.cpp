@@ -218,6 +218,24 @@ TEST_F(FileCommandsWindow, OpenOfANameThatDoesNotExistSaysSoAndLeavesNoAccount) 
     EXPECT_FALSE(session.startup.AccountOpen);
 }
 
+TEST_F(FileCommandsWindow, ATypedNameWithQuotesIsOneName) {
+    MakeAccountFile(P("quote'\"s.kvt"), 321);
+    MakeAccountFile(P("s.kvt"), 5);
+    runner.Typing("quote'\"s.kvt");
+    ASSERT_TRUE(commands.OpenAccount(""));
+    EXPECT_EQ(session.file.SavedName, "quote'\"s.kvt");
+    const Account& a = session.account;
+    ASSERT_EQ(a.GrantCount(), 1);
+    EXPECT_EQ(a.Transactions[static_cast<std::size_t>(a.GrantIndex(1, 1))].Quantity, 321);
+
+    runner.Typing("no\"such.kvt");
+    prompt.Answering(Answer::Ok);
+    EXPECT_FALSE(commands.OpenAccount(""));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text,
+              "This file doesn't exist. Choose File, then New to create a new file.\r\n\r\n" + P("no\"such.kvt"));
+}
+
 TEST_F(FileCommandsWindow, SaveAsOntoAnExistingFileAsksOnlyMessage19) {
     MakeAccountFile(P("plan.kvt"), 5);
     MakeAccountFile(P("other.kvt"), 6);

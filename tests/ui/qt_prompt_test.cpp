@@ -93,6 +93,32 @@ TEST(DialogPrompt, TheDiskErrorBoxIsTitledDiskErrors) {
     EXPECT_TRUE(seen.buttons.testFlag(QMessageBox::Retry));
 }
 
+// The question before a save over a file changed since: its buttons say
+// what they do, and each still answers Yes, No or Cancel.
+TEST(DialogPrompt, AChoiceShowsTheCaptionsOfItsButtons) {
+    app::DialogPrompt prompt;
+    testing::DialogScript script;
+    const Prompt::Captions captions{"Save &As...", "Save A&nyway", "Cancel"};
+    struct Row {
+        QMessageBox::StandardButton pressed;
+        Answer answer;
+    };
+    for (const Row& row : {Row{QMessageBox::Yes, Answer::Yes}, Row{QMessageBox::No, Answer::No},
+                           Row{QMessageBox::Cancel, Answer::Cancel}}) {
+        QStringList texts;
+        script.Then([&](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            ASSERT_NE(box, nullptr);
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                texts << box->button(b)->text();
+            box->button(row.pressed)->click();
+        });
+        EXPECT_EQ(prompt.ShowChoice(MessageWith(kMsgChangedOnDisk, {"plan.kvt"}), 48 + 3, kProgramTitle, captions),
+                  row.answer);
+        EXPECT_EQ(texts, (QStringList{"Save &As...", "Save A&nyway", "Cancel"}));
+    }
+}
+
 TEST(IniSettings, KeysLiveInTheVestoraSection) {
     QTemporaryDir dir;
     const QString path = dir.filePath("VESTORA.INI");

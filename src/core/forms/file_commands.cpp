@@ -625,17 +625,17 @@ void FileCommands::Leave() {
     DiscardWorkFile(session_);
 }
 
-void FileCommands::EndWithoutAsking() {
-    WorkFileState& w = session_.work;
-    const StartupState& s = session_.startup;
-    if (!w.WorkFileOpen || !(s.AccountOpen || s.AccountUntitled) || !session_.account.AccountChanged) {
-        DiscardWorkFile(session_);
+void EndWithoutAsking(Session& session) {
+    WorkFileState& w = session.work;
+    const StartupState& s = session.startup;
+    if (!w.WorkFileOpen || !(s.AccountOpen || s.AccountUntitled) || !session.account.AccountChanged) {
+        DiscardWorkFile(session);
         return;
     }
     // The changes stay where the next start finds them: the work file and its
     // note keep their names, and closing frees the work file's lock.
-    ReleaseAccountMark(session_.files(), w);
-    if (w.WorkFile != kNoFile) (void)WorkFiles(session_).Close(w.WorkFile);
+    ReleaseAccountMark(session.files(), w);
+    if (w.WorkFile != kNoFile) (void)WorkFiles(session).Close(w.WorkFile);
     w.WorkFile = kNoFile;
     w.WorkFileOpen = false;
     w.WorkFileName.clear();
@@ -711,6 +711,14 @@ bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
         if (OfferRecovery(left)) return true;
     }
     return false;
+}
+
+bool FileCommands::OpenAtStart(const FindLeftWorkFiles& find) {
+    const bool recovered = OfferRecovery(find);
+    const StartupState& s = session_.startup;
+    if (!s.HaveStartFile) return recovered;
+    // Kept when the save question was cancelled.
+    return OpenAccount(s.StartFile) || s.AccountOpen || s.AccountUntitled;
 }
 
 bool FileCommands::OfferRecovery(const LeftWorkFile& left) {
@@ -790,6 +798,8 @@ bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
 bool FileCommands::DeleteLeftWorkFile(const LeftWorkFile& left) {
     bool gone = session_.files().Unlink(left.workPath) == 0;
     if (!left.notePath.empty()) gone = session_.files().Unlink(left.notePath) == 0 && gone;
+    // A new note that a kill kept from its rename.
+    (void)session_.files().Unlink(NewWorkNoteName(WorkNoteName(left.workPath)));
     return gone;
 }
 

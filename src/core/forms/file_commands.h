@@ -168,6 +168,12 @@ bool AccountChangedSince(const LeftWorkFile& left);
 // the image holds no header.
 std::optional<std::vector<unsigned char>> SavedImageFromWorkImage(const std::vector<unsigned char>& work);
 
+// The end of the program by a signal (a logout, a shutdown, Ctrl+C): as the
+// closing does, but nothing is asked. An unchanged account's work file is
+// deleted; a changed one's is kept with its note, to be offered at the next
+// start, and only closed (which frees its lock).
+void EndWithoutAsking(Session& session);
+
 // ---- The commands ---------------------------------------------------------------------------
 
 // The windows New opens in turn, each modally in ModeNew (FormMode set and
@@ -261,12 +267,6 @@ public:
     // is marked changed, so that the next Save asks.
     void SetRequestPassword(bool on);
 
-    // The end of the program by a signal (a logout, a shutdown, Ctrl+C): as
-    // the closing does, but nothing is asked. An unchanged account's work
-    // file is deleted; a changed one's is kept with its note, to be offered
-    // at the next start, and only closed (which frees its lock).
-    void EndWithoutAsking();
-
     // At start-up: offers each left work file that holds changes in turn
     // (the others are deleted unasked). Yes opens it as a
     // changed account under its old name (Save As first when that file has
@@ -276,6 +276,11 @@ public:
     bool OfferRecovery(const FindLeftWorkFiles& find);
     // The offer for one left work file.
     bool OfferRecovery(const LeftWorkFile& left);
+    // A main window's loading: the left work files offered, then the start
+    // file (if any) opened all the same; when an account was recovered,
+    // Open's save question comes first, as for any Open. True when an
+    // account is open.
+    bool OpenAtStart(const FindLeftWorkFiles& find);
 
     // Gives up the open account: the work file deleted, the account emptied,
     // the flags and the saved name cleared, the commands disabled, the

@@ -420,10 +420,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Whether the permission bits of a file let this user write it, as the
-// system decides for a file without an access list.
+// system decides for a file without an access list. The superuser, whom the
+// system lets write anything, is held to a file marked read-only for all.
 bool MayWrite(const FileStatus& status) {
     const uid_t user = ::geteuid();
-    if (user == 0) return true;
+    if (user == 0) return (status.mode & 0222) != 0;
     if (status.owner == user) return (status.mode & 0200) != 0;
     bool inGroup = status.group == ::getegid();
     if (!inGroup) {

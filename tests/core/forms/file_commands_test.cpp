@@ -1,6 +1,7 @@
 #include "forms/file_commands.h"
 
 #include "forms/main_figures.h"
+#include "model/messages.h"
 #include "forms/small_dialogs.h"
 #include "model/account.h"
 #include "reports/export.h"
@@ -988,6 +989,206 @@ TEST_F(RecoveryTest, TheWorkFileOfAKilledProgramHoldsItsChanges) {
     EXPECT_NE(session.account.CurTaxTrans, 0);
     EXPECT_FLOAT_EQ(session.account.CurrentRates.FedWithheld, 0.4f);
     EXPECT_FALSE(std::filesystem::exists(workPath));
+}
+
+// ---- The account file on disk -----------------------------------------------------------------
+
+TEST_F(FileCommandsTest, AReadOnlyFileIsNotReplacedAndSaveAsIsOffered) {
+    MakeAccountFile(P("plan.kvt"));
+    Open("plan.kvt");
+    Change();
+    ASSERT_EQ(::chmod(P("plan.kvt").c_str(), 0444), 0);
+    const Bytes before = ReadFileBytes(P("plan.kvt"));
+
+    // No: the file stays as it was, and so do the changes.
+    prompt.Answering(Answer::Ok).Answering(Answer::No);
+    EXPECT_EQ(commands.SaveCommand(), 2);
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown[0].text, "Can't open your file for that type of access.");
+    EXPECT_EQ(prompt.shown[0].title, "Disk Errors");
+    EXPECT_EQ(prompt.shown[1].text, MessageText(kMsgOfferSaveAs));
+    EXPECT_EQ(ReadFileBytes(P("plan.kvt")), before);
+    EXPECT_TRUE(session.account.AccountChanged);
+
+    // Yes: Save As.
+    prompt.Answering(Answer::Ok).Answering(Answer::Yes);
+    dialog.Accepting(P("copy"));
+    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(session.file.SavedName, "copy.kvt");
+    EXPECT_EQ(ReadFileBytes(P("plan.kvt")), before);
+    EXPECT_FALSE(session.account.AccountChanged);
+    ::chmod(P("plan.kvt").c_str(), 0644);
+}
+
+TEST_F(FileCommandsTest, AFullTemporaryFolderAtOpeningIsNamedAndTheAccountIsNotOpened) {
+    MakeAccountFile(P("plan.kvt"));
+    // The work file is the first file made in the temporary folder.
+    faulty.FailCall(IoOp::Open, faulty.Calls(IoOp::Open) + 3, ENOSPC, 100);
+    prompt.Answering(Answer::Retry).Answering(Answer::Cancel).Answering(Answer::Ok);
+    EXPECT_FALSE(commands.OpenAccount(P("plan.kvt")));
+    const std::string full = MessageWith(kMsgTempFolderFull, {dir.path().string()});
+    ASSERT_EQ(prompt.shown.size(), 3u);
+    EXPECT_EQ(prompt.shown[0].text, full);
+    EXPECT_EQ(prompt.shown[0].style, 48 + 5) << "Retry or Cancel";
+    EXPECT_EQ(prompt.shown[1].text, full);
+    EXPECT_EQ(prompt.shown[2].text, "Unable to open temporary workfile.\r\nplan.kvt was not opened.");
+    EXPECT_TRUE(NoAccount());
+}
+
+// A sound file, and files damaged in the ways a failing disk damages them.
+TEST_F(FileCommandsTest, ADamagedFileKeepsItsBackupAndOffersIt) {
+    MakeAccountFile(P("good.kvt"), 700);
+    const Bytes good = ReadFileBytes(P("good.kvt"));
+    ASSERT_EQ(good.size(), 2 * kRecordSize);
+    Bytes noGrant(good.begin(), good.begin() + kRecordSize);  // cut at a record: the header still counts the grant
+    Bytes trailing = good;
+    trailing.push_back(0x42);
+    Bytes relinked = good;
+    relinked[kRecordSize + RecordOffset::RecordNo] = 9;  // record 2 says it is record 9
+    struct Row {
+        const char* name;
+        Bytes file;
+        bool damaged;
+    };
+    const Row rows[] = {
+        {"sound", good, false},
+        {"cut short at a record", noGrant, true},
+        {"a trailing piece", trailing, true},
+        {"a record the reader puts right", relinked, true},
+    };
+    const std::string backup = P("plan.BAK");
+    const Bytes kept = good;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes(P("plan.kvt"), row.file);
+        WriteFileBytes(backup, kept);
+        WriteFileBytes(P("plan.kvt.BAK"), {});
+        std::filesystem::remove(P("plan.kvt.BAK"));
+        const std::string told = MessageWith(kMsgDamagedKeptBackup, {"plan.kvt", "plan.BAK"});
+
+        // No: the damaged file opens, its backup kept as it was.
+        if (row.damaged) prompt.Answering(Answer::No);
+        Open("plan.kvt");
+        EXPECT_EQ(prompt.shown.size(), row.damaged ? 1u : 0u);
+        if (row.damaged) {
+            EXPECT_EQ(prompt.shown[0].text, told);
+            EXPECT_EQ(prompt.shown[0].style, 48 + 4);
+            EXPECT_EQ(ReadFileBytes(backup), kept);
+        } else {
+            EXPECT_EQ(ReadFileBytes(backup), good);
+        }
+        EXPECT_EQ(session.file.SavedName, "plan.kvt");
+        prompt.shown.clear();
+
+        // Yes: the backup opens in its place, under its own name.
+        if (row.damaged) {
+            prompt.Answering(Answer::Yes);
+            Open("plan.kvt");
+            EXPECT_EQ(session.file.SavedName, "plan.BAK");
+            EXPECT_EQ(GrantQuantity(session), 700);
+            EXPECT_EQ(ReadFileBytes(backup), kept);
+            EXPECT_EQ(ReadFileBytes(P("plan.kvt")), row.file) << "the damaged file is left for the person";
+            prompt.shown.clear();
+        }
+        commands.EnterNoAccountState();
+    }
+}
+
+// ---- The end of the program by a signal ---------------------------------------------------------
+
+TEST_F(FileCommandsTest, EndingWithoutAskingKeepsOnlyAWorkFileThatHoldsChanges) {
+    struct Row {
+        const char* name;
+        bool untitled;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"an unchanged account", false, false},
+        {"a changed account", false, true},
+        {"a changed untitled account", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.untitled) {
+            MakeUntitled();
+        } else {
+            MakeAccountFile(P("plan.kvt"));
+            Open("plan.kvt");
+            if (row.changed) Change();
+        }
+        const std::string work = session.work.WorkFileName;
+        const std::string note = session.work.NoteName;
+        EndWithoutAsking(session);
+        EXPECT_TRUE(prompt.shown.empty());
+        EXPECT_FALSE(session.work.WorkFileOpen);
+        EXPECT_EQ(std::filesystem::exists(work), row.changed);
+        if (!row.untitled) EXPECT_EQ(std::filesystem::exists(note), row.changed);
+
+        // What is kept is offered at the next start, and only that.
+        ScriptedPrompt nextPrompt;
+        Session next(nextPrompt);
+        next.work.WorkFileDir = dir.path().string();
+        const std::vector<LeftWorkFile> left = FindLeftWorkFilesOnDisk(next);
+        ASSERT_EQ(left.size(), row.changed ? 1u : 0u);
+        if (row.changed) {
+            EXPECT_TRUE(left[0].holdsChanges);
+            EXPECT_EQ(left[0].accountPath, row.untitled ? std::string() : P("plan.kvt"));
+            std::filesystem::remove(left[0].workPath);
+            if (!left[0].notePath.empty()) std::filesystem::remove(left[0].notePath);
+        }
+        session.account = Account{};
+        session.startup.AccountOpen = session.startup.AccountUntitled = false;
+    }
+}
+
+TEST_F(RecoveryTest, AnUnchangedWorkFileIsDeletedUnaskedAndTheStartFileOpens) {
+    MakeAccountFile(P("other.kvt"), 300);
+    {
+        // A program killed with its account unchanged.
+        ScriptedPrompt p;
+        Session killed(p);
+        killed.SetToday(kToday);
+        killed.work.WorkFileDir = dir.path().string();
+        MakeAccountFile(P("plan.kvt"), 400);
+        ASSERT_TRUE(ReadAccount(killed, P("plan.kvt")));
+        ASSERT_TRUE(RewriteWorkNote(killed, P("plan.kvt")));
+        killed.work.WorkFileOpen = false;  // its files stay, as a kill leaves them
+        ASSERT_EQ(::close(killed.work.WorkFile), 0);
+        killed.work.WorkFile = kNoFile;
+    }
+    ASSERT_EQ(WorkFiles().size(), 1u);
+    session.startup.HaveStartFile = true;
+    session.startup.StartFile = P("other.kvt");
+    EXPECT_TRUE(commands.OpenAtStart(FindLeftWorkFilesOnDisk));
+    EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.at(0).text;
+    EXPECT_EQ(session.file.SavedName, "other.kvt");
+    EXPECT_EQ(GrantQuantity(session), 300);
+    EXPECT_EQ(WorkFiles().size(), 1u) << "only the open account's own";
+}
+
+TEST_F(RecoveryTest, AfterARecoveryTheStartFileOpensAfterTheSaveQuestion) {
+    MakeAccountFile(P("other.kvt"), 300);
+    const LeftWorkFile left = LeaveWorkFile();
+    const Bytes leftBytes = ReadFileBytes(left.workPath);
+    session.startup.StartFile = P("other.kvt");
+    struct Row {
+        const char* name;
+        Answer save;
+        std::int32_t quantity;  // the grant of the account open afterwards
+    };
+    for (const Row& row : {Row{"No", Answer::No, 300}, Row{"Cancel", Answer::Cancel, 400}}) {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes(left.workPath, leftBytes);
+        session.startup.HaveStartFile = true;
+        prompt.Answering(Answer::Yes).Answering(row.save);
+        EXPECT_TRUE(commands.OpenAtStart([&](Session&) { return std::vector<LeftWorkFile>{left}; }));
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].text, RecoveryQuestion(left));
+        EXPECT_EQ(prompt.shown[1].text, kSaveQuestion);
+        EXPECT_EQ(GrantQuantity(session), row.quantity);
+        prompt.shown.clear();
+        commands.EnterNoAccountState();
+    }
 }
 
 // ---- A round trip ------------------------------------------------------------------------------------

@@ -202,7 +202,6 @@ TEST(SafeReplaceAccessTest, TheNewFileKeepsThePermissionBitsOfTheOld) {
     const Row rows[] = {
         {0640, FileAccess::Keep, 0640},    // shared with a group
         {0664, FileAccess::Keep, 0664},
-        {0400, FileAccess::Keep, 0400},    // read-only: the folder decides, as for any rename
         {0600, FileAccess::Keep, 0600},
         {0644, FileAccess::Private, 0600}, // the program's own copies stay private
     };
@@ -218,6 +217,29 @@ TEST(SafeReplaceAccessTest, TheNewFileKeepsThePermissionBitsOfTheOld) {
         ASSERT_TRUE(SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew, row.access).ok());
         EXPECT_TRUE(ReadFileBytes(path) == kNew);
         EXPECT_EQ(LinkStatus(path).st_mode & 07777, row.expected);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
+    }
+}
+
+// A file nobody may write is not replaced, even in a folder the user may
+// write: the save is refused as the folder's would be.
+TEST(SafeReplaceAccessTest, AFileMarkedReadOnlyIsNotReplaced) {
+    for (const mode_t mode : {0400, 0444, 0555}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
+        TempDir dir;
+        const std::string path = dir / "acct.kvt";
+        WriteFileBytes(path, kOld);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ScriptedPrompt prompt;
+        prompt.Answering(Answer::Ok);
+        Session session(prompt);
+        PosixFileSystem disk;
+        const FileResult result = SafeReplaceFile(SessionFiles(session).retry(), disk, path, kNew);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure().message, kErrBadFileMode);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].text, "Can't open your file for that type of access.");
+        EXPECT_TRUE(ReadFileBytes(path) == kOld);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"acct.kvt"});
     }
 }

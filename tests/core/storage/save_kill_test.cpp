@@ -2,12 +2,15 @@
 // save the file is the old one or the new one, whole, and nothing named is
 // left beside it; the killed program's work file is found with its note and
 // deleted.
+#include "forms/file_commands.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_layer.h"
 #include "storage/work_file_recovery.h"
 #include "large_account.h"
 #include "session.h"
+#include "support/faulty_file_system.h"
+#include "support/scripted_file_dialog.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"
@@ -152,6 +155,121 @@ TEST(SaveKillTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoNamedTemporaryFile
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"acct.BAK", "acct.kvt"}));
     std::printf("%d kills over a save of %.1f ms: %d left the old file, %d the new one\n", kKills,
                 std::chrono::duration<double, std::milli>(saving).count(), sawOld, sawNew);
+}
+
+// ---- Kills at the named steps of a Save ------------------------------------------------------
+
+// A program that opens the account through the Open command, records a
+// price and saves, with calls of the file layer counted from the save on.
+struct SavingProgram {
+    SavingProgram(const std::string& workDir) : faulty(disk), session(prompt), commands(session, dialog) {
+        session.SetFileSystem(faulty);
+        session.SetView(&view);
+        session.work.WorkFileDir = workDir;
+        commands.SetWorkFileNote(NoteWorkFileOnDisk);
+    }
+    bool OpenAndChange(const std::string& path) {
+        return commands.OpenAccount(path) && AddRecordedPrice(session, kPriceDate, kPrice) != 0;
+    }
+    PosixFileSystem disk;
+    FaultyFileSystem faulty;
+    ScriptedPrompt prompt;
+    testing::ScriptedFileDialog dialog;
+    testing::RecordingView view;
+    Session session;
+    FileCommands commands;
+};
+
+TEST(SaveKillTest, AKillAtEachStepOfASaveLeavesTheChangeOnceAndTheNameAlways) {
+    TempDir dir;
+    TempDir work;
+    const std::string path = dir / "acct.kvt";
+    const Bytes old = la::AccountImage(la::PlanAccount(la::LargeShape()));
+
+    // How many calls of each class a save makes, from a save run to its end.
+    int calls[static_cast<int>(IoOp::Close) + 1] = {};
+    {
+        WriteFileBytes(path, old);
+        SavingProgram dry(work.path().string());
+        ASSERT_TRUE(dry.OpenAndChange(path));
+        dry.faulty.Reset();
+        ASSERT_EQ(dry.commands.SaveCommand(), 6);
+        for (int op = 0; op <= static_cast<int>(IoOp::Close); ++op) calls[op] = dry.faulty.Calls(static_cast<IoOp>(op));
+        dry.commands.EnterNoAccountState();
+    }
+    auto last = [&](IoOp op, int before = 0) { return calls[static_cast<int>(op)] - before; };
+
+    struct Row {
+        const char* step;
+        IoOp op;
+        int nth;
+        bool accountIsNew;  // the rename had been made: nothing is left to recover
+    };
+    const Row rows[] = {
+        {"the new file's sync", IoOp::SyncFile, 1, false},
+        {"between the new file's naming and its rename", IoOp::Rename, last(IoOp::Rename, 1), false},
+        {"the folder's sync after the rename", IoOp::SyncDir, 1, true},
+        {"the new note's creation", IoOp::Open, last(IoOp::Open), true},
+        {"the new note's writing", IoOp::Write, last(IoOp::Write), true},
+        {"the new note's rename", IoOp::Rename, last(IoOp::Rename), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        WriteFileBytes(path, old);
+        std::filesystem::remove(dir / "acct.BAK");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SavingProgram killed(work.path().string());
+            if (!killed.OpenAndChange(path)) ::_exit(1);
+            killed.faulty.Reset();
+            killed.faulty.KillAtCall(row.op, row.nth);
+            (void)killed.commands.SaveCommand();
+            ::_exit(2);  // the kill never came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the program was not killed at that step: " << status;
+
+        EXPECT_EQ(ReadFileBytes(path) == old, !row.accountIsNew);
+
+        // The next opening removes what the killed save left beside the file.
+        {
+            ScriptedPrompt prompt;
+            Session next(prompt);
+            next.work.WorkFileDir = work.path().string();
+            ASSERT_TRUE(ReadAccount(next, path));
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"acct.BAK", "acct.kvt"}));
+            DiscardWorkFile(next);
+        }
+
+        // The work file is found with its account's name, and offered only
+        // when it holds what the account file does not.
+        {
+            ScriptedPrompt prompt;
+            Session look(prompt);
+            look.work.WorkFileDir = work.path().string();
+            const std::vector<LeftWorkFile> left = FindLeftWorkFilesOnDisk(look);
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].accountPath, path) << "the note lost the account's name";
+            EXPECT_EQ(left[0].holdsChanges, !row.accountIsNew);
+            EXPECT_FALSE(AccountChangedSince(left[0]) && !row.accountIsNew) << "the file it came from counts as changed";
+
+            testing::ScriptedFileDialog dialog;
+            FileCommands commands(look, dialog);
+            if (!row.accountIsNew) prompt.Answering(Answer::Yes);
+            EXPECT_EQ(commands.OfferRecovery(FindLeftWorkFilesOnDisk), !row.accountIsNew);
+            EXPECT_EQ(prompt.shown.size(), row.accountIsNew ? 0u : 1u) << "more than the recovery question";
+            if (!row.accountIsNew) {
+                EXPECT_TRUE(look.account.AccountChanged);
+                EXPECT_EQ(look.file.SavedName, "acct.kvt");
+                EXPECT_EQ(commands.SaveCommand(), 6);
+                EXPECT_NE(ReadFileBytes(path), old) << "the change was not recovered";
+            }
+            commands.EnterNoAccountState();
+        }
+        EXPECT_TRUE(work.Names().empty());
+    }
 }
 
 }  // namespace
