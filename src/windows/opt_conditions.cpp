@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace vestora::windows {
 
 namespace {
@@ -48,6 +50,9 @@ OptConditions::OptConditions(Session& session, QWidget* parent)
     ui_->InitVestWait->setAccessibleName("Initial vesting wait (months)");
     ui_->VestSchedPeriod->setAccessibleName("Vesting schedule -- per month(s)");
     ui_->SelectGrant->setAccessibleName("Grant to view");
+    // Four entries in the font in use, and never less than the list needs.
+    ui_->SelectGrant->setMaximumHeight(std::max({ui_->SelectGrant->maximumHeight(), ui_->SelectGrant->minimumSizeHint().height(),
+                                           ui_->SelectGrant->fontMetrics().height() * 4 + 2 * ui_->SelectGrant->frameWidth()}));
 
     InstallButtons(ui_->ButtonColumn, "&Add", kWindowHelpTopic);
     auto percentEnter = [this](QLineEdit* box) {

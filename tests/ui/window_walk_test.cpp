@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -46,10 +47,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QRegularExpression>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -157,8 +161,21 @@ void Walk(QWidget& window, const std::string& where) {
 
 void WalkShown(QWidget& window, const std::string& where) {
     SCOPED_TRACE(where);
+    if (qEnvironmentVariableIsSet("SHOTS")) {
+        QCoreApplication::processEvents();
+        QString file = QString::fromStdString(where);
+        file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+        window.grab().save(qEnvironmentVariable("SHOTS") + "/" + file + ".png");
+    }
     QCoreApplication::processEvents();
     const std::set<const QWidget*> stops = TabStops(window);
+    if (qEnvironmentVariableIsSet("DEBUGW")) {
+        fprintf(stderr, "WINDOW %s %dx%d min %dx%d\n", where.c_str(), window.width(), window.height(), window.minimumSizeHint().width(), window.minimumSizeHint().height());
+        for (QAbstractScrollArea* a : window.findChildren<QAbstractScrollArea*>()) if (a->isVisible())
+            fprintf(stderr, "  %s geo %d,%d %dx%d contents %d,%d %dx%d viewport %d,%d %dx%d frame %d\n", a->objectName().toUtf8().data(), a->x(), a->y(), a->width(), a->height(),
+                a->contentsRect().x(), a->contentsRect().y(), a->contentsRect().width(), a->contentsRect().height(),
+                a->viewport()->x(), a->viewport()->y(), a->viewport()->width(), a->viewport()->height(), a->frameWidth());
+    }
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
         if (IsControl(w) && w->isEnabled())
@@ -179,11 +196,27 @@ void WalkShown(QWidget& window, const std::string& where) {
         if (qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
             (w->parentWidget() && qobject_cast<QAbstractItemView*>(w->parentWidget()->parentWidget())))
             continue;
+        // Whole inside the widget it lies in, unless that one scrolls it.
+        if (QWidget* parent = w->parentWidget(); parent && !w->isWindow() &&
+                                                  !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+            EXPECT_TRUE(parent->rect().contains(w->geometry()))
+                << Name(w) << " is cut by " << Name(parent) << ": " << w->geometry().right() << ","
+                << w->geometry().bottom() << " beyond " << parent->width() << "x" << parent->height();
         const QSize hint = w->sizeHint();
         if (!hint.isValid()) continue;
         if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
             EXPECT_GE(w->height(), label->heightForWidth(w->width())) << Name(w) << " is cut at the bottom";
             continue;
+        }
+        // A box shows its whole text (a password box at its longest).
+        if (auto* box = qobject_cast<QLineEdit*>(w)) {
+            // A password is at most 18 characters.
+            const QString text = box->echoMode() == QLineEdit::Password
+                                     ? QString(std::min(box->maxLength(), 18), QChar(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter)))
+                                     : box->text();
+            const QMargins m = box->textMargins();
+            const int room = box->width() - m.left() - m.right() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text)) << Name(w) << " cuts \"" << text.toStdString() << "\"";
         }
         // A list scrolls and a box scrolls its text: only their height counts.
         const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
