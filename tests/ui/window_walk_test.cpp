@@ -45,6 +45,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -52,8 +53,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
-#include <QRegularExpression>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -161,21 +160,8 @@ void Walk(QWidget& window, const std::string& where) {
 
 void WalkShown(QWidget& window, const std::string& where) {
     SCOPED_TRACE(where);
-    if (qEnvironmentVariableIsSet("SHOTS")) {
-        QCoreApplication::processEvents();
-        QString file = QString::fromStdString(where);
-        file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
-        window.grab().save(qEnvironmentVariable("SHOTS") + "/" + file + ".png");
-    }
     QCoreApplication::processEvents();
     const std::set<const QWidget*> stops = TabStops(window);
-    if (qEnvironmentVariableIsSet("DEBUGW")) {
-        fprintf(stderr, "WINDOW %s %dx%d min %dx%d\n", where.c_str(), window.width(), window.height(), window.minimumSizeHint().width(), window.minimumSizeHint().height());
-        for (QAbstractScrollArea* a : window.findChildren<QAbstractScrollArea*>()) if (a->isVisible())
-            fprintf(stderr, "  %s geo %d,%d %dx%d contents %d,%d %dx%d viewport %d,%d %dx%d frame %d\n", a->objectName().toUtf8().data(), a->x(), a->y(), a->width(), a->height(),
-                a->contentsRect().x(), a->contentsRect().y(), a->contentsRect().width(), a->contentsRect().height(),
-                a->viewport()->x(), a->viewport()->y(), a->viewport()->width(), a->viewport()->height(), a->frameWidth());
-    }
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
         if (IsControl(w) && w->isEnabled())
@@ -338,6 +324,35 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
         std::string password;
         asker.Ask({.caption = "Password:", .step = PasswordStep::New}, password, nullptr);
     });
+}
+
+TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
+    windows::QAMain qa(session, settings);
+    session.SetView(&qa);
+    qa.Load();
+    qa.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qa));
+    auto* list = qa.findChild<QListWidget*>(QStringLiteral("QAChoices"));
+    auto* doIt = qa.findChild<QButtonGroup*>(QStringLiteral("Button"))->button(0);
+    auto* box = qa.findChild<QLineEdit*>(QStringLiteral("QAGenInpText"));
+    auto* label = qa.findChild<QLabel*>(QStringLiteral("QAGenInpLabel"));
+    auto* text = qa.findChild<QWidget*>(QStringLiteral("QAText"));
+    const auto found = list->findItems(QStringLiteral(" Start a new stock options account."), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.front());
+    doIt->click();
+    const char* answers[] = {"Hire grant", "1/15/2024", "1/15/2034", "1000", "10", "12", "25", "25"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(label->text().toStdString());
+        QCoreApplication::processEvents();
+        const QRect printed = text->geometry();
+        EXPECT_LE(printed.bottom(), label->mapTo(&qa, QPoint(0, 0)).y()) << "the explanation covers the prompt";
+        EXPECT_LE(printed.bottom(), box->mapTo(&qa, QPoint(0, 0)).y()) << "the explanation covers the box";
+        WalkShown(qa, "QAMain at " + label->text().toStdString());
+        box->setText(QString::fromLatin1(answer));
+        doIt->click();
+    }
+    session.SetView(nullptr);
 }
 
 TEST_F(WindowWalk, TheHelpWindow) {
