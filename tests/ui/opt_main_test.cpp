@@ -585,6 +585,8 @@ TEST_F(OptMainFixture, TheAdditionalTaxRowShowsExactlyWithEstimates) {
 
 TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
     OpenInMemory(TwoGrants(false));
+    QCoreApplication::processEvents();
+    const QRect before = window->geometry();
     EXPECT_EQ(Find<QGroupBox>("DateFrame")->title(), "TODAY'S DATE");
     EXPECT_EQ(Find<QGroupBox>("CurrPriceFrame")->title(), QString::fromStdString(CaptionText(44)));
     EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(CaptionText(47)));
@@ -597,6 +599,9 @@ TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
     EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(CaptionText(46)));
     EXPECT_EQ(TextOf("DateDisplayed"), "Friday, 31 December 1999");
     ExpectCoreFigures();
+    // The longer captions fit the window as it was: it keeps its size and place.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), before);
     // The access key of the changed caption still moves to the box.
     Find("ButtonSetDate")->setFocus();
     QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
