@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QListWidget>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -47,6 +48,12 @@ public:
         // Stored descriptions are Windows-1252; a list item shows "&" as it is.
         for (const std::string& description : GrantsListItems(session.account))
             ui_.GrantsList->addItem(QString::fromStdString(description));
+        // The longest description whole beside the scroll bar that a long
+        // list brings, so that no entry hides behind a sideways scroll bar.
+        QListWidget* list = ui_.GrantsList;
+        const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() + 2 * list->spacing() +
+                           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 4;
+        list->setMinimumWidth(std::max(list->minimumWidth(), needed));
         ui_.GrantsList->setSelectionMode(QAbstractItemView::SingleSelection);
 
         connect(options_, &QButtonGroup::idClicked, this, [this](int id) {
