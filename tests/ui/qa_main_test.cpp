@@ -317,6 +317,35 @@ TEST_F(QAMainFixture, StatementsOpenTheirWindowsAndReturnToTheList) {
     EXPECT_TRUE(prompt.shown.empty());
 }
 
+TEST_F(QAMainFixture, TheGrowthRateTakesItsSignAsInTheMenuWindow) {
+    OpenSample();
+    struct Row {
+        const char* typed;
+        float rate;
+    };
+    for (const Row& r : {Row{"-3", -0.03f}, Row{"-5", -0.05f}, Row{"12", 0.12f}}) {
+        SCOPED_TRACE(r.typed);
+        ScriptedModals modals;
+        modals.Then([&](QDialog& d) {
+            auto* box = d.findChild<QLineEdit*>(QStringLiteral("GrowthRate"));
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            box->selectAll();
+            // The minus of the numeric keypad as well as the main keyboard's.
+            const QString typed = QString::fromLatin1(r.typed);
+            if (typed.startsWith('-')) QTest::keyClick(box, Qt::Key_Minus, Qt::KeypadModifier);
+            QTest::keyClicks(box, typed.startsWith('-') ? typed.mid(1) : typed);
+            EXPECT_EQ(box->text(), typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button0")), Qt::LeftButton);
+        });
+        Run(" Choose a hypothetical growth rate to apply to prices as dates change.");
+        EXPECT_TRUE(modals.Done());
+        EXPECT_FLOAT_EQ(session.account.GrowthRate, r.rate);
+    }
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
 TEST_F(QAMainFixture, DoubleClickRunsTheEntry) {
     ScriptedModals modals;
     modals.Then([](QDialog& d) { d.reject(); });
