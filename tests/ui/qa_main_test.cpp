@@ -9,6 +9,7 @@
 #include "help/help_popup.h"
 #include "help/help_system.h"
 #include "help/help_window.h"
+#include "help/topic_library.h"
 #include "session.h"
 #include "startup_rules.h"
 #include "storage/account_io.h"
@@ -33,6 +34,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -344,6 +346,29 @@ TEST_F(QAMainFixture, TheGrowthRateTakesItsSignAsInTheMenuWindow) {
         EXPECT_FLOAT_EQ(session.account.GrowthRate, r.rate);
     }
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST(QAMainHelp, EveryTopicAStatementOpensSpeaksOfTheTaskStatementsToo) {
+    // A paragraph that sends the person to a menu says what to choose here.
+    const help::TopicLibrary topics;
+    static const QRegularExpression menu(QStringLiteral("\\b(File|View|Transaction|Help|Password) >"));
+    QStringList statements;
+    for (int n = 0; n <= 50; ++n)
+        if (const std::string text = StatementText(n, false); !text.empty())
+            statements << QString::fromStdString(text).trimmed();
+    for (int n = 0; n <= 50; ++n) {
+        const std::optional<StatementPlan> plan = PlanOfStatement(n);
+        if (!plan || plan->action != StatementAction::HelpTopic) continue;
+        const help::HelpTopic* topic = topics.Find(plan->helpTopic);
+        ASSERT_NE(topic, nullptr) << plan->helpTopic;
+        for (const QString& paragraph : topic->Markdown.split(QStringLiteral("\n\n"))) {
+            if (!menu.match(paragraph).hasMatch()) continue;
+            const QString joined = paragraph.simplified();
+            const bool named = std::any_of(statements.begin(), statements.end(),
+                                           [&](const QString& s) { return joined.contains(s); });
+            EXPECT_TRUE(named) << "topic " << plan->helpTopic << ": " << joined.toStdString();
+        }
+    }
 }
 
 TEST_F(QAMainFixture, DoubleClickRunsTheEntry) {
