@@ -3,6 +3,7 @@
 #include "app/wait_cursor.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -13,6 +14,13 @@ namespace vestora::app {
 void CenterForm(QWidget& window) {
     const WaitCursor busy;
     window.adjustSize();
+    // adjustSize keeps a window within two thirds of the screen; below its
+    // layout's least size the boxes would be squeezed and cut.
+    if (const QSize least = window.minimumSizeHint(); least.isValid()) window.resize(window.size().expandedTo(least));
+    // A label that wraps at the width given may need more lines than the
+    // least size counted.
+    if (const QLayout* layout = window.layout(); layout && layout->hasHeightForWidth())
+        window.resize(window.width(), std::max(window.height(), layout->totalHeightForWidth(window.width())));
     // The screen the window belongs to: its owner's, else its own.
     const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     QScreen* screen = owner ? owner->screen() : window.screen();

@@ -61,8 +61,22 @@ Answer DialogPrompt::ShowChoice(const std::string& text, int style, const std::s
 Answer DialogPrompt::ShowBox(const std::string& text, int style, const std::string& title,
                              const Captions* captions) {
     const auto buttons = ButtonsForStyle(style);
+    // The password dialog stays visible under what is said about its entry.
+    QPointer<QWidget> under = passwords_.DialogUnderMessage();
+    if (under) {
+        under->setEnabled(false);
+        under->show();
+    }
+    struct HideAgain {
+        QPointer<QWidget>& under;
+        ~HideAgain() {
+            if (!under) return;
+            under->hide();
+            under->setEnabled(true);
+        }
+    } hideAgain{under};
     QMessageBox box(IconForStyle(style), QString::fromStdString(title), MessageBoxText(text),
-                    buttons, parent_);
+                    buttons, under ? under.data() : parent_.data());
     box.setTextFormat(Qt::PlainText);
     if (captions) {
         const std::pair<QMessageBox::StandardButton, const std::string*> named[] = {
@@ -76,7 +90,7 @@ Answer DialogPrompt::ShowBox(const std::string& text, int style, const std::stri
     else if (buttons == QMessageBox::Ok) box.setEscapeButton(QMessageBox::Ok);
     // Over a window on the screen the box centres itself; before the main
     // window shows (a start file's questions) it goes where every window goes.
-    if (!parent_ || !parent_->isVisible()) CenterForm(box);
+    if (!box.parentWidget() || !box.parentWidget()->isVisible()) CenterForm(box);
     app::RunModal(box);
     if (QAbstractButton* pressed = box.clickedButton())
         return AnswerForButton(box.standardButton(pressed));

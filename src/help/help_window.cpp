@@ -4,16 +4,20 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace vestora::help {
 
@@ -26,6 +30,14 @@ QString MissingTopicPage(int number) {
                           "[the contents](topic:3).\n")
         .arg(number);
 }
+// "Vestora Help: " and the topic's title, said once when the title says it.
+QString TitleFor(const HelpTopic* topic) {
+    const QString program = QStringLiteral("Vestora Help");
+    if (!topic || topic->Title.isEmpty()) return program;
+    if (topic->Title.startsWith(program)) return topic->Title;
+    return program + QStringLiteral(": ") + topic->Title;
+}
+
 }  // namespace
 
 HelpWindow::HelpWindow(const TopicLibrary& topics, QWidget* parent)
@@ -101,7 +113,7 @@ void HelpWindow::Display(int number) {
     current_ = number;
     const HelpTopic* topic = topics_.Find(number);
     text_->setMarkdown(topic ? topic->Markdown : MissingTopicPage(number));
-    setWindowTitle(topic ? QStringLiteral("Vestora Help - %1").arg(topic->Title) : QStringLiteral("Vestora Help"));
+    setWindowTitle(TitleFor(topic));
     back_->setEnabled(!history_.isEmpty());
     for (int row = 0; row < list_->count(); ++row) {
         if (list_->item(row)->data(kTopicRole).toInt() == number) {
@@ -136,9 +148,41 @@ void HelpWindow::FollowLink(const QUrl& url) {
 void HelpWindow::Present() {
     JoinActiveModal();
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!placed_) {
+        placed_ = true;
+        PlaceBeside(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
+    }
     show();
     raise();
     activateWindow();
+}
+
+// On the screen of the window it helps with, centred up and down, beside that
+// window where there is room (right, else left; narrowed to the room, but not
+// below a readable width), else centred on the screen.
+void HelpWindow::PlaceBeside(const QWidget* beside) {
+    if (beside == this) beside = nullptr;
+    const QScreen* screen = beside ? beside->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QSize size = frameGeometry().size().boundedTo(area.size());
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    int left = area.left() + (area.width() - size.width()) / 2;
+    if (beside) {
+        const QRect owner = beside->window()->frameGeometry();
+        const int readable = std::min(size.width(), fontMetrics().averageCharWidth() * 60);
+        const int onRight = area.right() - owner.right();
+        const int onLeft = owner.left() - area.left();
+        if (onRight >= readable) {
+            size.setWidth(std::min(size.width(), onRight));
+            left = owner.right() + 1;
+        } else if (onLeft >= readable) {
+            size.setWidth(std::min(size.width(), onLeft));
+            left = owner.left() - size.width();
+        }
+    }
+    resize(size - frameExtra);
+    move(left, area.top() + (area.height() - size.height()) / 2);
 }
 
 // A window that a modal dialog blocks takes neither mouse nor keys; as the

@@ -42,6 +42,7 @@ private:
     void FillList();
     void FollowLink(const QUrl& url);
     void JoinActiveModal();
+    void PlaceBeside(const QWidget* beside);
 
     const TopicLibrary& topics_;
     QPushButton* back_;
@@ -52,6 +53,7 @@ private:
     QList<int> history_;
     int current_ = 0;
     int home_ = 3;
+    bool placed_ = false;  // placed on its first showing; later where the person left it
 };
 
 }  // namespace vestora::help

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vestora::widgets {
@@ -21,7 +23,12 @@ double FontScale() {
     return size > kDesignPointSize ? size / kDesignPointSize : 1.0;
 }
 
-int Twips(double twips, double scale) { return static_cast<int>(twips / 15.0 * scale + 0.5); }
+int Twips(double twips, double scale) {
+    // 1440 twips an inch: 15 a pixel at 96 dpi, fewer at a higher font resolution.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? std::max(96.0, screen->logicalDotsPerInchY()) : 96.0;
+    return static_cast<int>(twips * dpi / 1440.0 * scale + 0.5);
+}
 
 QColor ColourOf(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 

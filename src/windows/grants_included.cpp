@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -48,6 +49,12 @@ public:
         // Stored descriptions are Windows-1252; a list item shows "&" as it is.
         for (const std::string& description : GrantsListItems(session.account))
             ui_.GrantsList->addItem(QString::fromStdString(description));
+        // The longest description whole beside the scroll bar that a long
+        // list brings, so that no entry hides behind a sideways scroll bar.
+        QListWidget* list = ui_.GrantsList;
+        const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() + 2 * list->spacing() +
+                           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 4;
+        list->setMinimumWidth(std::max(list->minimumWidth(), needed));
         ui_.GrantsList->setSelectionMode(QAbstractItemView::SingleSelection);
 
         // On becoming checked, so that the keys and a screen reader's action

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace vestora::windows {
 
 namespace {
@@ -48,6 +50,9 @@ OptConditions::OptConditions(Session& session, QWidget* parent)
     ui_->InitVestWait->setAccessibleName("Initial vesting wait (months)");
     ui_->VestSchedPeriod->setAccessibleName("Vesting schedule -- per month(s)");
     ui_->SelectGrant->setAccessibleName("Grant to view");
+    // Four entries in the font in use, and never less than the list needs.
+    ui_->SelectGrant->setMaximumHeight(std::max({ui_->SelectGrant->maximumHeight(), ui_->SelectGrant->minimumSizeHint().height(),
+                                           ui_->SelectGrant->fontMetrics().height() * 4 + 2 * ui_->SelectGrant->frameWidth()}));
 
     InstallButtons(ui_->ButtonColumn, "&Add", kWindowHelpTopic);
     auto percentEnter = [this](QLineEdit* box) {
@@ -117,8 +122,17 @@ void OptConditions::Open() {
             for (std::int16_t g = 1; g <= session().account.GrantCount(); ++g) {
                 const std::int16_t slot = session().account.GrantIndex(g, 1);
                 const auto& t = session().account.Transactions[static_cast<std::size_t>(slot)];
-                auto* item = new QListWidgetItem(Q(GrantTextsOf(t).Description), ui_->SelectGrant);
+                const GrantTexts texts = GrantTextsOf(t);
+                auto* item = new QListWidgetItem(Q(texts.Description), ui_->SelectGrant);
                 item->setData(Qt::UserRole, slot);
+                // Each value's place is as wide as its widest value in any
+                // grant, so that showing one never widens the window.
+                for (std::size_t i = 0; i < kBoxes; ++i) {
+                    QLabel* label = labels_[i];
+                    const int wide = label->fontMetrics().horizontalAdvance(Q(texts.Of(kOrder[i]))) +
+                                     2 * label->margin() + 2;
+                    label->setMinimumWidth(std::max(label->minimumWidth(), wide));
+                }
             }
             ui_->SelectGrant->setCurrentRow(0);
             ui_->SelectGrant->setFocus();

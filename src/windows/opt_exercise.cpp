@@ -19,6 +19,8 @@
 #include <QPrinter>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace vestora::windows {
 
 namespace {
@@ -63,6 +65,9 @@ OptExercise::OptExercise(Session& session, QWidget* parent)
                                                     {ui_->NumToSell, ui_->NumToSellCaption}};
     for (const auto& [box, label] : named) box->setAccessibleName(label->text().remove('&').remove(':'));
     ui_->GrantSelect->setAccessibleName("Grants to select");
+    // Four entries in the font in use, and never less than the list needs.
+    ui_->GrantSelect->setMaximumHeight(std::max({ui_->GrantSelect->maximumHeight(), ui_->GrantSelect->minimumSizeHint().height(),
+                                           ui_->GrantSelect->fontMetrics().height() * 4 + 2 * ui_->GrantSelect->frameWidth()}));
     const std::tuple<QLabel*, QLabel*, QLabel*> rows[] = {
         {ui_->NumVestedCaption, ui_->NumVested, ui_->NumVestedAll},
         {ui_->NumToExerCaption, nullptr, ui_->NumToExerAll},

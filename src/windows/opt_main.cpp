@@ -263,7 +263,18 @@ void OptMain::showEvent(QShowEvent* event) {
         widthKept_ = true;
         const bool current = accountCommands_;
         ApplyAvailability(true);
+        // ... and with the longer captions of a date other than today, so
+        // that choosing one neither widens the window nor moves it off centre.
+        const QString shown[] = {ui_->DateFrame->title(), ui_->DateDisplayed->text(), ui_->CurrPriceFrame->title(),
+                                 ui_->CurrPriceLabel->text()};
+        ShowDateCaptions(session_.startup.Today + 1);
         centralWidget()->setMinimumWidth(sizeHint().width());
+        ui_->DateFrame->setTitle(shown[0]);
+        ui_->DateDisplayed->setText(shown[1]);
+        ui_->CurrPriceFrame->setTitle(shown[2]);
+        ui_->CurrPriceLabel->setText(shown[3]);
+        ui_->DateDisplayed->setAccessibleDescription(shown[0]);
+        widgets::ReadAsFigure(ui_->DateDisplayed, shown[0]);
         ApplyAvailability(current);
     }
     QMainWindow::showEvent(event);

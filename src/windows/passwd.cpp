@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
 
 namespace vestora::windows {
 
@@ -41,7 +43,14 @@ public:
                 });
         }
         widgets::SetWidthInCharacters(ui_.InfoLabel, 48);
-        widgets::SetWidthInCharacters(ui_.Password, 24);
+        // The dots of the longest password, whole, with the frame and the caret.
+        for (QLineEdit* box : {ui_.Password, ui_.VerifyPassword}) {
+            const QChar dot(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box));
+            const QMargins m = box->textMargins();
+            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(kMaxPasswordLength, dot)) + m.left() +
+                                 m.right() + 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) +
+                                 8);
+        }
         const bool check = mode == kPasswordModeCheck;
         ui_.PasswdLabel2->setVisible(!check);
         ui_.VerifyPassword->setVisible(!check);
@@ -134,7 +143,17 @@ bool PasswordAsker::Ask(const PasswordRequest& request, std::string& password, Q
     // the person to correct it); every other entry is gone once taken.
     newEntryPending_ = entered && request.step == PasswordStep::New;
     if (!newEntryPending_) dialog_->Wipe();
+    // What the caller says at once about this entry comes before the event
+    // loop runs again; anything later is about something else.
+    justTaken_ = true;
+    QTimer::singleShot(0, dialog_, [this] { justTaken_ = false; });
     return entered;
+}
+
+QWidget* PasswordAsker::DialogUnderMessage() {
+    if (!justTaken_ || !dialog_) return nullptr;
+    justTaken_ = false;
+    return dialog_;
 }
 
 }  // namespace vestora::windows

@@ -31,6 +31,11 @@ public:
     // new password stays in the first box only until its verify entry.
     bool Ask(const PasswordRequest& request, std::string& password, QWidget* parent);
 
+    // A message that follows an entry at once ("Passwords don't match.") is
+    // shown over the dialog, which stays on the screen under it: the dialog,
+    // when an entry was just taken, else null. Once asked, it is null again.
+    QWidget* DialogUnderMessage();
+
 private:
     Prompt& messages_;
     // Owned here, but a child of its parent window, which may delete it first.
@@ -39,6 +44,8 @@ private:
     // refused as too short, the same box again with its text kept. After a
     // verify entry (matched or not) the boxes start empty.
     bool newEntryPending_ = false;
+    // An entry was taken and the event loop has not run since.
+    bool justTaken_ = false;
 };
 
 }  // namespace vestora::windows

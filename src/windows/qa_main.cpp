@@ -35,6 +35,9 @@
 #include <QKeyEvent>
 #include <QSpacerItem>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vestora::windows {
 
 namespace {
@@ -83,6 +86,20 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     box->removeWidget(ui_->QAText);
     textPlace_ = new QSpacerItem(0, widgets::Twips(kExplanationHeight, scale), QSizePolicy::Minimum, QSizePolicy::Fixed);
     box->insertItem(textIndex, textPlace_);
+    layout()->activate();
+    explanationBand_ = widgets::Twips(kExplanationHeight, scale);
+    {
+        widgets::PrintBox measure;
+        measure.setGeometry(0, 0, width(), explanationBand_);
+        measure.SetStyle(ui_->QAText->Style());
+        for (int prompt = 0; prompt < 16; ++prompt) {
+            measure.Clear();
+            measure.PrintWrapped(QAExplanation(prompt, session_.startup.NewLine));
+            explanationBand_ = std::max(explanationBand_, static_cast<int>(std::ceil(measure.Lines().CurrentY)) + 2);
+        }
+    }
+    textPlace_->changeSize(0, explanationBand_, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    box->invalidate();
     box->removeWidget(ui_->ReturnFrame);
     ui_->QAText->setAutoFillBackground(true);
     ui_->ReturnFrame->setAutoFillBackground(true);
@@ -317,8 +334,10 @@ void QAMain::PlaceOverlays() {
     if (!textPlace_) return;
     layout()->activate();
     const double scale = widgets::FontScale();
-    ui_->QAText->setGeometry(0, textPlace_->geometry().top(), width(),
-                             widgets::Twips(dialogue_.TextHeight, scale));
+    // An explanation takes its band; the summary takes the height it is given.
+    const int textHeight = dialogue_.TextHeight == kExplanationHeight ? explanationBand_
+                                                                       : widgets::Twips(dialogue_.TextHeight, scale);
+    ui_->QAText->setGeometry(0, textPlace_->geometry().top(), width(), textHeight);
     ui_->QAText->raise();
     // The frame lies centred over the list's place, so that the prompt and
     // the price typed stay in sight above it.

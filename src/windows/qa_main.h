@@ -122,6 +122,9 @@ private:
     // The explanation area's place in the layout, below the date; the area
     // itself lies over it and, for the summary, over the list's place.
     QSpacerItem* textPlace_ = nullptr;
+    // The height of the explanations' band: the longest explanation at the
+    // window's width in the font in use, and at least the designed height.
+    int explanationBand_ = 0;
     // A key the entry box's rule took is being typed: its edit needs no check
     // as a paste.
     bool typing_ = false;

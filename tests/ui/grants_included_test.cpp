@@ -11,7 +11,10 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,29 @@ struct GrantsIncludedTest : testing::DialogTest {
         EXPECT_EQ(session.account.CurrentTrans, trans);
     }
 };
+
+TEST_F(GrantsIncludedTest, ALongListShowsEveryDescriptionWholeWithoutASidewaysScrollBar) {
+    testing::AccountBuilder b;
+    for (int i = 1; i <= 40; ++i) {
+        char name[31];
+        std::snprintf(name, sizeof name, "Plan 1986 option grant #%03d W", i);
+        b.Grant({.Description = name, .GrantDate = Date(1, 1, 1990), .FinalExerciseDate = Date(1, 1, 2000),
+                 .Quantity = 100, .OptionPrice = 10});
+    }
+    session.account = b.account;
+    script.Then([&](QDialog& d) {
+        Click(Option(d, 1));
+        QCoreApplication::processEvents();
+        QListWidget* list = List(d);
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_LE(list->visualItemRect(list->item(row)).width(), list->viewport()->width()) << row;
+        Click(Button(d, 1));
+    });
+    Show();
+}
 
 TEST_F(GrantsIncludedTest, OpensShortWithTheListHidden) {
     script.Then([&](QDialog& d) {

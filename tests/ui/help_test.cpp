@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -201,6 +202,27 @@ TEST(HelpSystem, TheProgramsHelpIsReachableWhileItLives) {
     EXPECT_EQ(HelpSystem::OfApplication(), nullptr);
     ShowTopic(3);  // no help: nothing happens
     Quit();
+}
+
+TEST(HelpWindow, OpensBesideTheWindowItHelpsWithOnItsScreenTitledOnce) {
+    HelpSystem help;
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.move(20, 40);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ShowTopic(3);
+    HelpWindow* window = help.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vestora Help: Contents"));
+    const QRect area = owner.screen()->availableGeometry();
+    const QRect placed = window->frameGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_FALSE(placed.intersects(owner.frameGeometry())) << "over the window it helps with";
+    EXPECT_NEAR(placed.center().y(), area.center().y(), 2);
+    ShowTopic(611);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vestora Help: Starting Out"));
 }
 
 TEST(HelpWindow, OpeningATopicReusesAndRaisesTheWindow) {

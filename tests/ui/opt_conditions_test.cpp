@@ -355,24 +355,29 @@ TEST(OptConditionsSelect, TheListOfGrantsAndADoubleClickShowsOne) {
     t.Kind = TransKind::Grant;
     t.TransDate = t.GrantDate = Date(1, 1, 2018);
     t.FinalExerciseDate = Date(1, 1, 2028);
-    t.Description = "Early   ";
+    t.Description = "Early grant of a great length.";
     t.Quantity = 77;
     AddTransaction(f.session, t);
     GrantWindow g(f, ModeSelect);
+    QCoreApplication::processEvents();
+    const QSize before = g.window.size();
     auto* list = g.window.findChild<QListWidget*>("SelectGrant");
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->count(), 2);
     // In grant-number order, trailing blanks removed.
     EXPECT_EQ(list->item(0)->text(), "Grant");
-    EXPECT_EQ(list->item(1)->text(), "Early");
+    EXPECT_EQ(list->item(1)->text(), "Early grant of a great length.");
     EXPECT_EQ(g.Lab("NumOpt"), "");
     const QRect second = list->visualItemRect(list->item(1));
     // A double click is a click and a second press, as a person makes it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
-    EXPECT_EQ(g.Lab("Description"), "Early");
+    EXPECT_EQ(g.Lab("Description"), "Early grant of a great length.");
     EXPECT_EQ(g.Lab("NumOpt"), "77");
     EXPECT_EQ(g.Lab("DateGranted"), "01/01/2018");
+    // Showing a grant's values leaves the window as it opened.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.window.size(), before);
     EXPECT_TRUE(f.prompt.shown.empty());
 }
 

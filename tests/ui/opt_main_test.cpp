@@ -688,6 +688,8 @@ TEST_F(OptMainFixture, TheAdditionalTaxRowShowsExactlyWithEstimates) {
 
 TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
     OpenInMemory(TwoGrants(false));
+    QCoreApplication::processEvents();
+    const QRect before = window->geometry();
     EXPECT_EQ(Find<QGroupBox>("DateFrame")->title(), "TODAY'S DATE");
     EXPECT_EQ(Find<QGroupBox>("CurrPriceFrame")->title(), QString::fromStdString(CaptionText(44)));
     EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(PlainCaption(CaptionText(47))));
@@ -700,6 +702,9 @@ TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
     EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(PlainCaption(CaptionText(46))));
     EXPECT_EQ(TextOf("DateDisplayed"), "Friday, 31 December 1999");
     ExpectCoreFigures();
+    // The longer captions fit the window as it was: it keeps its size and place.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), before);
     // Without an access key: Alt+P is the Password menu's.
     EXPECT_FALSE(TextOf("CurrPriceLabel").contains(QLatin1Char('&')));
 }

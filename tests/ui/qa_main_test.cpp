@@ -9,6 +9,7 @@
 #include "help/help_popup.h"
 #include "help/help_system.h"
 #include "help/help_window.h"
+#include "help/topic_library.h"
 #include "session.h"
 #include "startup_rules.h"
 #include "storage/account_io.h"
@@ -33,6 +34,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -315,6 +317,58 @@ TEST_F(QAMainFixture, StatementsOpenTheirWindowsAndReturnToTheList) {
         ExpectListState();
     }
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(QAMainFixture, TheGrowthRateTakesItsSignAsInTheMenuWindow) {
+    OpenSample();
+    struct Row {
+        const char* typed;
+        float rate;
+    };
+    for (const Row& r : {Row{"-3", -0.03f}, Row{"-5", -0.05f}, Row{"12", 0.12f}}) {
+        SCOPED_TRACE(r.typed);
+        ScriptedModals modals;
+        modals.Then([&](QDialog& d) {
+            auto* box = d.findChild<QLineEdit*>(QStringLiteral("GrowthRate"));
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            box->selectAll();
+            // The minus of the numeric keypad as well as the main keyboard's.
+            const QString typed = QString::fromLatin1(r.typed);
+            if (typed.startsWith('-')) QTest::keyClick(box, Qt::Key_Minus, Qt::KeypadModifier);
+            QTest::keyClicks(box, typed.startsWith('-') ? typed.mid(1) : typed);
+            EXPECT_EQ(box->text(), typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button0")), Qt::LeftButton);
+        });
+        Run(" Choose a hypothetical growth rate to apply to prices as dates change.");
+        EXPECT_TRUE(modals.Done());
+        EXPECT_FLOAT_EQ(session.account.GrowthRate, r.rate);
+    }
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST(QAMainHelp, EveryTopicAStatementOpensSpeaksOfTheTaskStatementsToo) {
+    // A paragraph that sends the person to a menu says what to choose here.
+    const help::TopicLibrary topics;
+    static const QRegularExpression menu(QStringLiteral("\\b(File|View|Transaction|Help|Password) >"));
+    QStringList statements;
+    for (int n = 0; n <= 50; ++n)
+        if (const std::string text = StatementText(n, false); !text.empty())
+            statements << QString::fromStdString(text).trimmed();
+    for (int n = 0; n <= 50; ++n) {
+        const std::optional<StatementPlan> plan = PlanOfStatement(n);
+        if (!plan || plan->action != StatementAction::HelpTopic) continue;
+        const help::HelpTopic* topic = topics.Find(plan->helpTopic);
+        ASSERT_NE(topic, nullptr) << plan->helpTopic;
+        for (const QString& paragraph : topic->Markdown.split(QStringLiteral("\n\n"))) {
+            if (!menu.match(paragraph).hasMatch()) continue;
+            const QString joined = paragraph.simplified();
+            const bool named = std::any_of(statements.begin(), statements.end(),
+                                           [&](const QString& s) { return joined.contains(s); });
+            EXPECT_TRUE(named) << "topic " << plan->helpTopic << ": " << joined.toStdString();
+        }
+    }
 }
 
 TEST_F(QAMainFixture, DoubleClickRunsTheEntry) {

@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -44,8 +45,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -179,11 +182,27 @@ void WalkShown(QWidget& window, const std::string& where) {
         if (qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
             (w->parentWidget() && qobject_cast<QAbstractItemView*>(w->parentWidget()->parentWidget())))
             continue;
+        // Whole inside the widget it lies in, unless that one scrolls it.
+        if (QWidget* parent = w->parentWidget(); parent && !w->isWindow() &&
+                                                  !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+            EXPECT_TRUE(parent->rect().contains(w->geometry()))
+                << Name(w) << " is cut by " << Name(parent) << ": " << w->geometry().right() << ","
+                << w->geometry().bottom() << " beyond " << parent->width() << "x" << parent->height();
         const QSize hint = w->sizeHint();
         if (!hint.isValid()) continue;
         if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
             EXPECT_GE(w->height(), label->heightForWidth(w->width())) << Name(w) << " is cut at the bottom";
             continue;
+        }
+        // A box shows its whole text (a password box at its longest).
+        if (auto* box = qobject_cast<QLineEdit*>(w)) {
+            // A password is at most 18 characters.
+            const QString text = box->echoMode() == QLineEdit::Password
+                                     ? QString(std::min(box->maxLength(), 18), QChar(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter)))
+                                     : box->text();
+            const QMargins m = box->textMargins();
+            const int room = box->width() - m.left() - m.right() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text)) << Name(w) << " cuts \"" << text.toStdString() << "\"";
         }
         // A list scrolls and a box scrolls its text: only their height counts.
         const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
@@ -305,6 +324,35 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
         std::string password;
         asker.Ask({.caption = "Password:", .step = PasswordStep::New}, password, nullptr);
     });
+}
+
+TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
+    windows::QAMain qa(session, settings);
+    session.SetView(&qa);
+    qa.Load();
+    qa.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qa));
+    auto* list = qa.findChild<QListWidget*>(QStringLiteral("QAChoices"));
+    auto* doIt = qa.findChild<QButtonGroup*>(QStringLiteral("Button"))->button(0);
+    auto* box = qa.findChild<QLineEdit*>(QStringLiteral("QAGenInpText"));
+    auto* label = qa.findChild<QLabel*>(QStringLiteral("QAGenInpLabel"));
+    auto* text = qa.findChild<QWidget*>(QStringLiteral("QAText"));
+    const auto found = list->findItems(QStringLiteral(" Start a new stock options account."), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.front());
+    doIt->click();
+    const char* answers[] = {"Hire grant", "1/15/2024", "1/15/2034", "1000", "10", "12", "25", "25"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(label->text().toStdString());
+        QCoreApplication::processEvents();
+        const QRect printed = text->geometry();
+        EXPECT_LE(printed.bottom(), label->mapTo(&qa, QPoint(0, 0)).y()) << "the explanation covers the prompt";
+        EXPECT_LE(printed.bottom(), box->mapTo(&qa, QPoint(0, 0)).y()) << "the explanation covers the box";
+        WalkShown(qa, "QAMain at " + label->text().toStdString());
+        box->setText(QString::fromLatin1(answer));
+        doIt->click();
+    }
+    session.SetView(nullptr);
 }
 
 TEST_F(WindowWalk, TheHelpWindow) {
