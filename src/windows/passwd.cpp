@@ -45,7 +45,12 @@ public:
         ui_.PasswdLabel2->setVisible(!check);
         ui_.VerifyPassword->setVisible(!check);
     }
-    ~PasswdDialog() override { Wipe(); }
+    ~PasswdDialog() override {
+        Wipe();
+        // The boxes' rules read this dialog; the boxes live on into the base
+        // class's destructor, which may check their text once more.
+        for (QLineEdit* box : {ui_.Password, ui_.VerifyPassword}) box->setValidator(nullptr);
+    }
 
     int Mode() const { return mode_; }
 
