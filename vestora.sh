@@ -2,10 +2,11 @@
 # Sets up, builds and runs Vestora on Debian 12.
 #   bash vestora.sh run [FILE]   install what is missing, build, start the program on FILE
 #                                (on the sample account SAMPLDAT.KVT when none is given)
-#   bash vestora.sh test         install what is missing, build, run every test, replay
-#                                the account reader's, the figures' and the command
-#                                line's corpora under the sanitizers, fuzz the reader for
-#                                a minute, the figures for 45 seconds and the command
+#   bash vestora.sh test         install what is missing, build with warnings as errors,
+#                                run every test, run the window tests and replay the
+#                                account reader's, the figures' and the command line's
+#                                corpora under the sanitizers, fuzz the reader for a
+#                                minute, the figures for 45 seconds and the command
 #                                line for 30
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -31,9 +32,23 @@ install_missing() {
 
 jobs() { local n; n=$(nproc 2>/dev/null || echo 2); [ "$n" -gt 8 ] && n=8; echo "$n"; }
 
+# build [WERROR]: the test command passes ON, so that no new compiler warning
+# lands; the run command takes the build as it comes.
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTORA_WERROR="${1:-OFF}" >/dev/null
     cmake --build build -j "$(jobs)"
+}
+
+# The window tests built with g++'s AddressSanitizer and
+# UndefinedBehaviorSanitizer (with float-cast-overflow) in build-asan-ui, and
+# run in one process: a bad cast, a use after free or a leak of a window ends
+# the run.
+window_tests_sanitized() {
+    cmake -S . -B build-asan-ui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTORA_SANITIZE=ON \
+          -DVESTORA_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-asan-ui -j "$(jobs)" --target vestora_ui_tests
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 build-asan-ui/tests/vestora_ui_tests
 }
 
 # The seed corpora of the account reader, the figures and the command line replayed under
@@ -101,7 +116,8 @@ case "${1:-}" in
         ;;
     test)
         install_missing
-        build
+        build ON
+        window_tests_sanitized
         sanitizer_replay
         fuzz_targets
         # The whole suite last, so that its summary closes the output.

@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calculator and record keeper for employee
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vestora developers <developers@vestora.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VESTORA_MAINTAINER}")  # see data/CMakeLists.txt
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -25,4 +25,7 @@ exports the account as comma-separated text.
 
 The package holds the desktop program, the command-line tool vestora-cli and
 a sample account.")
+# SOURCE_DATE_EPOCH for the package's times and the sample's dates.
+set(CPACK_VESTORA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/source_date.cmake)
 include(CPack)

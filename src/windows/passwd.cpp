@@ -56,7 +56,12 @@ public:
         ui_.VerifyPassword->setVisible(!check);
         help::InstallF1(this);
     }
-    ~PasswdDialog() override { Wipe(); }
+    ~PasswdDialog() override {
+        Wipe();
+        // The boxes' rules read this dialog; the boxes live on into the base
+        // class's destructor, which may check their text once more.
+        for (QLineEdit* box : {ui_.Password, ui_.VerifyPassword}) box->setValidator(nullptr);
+    }
 
     int Mode() const { return mode_; }
 

@@ -140,7 +140,12 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     ui_->QAGenInpText->installEventFilter(this);
 }
 
-QAMain::~QAMain() { session_.SetView(nullptr); }
+QAMain::~QAMain() {
+    // The entry box's rule reads this window; the box lives on into the base
+    // class's destructor, which hides it and so checks its text once more.
+    ui_->QAGenInpText->setValidator(nullptr);
+    session_.SetView(nullptr);
+}
 
 void QAMain::ConnectControls() {
     // An entry chosen by the mouse or the arrow keys; the entry that merely

@@ -178,8 +178,9 @@ void TransactionForm::ShowAsLabel(QLineEdit* box, QLabel* label, const QString& 
     widgets::ReadAsFigure(label, box->accessibleName());
     label->setProperty(kHelpTopicProperty, box->property(kHelpTopicProperty));
     label->setMinimumHeight(box->sizeHint().height());
+    // The box's old place in the layout is handed back to be deleted.
     if (QLayout* layout = box->parentWidget() ? box->parentWidget()->layout() : nullptr)
-        layout->replaceWidget(box, label, Qt::FindChildrenRecursively);
+        delete layout->replaceWidget(box, label, Qt::FindChildrenRecursively);
     box->hide();
     box->setEnabled(false);
     label->setEnabled(true);

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace vestora {
@@ -30,6 +31,30 @@ TEST(SampleAccount, MonthsBackAreFirstDaysOfMonths) {
     EXPECT_EQ(sample::MonthsBack(Date(6, 15, 2025), 6), Date(12, 1, 2024));
     EXPECT_EQ(sample::MonthsBack(Date(1, 31, 2025), 132), Date(1, 1, 2014));
     EXPECT_EQ(sample::MonthsBack(Date(6, 15, 2025), -60), Date(6, 1, 2030));
+}
+
+TEST(SampleAccount, IsDatedFromTheSourceDateEpochWhenTheBuildSetsIt) {
+    const DateSerial clock = Date(6, 15, 2025);
+    struct Case {
+        const char* name;
+        const char* epoch;
+        std::optional<DateSerial> today;
+    } cases[] = {
+        {"not set", nullptr, clock},
+        {"set empty", "", clock},
+        {"the epoch", "0", Date(1, 1, 1970)},
+        {"the last second of a day", "1767225599", Date(12, 31, 2025)},
+        {"the first second of the next", "1767225600", Date(1, 1, 2026)},
+        {"a date with a time zone", "2026-01-01", std::nullopt},
+        {"negative", "-86400", std::nullopt},
+        {"blank after", "86400 ", std::nullopt},
+        {"past the year 9999", "999999999999", std::nullopt},
+        {"past a long long", "99999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sample::SampleToday(c.epoch, clock), c.today);
+    }
 }
 
 TEST(SampleAccount, BuildsOnAnyDayWithTheSameStory) {

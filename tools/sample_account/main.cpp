@@ -1,4 +1,5 @@
-// Writes the sample account: vestora-sample-account [--today MM/DD/YYYY] OUT.
+// Writes the sample account: vestora-sample-account [--today MM/DD/YYYY] OUT,
+// dated from SOURCE_DATE_EPOCH when the build sets it, else from the clock.
 // Any message on the way means a step was refused, and the build fails.
 #include "sample_account.h"
 
@@ -8,6 +9,7 @@
 #include "startup_rules.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -30,7 +32,13 @@ public:
 int main(int argc, char** argv) {
     BuildPrompt prompt;
     vestora::Session session(prompt);
-    vestora::DateSerial today = vestora::ClockToday();
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    const std::optional<vestora::DateSerial> buildDay = vestora::sample::SampleToday(epoch, vestora::ClockToday());
+    if (!buildDay) {
+        std::fprintf(stderr, "vestora-sample-account: SOURCE_DATE_EPOCH=%s is not a count of seconds\n", epoch);
+        return 1;
+    }
+    vestora::DateSerial today = *buildDay;
     int i = 1;
     if (argc == 4 && std::string(argv[1]) == "--today") {
         const std::optional<vestora::DateSerial> given = vestora::ParseDate(session, argv[2]);

@@ -6,6 +6,8 @@
 #include "session.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,6 +168,17 @@ bool AddExercise(Session& s, DateSerial today, const ExerciseEntry& e) {
 }
 
 }  // namespace
+
+std::optional<DateSerial> SampleToday(const char* sourceDateEpoch, DateSerial clockToday) {
+    if (sourceDateEpoch == nullptr || *sourceDateEpoch == '\0') return clockToday;
+    const char* end = sourceDateEpoch + std::strlen(sourceDateEpoch);
+    long long seconds = 0;
+    const auto [stop, error] = std::from_chars(sourceDateEpoch, end, seconds);
+    if (error != std::errc() || stop != end || seconds < 0) return std::nullopt;
+    const DateSerial day = DateSerialFromYMD(1970, 1, 1) + static_cast<double>(seconds / 86400);
+    if (!IsValidDateSerial(day)) return std::nullopt;
+    return day;
+}
 
 DateSerial MonthsBack(DateSerial today, int months) {
     const YMD t = YMDFromDateSerial(today);

@@ -6,6 +6,7 @@
 
 #include "model/values.h"
 
+#include <optional>
 #include <string>
 
 namespace vestora {
@@ -15,6 +16,13 @@ class Session;
 namespace vestora::sample {
 
 inline constexpr const char* kSampleFileName = "SAMPLDAT.KVT";
+
+// The day the sample counts back from: the day (UTC) of sourceDateEpoch, the
+// seconds since 1970 that a reproducible build sets in SOURCE_DATE_EPOCH, so
+// that two builds of one commit write the same file; clockToday when it is
+// not set (null or empty). Nothing when it is set but is not a plain count of
+// seconds within the dates an account holds.
+std::optional<DateSerial> SampleToday(const char* sourceDateEpoch, DateSerial clockToday);
 
 // The first day of the month months before today's month (0: this month).
 DateSerial MonthsBack(DateSerial today, int months);
