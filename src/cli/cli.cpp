@@ -111,6 +111,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                 case Command::Goal: status = RunGoal(c); break;
                 case Command::Grid: status = RunGrid(c); break;
                 case Command::Calendar: status = RunCalendar(c); break;
+                case Command::TaxYear: status = RunTaxYear(c); break;
+                case Command::Lots: status = RunLots(c); break;
             }
         } catch (const std::exception& error) {
             // A calculation failure reaches here as it reaches a window's trap.
