@@ -90,6 +90,7 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
     app::JoinMainCommands(*fileCommands_, *transactionCommands_);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectCommands();
+    SetUpUndo();
     SetUpHelp();
     SetUpAccessibility();
     ApplyAvailability(false);
@@ -105,10 +106,16 @@ OptMain::~OptMain() {
 
 void OptMain::ConnectCommands() {
     auto command = [this](QAction* action, auto run) {
-        connect(action, &QAction::triggered, this, [this, run] { app::Guarded(session_, run); });
+        connect(action, &QAction::triggered, this, [this, run] {
+            app::Guarded(session_, run);
+            RefreshUndo();
+        });
     };
     auto button = [this](QPushButton* b, auto run) {
-        connect(b, &QPushButton::clicked, this, [this, run] { app::Guarded(session_, run); });
+        connect(b, &QPushButton::clicked, this, [this, run] {
+            app::Guarded(session_, run);
+            RefreshUndo();
+        });
     };
     app::FileCommands& files = *fileCommands_;
     command(ui_->FileNew, [&files] { files.NewAccount(); });
@@ -243,6 +250,7 @@ void OptMain::ApplyAvailability(bool accountCommands) {
         }
     }
     accountCommands_ = accountCommands;
+    RefreshUndo();
 }
 
 void OptMain::showEvent(QShowEvent* event) {
@@ -257,6 +265,42 @@ void OptMain::showEvent(QShowEvent* event) {
         ApplyAvailability(current);
     }
     QMainWindow::showEvent(event);
+}
+
+void OptMain::SetUpUndo() {
+    undo_ = new QAction(this);
+    undo_->setObjectName(QStringLiteral("TransactUndo"));
+    undo_->setShortcuts(QKeySequence::Undo);
+    redo_ = new QAction(this);
+    redo_->setObjectName(QStringLiteral("TransactRedo"));
+    // Ctrl+Shift+Z on every platform, and the platform's own keys besides.
+    QList<QKeySequence> redoKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(key)) redoKeys << key;
+    redo_->setShortcuts(redoKeys);
+    QAction* first = ui_->TransactMenu->actions().value(0);
+    ui_->TransactMenu->insertAction(first, undo_);
+    ui_->TransactMenu->insertAction(first, redo_);
+    ui_->TransactMenu->insertSeparator(first);
+    connect(undo_, &QAction::triggered, this, [this] {
+        app::Guarded(session_, [this] { UndoChange(session_); });
+        RefreshUndo();
+    });
+    connect(redo_, &QAction::triggered, this, [this] {
+        app::Guarded(session_, [this] { RedoChange(session_); });
+        RefreshUndo();
+    });
+    connect(ui_->TransactMenu, &QMenu::aboutToShow, this, [this] { RefreshUndo(); });
+    RefreshUndo();
+}
+
+void OptMain::RefreshUndo() {
+    if (!undo_) return;
+    const ChangeHistory& h = session_.history;
+    undo_->setText(QStringLiteral("&") + QString::fromStdString(UndoText(session_)));
+    redo_->setText(QStringLiteral("&") + QString::fromStdString(RedoText(session_)));
+    undo_->setEnabled(accountCommands_ && h.CanUndo() && !h.InStep());
+    redo_->setEnabled(accountCommands_ && h.CanRedo() && !h.InStep());
 }
 
 void OptMain::EnableAccountCommands() { ApplyAvailability(true); }
@@ -287,6 +331,7 @@ void OptMain::ShowStatus(int mode) {
     app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDateCaptions();
+    RefreshUndo();
 }
 
 void OptMain::ShowGrantLine(int mode) {

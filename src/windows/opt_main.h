@@ -78,6 +78,10 @@ private:
     void SetUpHelp();
     void SetUpAccessibility();
     void ApplyAvailability(bool accountCommands);
+    // The Transaction menu's first items, Undo and Redo, naming the step
+    // each would take; enabled while there is one and an account is open.
+    void SetUpUndo();
+    void RefreshUndo();
     void ShowFigures();
     // The captions for SelectedDate, or for the date given (today at load).
     void ShowDateCaptions();
@@ -101,6 +105,8 @@ private:
     PriceBoxState priceState_;
     bool applyingPrice_ = false;
     bool accountCommands_ = false;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     bool widthKept_ = false;
 };
 

@@ -240,7 +240,7 @@ TEST_F(QAMainFixture, DoItWithNothingChosenAsksForAnEntry) {
 TEST_F(QAMainFixture, TheSampleOpensTheFullListAndDoItAfterwardsDoesNothing) {
     OpenSample();
     EXPECT_TRUE(window->FullListShown());
-    ASSERT_EQ(List()->count(), 50);
+    ASSERT_EQ(List()->count(), 51);
     EXPECT_EQ(List()->item(0)->text(), " Add a new grant of options to the current account.");
     EXPECT_NE(window->windowTitle(), "Vestora");
     ExpectListState();
@@ -381,12 +381,12 @@ TEST_F(QAMainFixture, AMissingSampleIsReportedAndTheShortListStays) {
 
 TEST_F(QAMainFixture, AnAccountGivenUpThroughTheSeamBringsBackTheShortList) {
     OpenSample();
-    ASSERT_EQ(List()->count(), 50);
+    ASSERT_EQ(List()->count(), 51);
     session.view().DisableAccountCommands();
     EXPECT_EQ(List()->count(), 14);
     EXPECT_FALSE(window->FullListShown());
     session.view().EnableAccountCommands();
-    EXPECT_EQ(List()->count(), 50);
+    EXPECT_EQ(List()->count(), 51);
 }
 
 // The Help button of a transaction window opens the window's topic under the
@@ -532,7 +532,7 @@ TEST_F(QAMainFixture, AWholeNewAccountDialogueCreatesTheAccountThenSaveAsWorks) 
     EXPECT_TRUE(session.startup.AccountOpen);
     EXPECT_TRUE(a.AccountChanged);
     EXPECT_EQ(window->windowTitle(), "Vestora - (untitled)");
-    EXPECT_EQ(List()->count(), 50);
+    EXPECT_EQ(List()->count(), 51);
     ExpectListState();
     EXPECT_FALSE(Explanation()->isVisible());
 
