@@ -440,6 +440,12 @@ bool OptMain::eventFilter(QObject* watched, QEvent* event) {
     const auto* window = qobject_cast<QWindow*>(watched);
     const bool ours = (widget && widget->window() == this) || (window && window == windowHandle());
     auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+Z and Ctrl+Shift+Z undo the account's last change, not the price
+    // box's typing: the box does not take them, so the menu's keys fire.
+    if (ours && event->type() == QEvent::ShortcutOverride && widget == ui_->CurrPrice &&
+        (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+         key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)))
+        return true;
     if (!ours || key->modifiers() != Qt::AltModifier) return QMainWindow::eventFilter(watched, event);
     QWidget* target = AccessKeyControl(key->key());
     if (!target) return QMainWindow::eventFilter(watched, event);

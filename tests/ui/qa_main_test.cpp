@@ -389,6 +389,22 @@ TEST_F(QAMainFixture, AnAccountGivenUpThroughTheSeamBringsBackTheShortList) {
     EXPECT_EQ(List()->count(), 51);
 }
 
+// " Undo the last change." takes back a step as the menu's Undo does; the
+// account then counts as unchanged again.
+TEST_F(QAMainFixture, TheUndoStatementTakesBackTheLastChange) {
+    OpenSample();
+    const std::size_t before = session.work.Records.size();
+    {
+        const ChangeScope step(session, "Add Recorded Price");
+        ASSERT_NE(AddRecordedPrice(session, session.startup.Today, Currency::FromWhole(9)), 0);
+    }
+    ASSERT_TRUE(session.account.AccountChanged);
+    Run(" Undo the last change.");
+    EXPECT_FALSE(session.history.CanUndo());
+    EXPECT_FALSE(session.account.AccountChanged);
+    EXPECT_EQ(session.work.Records.size(), before);
+}
+
 // The Help button of a transaction window opens the window's topic under the
 // task window too, where no menu window was ever made.
 TEST(QAMainHelp, ATransactionWindowsHelpButtonOpensItsTopic) {
