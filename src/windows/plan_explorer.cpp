@@ -442,12 +442,13 @@ void PlanExplorer::AddGrowthList() {
     list->setObjectName(QStringLiteral("GridGrowths"));
     list->setAccessibleName(tr("Growth rates of the grid's scenarios"));
     list->setMaximumHeight(QFontMetrics(font()).height() * 4 + 2 * list->frameWidth());
-    layout->addWidget(hint, 0, 0, 1, 3);
-    layout->addWidget(label, 1, 0);
-    layout->addWidget(box, 1, 1);
-    layout->addWidget(add, 1, 2);
-    layout->addWidget(list, 2, 0, 1, 2);
-    layout->addWidget(remove, 2, 2, Qt::AlignTop);
+    // As the lists beside it: the box and its buttons, the list, then the hint.
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(box, 0, 1);
+    layout->addWidget(add, 0, 2);
+    layout->addWidget(list, 1, 0, 1, 2);
+    layout->addWidget(remove, 1, 2, Qt::AlignTop);
+    layout->addWidget(hint, 2, 0, 1, 3);
     ui_->GridChoices->addWidget(frame);
 
     connect(add, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { AddGridGrowth(); }); });
