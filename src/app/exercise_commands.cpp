@@ -77,6 +77,8 @@ void ExerciseCommands::AfterWindow(int mode) {
 
 void ExerciseCommands::ExerAdd() {
     Guarded(session_, [&] {
+        // The exercise and the re-check's adjustments after it are one step.
+        const ChangeScope step(session_, ChangeName(TransKind::Exercise, ModeNew));
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
         windows::ShowOptExercise(session_, window_);
@@ -86,6 +88,7 @@ void ExerciseCommands::ExerAdd() {
 
 void ExerciseCommands::WhatIf() {
     Guarded(session_, [&] {
+        const ChangeScope step(session_, "What-If Analysis");
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
         windows::ShowExerciseWhatIf(session_, window_);
@@ -95,6 +98,7 @@ void ExerciseCommands::WhatIf() {
 
 void ExerciseCommands::ModifyOrDelete(int kind, int mode) {
     Guarded(session_, [&] {
+        const ChangeScope step(session_, ChangeName(kind, mode));
         session_.forms.FormCancelled = false;
         if (!dateFind_(session_, window_)) return;
         const FoundTransaction found = FindTransOfKind(session_, kind);

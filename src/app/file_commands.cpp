@@ -65,10 +65,12 @@ void FileCommands::Leave() {
 }
 
 void FileCommands::PasswordChange() {
+    const ChangeScope step(session_, "Change Password");
     Guarded([&] { return core_.ChangeFilePassword(); }, false);
 }
 
 void FileCommands::PasswordRemove() {
+    const ChangeScope step(session_, "Delete Password");
     Guarded([&] { core_.DeleteFilePassword(); return true; }, false);
 }
 

@@ -49,6 +49,7 @@ bool TransactionCommands::ShowKind(int kind, std::optional<FoundTransaction> at)
 bool TransactionCommands::Add(int kind) {
     bool done = false;
     Guarded(session_, [&] {
+        const ChangeScope step(session_, ChangeName(kind, ModeNew));
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
         done = ShowKind(kind);
@@ -59,6 +60,7 @@ bool TransactionCommands::Add(int kind) {
 bool TransactionCommands::ModifyOrDelete(int kind, int mode) {
     bool done = false;
     Guarded(session_, [&] {
+        const ChangeScope step(session_, ChangeName(kind, mode));
         session_.forms.FormCancelled = false;
         if (!dateFind_(session_, window_)) return;
         const FoundTransaction found = FindTransOfKind(session_, kind);
@@ -85,6 +87,8 @@ void TransactionCommands::BrokerModify() { ModifyOrDelete(TransKind::Broker, Mod
 void TransactionCommands::BrokerDelete() { ModifyOrDelete(TransKind::Broker, ModeDelete); }
 
 void TransactionCommands::SplitChange(int mode) {
+    // The split and the re-check's adjustments after it are one step.
+    const ChangeScope step(session_, ChangeName(TransKind::Split, mode));
     // Only a window closed by its Add, Accept or Delete changed a split.
     const bool done = mode == ModeNew ? Add(TransKind::Split) : ModifyOrDelete(TransKind::Split, mode);
     if (!done || session_.forms.FormCancelled) return;
@@ -117,6 +121,7 @@ void TransactionCommands::BrowseTransactions() { BrowseFrom(0); }
 
 void TransactionCommands::BrowseFrom(std::int32_t record) {
     Guarded(session_, [&] {
+        const ChangeScope step(session_, "Changes While Browsing");
         vestora::BrowseTransactions(
             session_, [](int kind) { return HasWindow(kind) || kind == TransKind::Exercise; },
             [&](int kind) {

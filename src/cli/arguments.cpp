@@ -35,6 +35,8 @@ const std::vector<CommandEntry>& Commands() {
         {"goal", Command::Goal, 1, PlanCommandOptions(Command::Goal)},
         {"grid", Command::Grid, 1, PlanCommandOptions(Command::Grid)},
         {"calendar", Command::Calendar, 1, PlanCommandOptions(Command::Calendar)},
+        {"taxyear", Command::TaxYear, 1, PlanCommandOptions(Command::TaxYear)},
+        {"lots", Command::Lots, 1, PlanCommandOptions(Command::Lots)},
     };
     return commands;
 }
@@ -285,10 +287,18 @@ const char* UsageText() {
            "       [--order oldest|price|expiry] [--method sell-all|sell-to-cover|sell-to-cover-tax]\n"
            "      the fewest options to exercise whose plan leaves the target\n"
            "  grid FILE [--grant all|N] [--date D]... [--price P]... [--step PCT]\n"
-           "       [--steps K] [--growth PCT] [--csv OUT]\n"
-           "      net returns at each date and price; --csv writes the grid\n"
+           "       [--steps K] [--growth PCT]... [--csv OUT]\n"
+           "      net returns at each date and price, and beside them at each growth\n"
+           "      rate given the projected price and its net return; --csv writes the grid\n"
            "  calendar FILE [--grant N]... [--remind DAYS] [--csv OUT] [--ics OUT]\n"
-           "      vesting dates and expiries, next events first; as CSV or iCalendar"
+           "      vesting dates and expiries, next events first; as CSV or iCalendar\n"
+           "  taxyear FILE --year YYYY [--csv OUT]\n"
+           "      every exercise of the year with its income, withholding and the cost\n"
+           "      of the shares sold as a broker reports it and adjusted; for checking a\n"
+           "      tax return, not tax advice\n"
+           "  lots FILE [--date D] [--price P] [--csv OUT]\n"
+           "      the shares kept, each exercise a lot, valued at the date and price\n"
+           "      (the price the figures project to the date when none is given)"
            "\n"
            "--json after the command prints one JSON object. Dates are typed as\n"
            "MM/DD/YYYY; numbers are read whole. Texts are printed in UTF-8. A password is\n"

@@ -13,7 +13,7 @@
 
 namespace vestora::cli {
 
-enum class Command { Status, Plan, Export, Summary, List, Check, Methods, Goal, Grid, Calendar };
+enum class Command { Status, Plan, Export, Summary, List, Check, Methods, Goal, Grid, Calendar, TaxYear, Lots };
 
 struct Option {
     std::string name;  // without the leading "--"

@@ -120,6 +120,8 @@ int Run(const std::vector<std::string>& args, FileSystem* files, std::FILE* out,
                 case Command::Goal: status = RunGoal(c); break;
                 case Command::Grid: status = RunGrid(c); break;
                 case Command::Calendar: status = RunCalendar(c); break;
+                case Command::TaxYear: status = RunTaxYear(c); break;
+                case Command::Lots: status = RunLots(c); break;
             }
         } catch (const StopRequested&) {
             status = kExitInterrupted;

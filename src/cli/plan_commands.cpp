@@ -7,11 +7,14 @@
 #include "model/messages.h"
 #include "output.h"
 #include "planning/exercise_methods.h"
+#include "calc/growth.h"
 #include "planning/goal_seek.h"
+#include "planning/kept_lots.h"
 #include "planning/price_grid.h"
 #include "planning/vesting_calendar.h"
 #include "calc/stop_point.h"
 #include "reports/report_support.h"
+#include "reports/tax_year.h"
 #include "session.h"
 
 #include <algorithm>
@@ -39,6 +42,8 @@ const char* CommandName(Command command) {
         case Command::Methods: return "methods";
         case Command::Goal: return "goal";
         case Command::Grid: return "grid";
+        case Command::TaxYear: return "taxyear";
+        case Command::Lots: return "lots";
         default: return "calendar";
     }
 }
@@ -142,7 +147,7 @@ bool OutputPathOf(Context& c, const char* name, std::string& path) {
 
 bool IsPlanCommand(Command command) {
     return command == Command::Methods || command == Command::Goal || command == Command::Grid ||
-           command == Command::Calendar;
+           command == Command::Calendar || command == Command::TaxYear || command == Command::Lots;
 }
 
 std::vector<const char*> PlanCommandOptions(Command command) {
@@ -151,6 +156,8 @@ std::vector<const char*> PlanCommandOptions(Command command) {
         case Command::Goal: return {"date", "price", "fmv", "target", "grant", "order", "method"};
         case Command::Grid: return {"grant", "date", "price", "step", "steps", "growth", "csv"};
         case Command::Calendar: return {"grant", "remind", "csv", "ics"};
+        case Command::TaxYear: return {"year", "csv"};
+        case Command::Lots: return {"date", "price", "csv"};
         default: return {};
     }
 }
@@ -171,6 +178,8 @@ std::optional<UsageError> CheckPlanValue(const Option& o) {
     if (o.name == "step") return bad([](int ch) { return ExerciseBoxTakesKey(ExerciseBox::NumToExer, ch); });
     if (o.name == "grant" && o.value != "all" && !WholeIn(o.value, 1, 99999))
         return UsageError{opt + " takes a grant number, not " + o.value};
+    if (o.name == "year" && (!Digits(o.value) || o.value.size() != 4 || !WholeIn(o.value, 100, 9999)))
+        return UsageError{opt + " takes a four-digit year, not " + o.value};
     if (o.name == "steps" && !WholeIn(o.value, 1, kMostSteps))
         return UsageError{opt + " takes a number of steps from 1 to " + std::to_string(kMostSteps) + ", not " + o.value};
     if (o.name == "remind" && !WholeIn(o.value, 0, kMostRemindDays))
@@ -188,7 +197,7 @@ std::optional<UsageError> CheckPlanOptions(Command command, const std::vector<Op
     // Dates and prices make the grid's rows and columns; grants are chosen
     // several at a time, except for the one plan of methods.
     const auto many = [&](std::string_view option) {
-        if (option == "date" || option == "price") return command == Command::Grid;
+        if (option == "date" || option == "price" || option == "growth") return command == Command::Grid;
         return option == "grant" && command != Command::Methods && command != Command::Grid;
     };
     for (const char* option : PlanCommandOptions(command))
@@ -209,6 +218,9 @@ std::optional<UsageError> CheckPlanOptions(Command command, const std::vector<Op
         case Command::Goal:
             for (const char* o : {"price", "target"})
                 if (auto e = needs(o)) return e;
+            break;
+        case Command::TaxYear:
+            if (auto e = needs("year")) return e;
             break;
         case Command::Grid:
             if (OptionCount(options, "price") > 0 &&
@@ -309,8 +321,12 @@ int RunGrid(Context& c) {
             r.Prices.emplace_back();
             if (!ReadPositive(c, "price", o.value, r.Prices.back())) return 1;
         } else if (o.name == "growth") {
+            // The first rate is also the growth of the step columns, as one has always been.
             MainFigures figures;
-            if (!SetGrowthChecks(s, o.value) || !SetGrowthOk(s, o.value, true, figures)) return 1;
+            if (r.GrowthPercents.empty() && (!SetGrowthChecks(s, o.value) || !SetGrowthOk(s, o.value, true, figures)))
+                return 1;
+            if (!r.GrowthPercents.empty() && !SetGrowthChecks(s, o.value)) return 1;
+            r.GrowthPercents.push_back(LeadingNumber(o.value));
         }
     }
     const PriceGrid grid = ComputeGrid(s.account, r, s.startup.Today);
@@ -328,6 +344,17 @@ int RunGrid(Context& c) {
                                 {"net", FormatAmount(cell.NetReturn)}},
                                {}});
         }
+    for (const GridRow& row : grid.Rows)
+        for (const GrowthScenario& g : row.Scenarios)
+            records.push_back({{{"date", FormatDate(row.Date)},
+                                {"price", FormatPrice(g.Price)},
+                                {"growth", PlainNumber(static_cast<float>(g.Percent))},
+                                {"exercisable", Shares(row.Exercisable)},
+                                {"gross", FormatAmount(g.Cell.GrossReturn)},
+                                {"withholding", FormatAmount(g.Cell.TotalWithholding)},
+                                {"additional_tax", FormatAmount(g.Cell.AdditionalTax)},
+                                {"net", FormatAmount(g.Cell.NetReturn)}},
+                               {}});
     // The file first, so that a refused file leaves no figures.
     if (!csv.empty() && !WriteOutput(c, csv, GridCsv(grid))) return 1;
     PrintRecords(c.out, records, 2, c.args.json);
@@ -368,6 +395,68 @@ int RunCalendar(Context& c) {
     if (!csv.empty() && !WriteOutput(c, csv, CalendarCsv(events))) return 1;
     if (!ics.empty() && !WriteOutput(c, ics, CalendarIcs(events, remind, s.startup.Today))) return 1;
     PrintRecords(c.out, records, 2, c.args.json);
+    return 0;
+}
+
+// ---- taxyear ------------------------------------------------------------------------------
+
+int RunTaxYear(Context& c) {
+    std::string csv;
+    if (!OutputPathOf(c, "csv", csv)) return 1;
+    if (!OpenAccountFile(c)) return 1;
+    const TaxYearReport report = ComputeTaxYear(c.session.account, std::stoi(*c.args.Value("year")));
+    if (!csv.empty() && !WriteOutput(c, csv, TaxYearCsv(report))) return 1;
+
+    Fields fields = {{"year", std::to_string(report.Year)},
+                     {"note", kTaxYearNotice},
+                     {"adjustment_note", kTaxYearAdjustmentNote},
+                     {"exercises", std::to_string(report.Exercises.size())}};
+    static const char* const kNames[] = {
+        "grant",          "exercise_date", "exercised",      "sold",          "kept",
+        "option_price",   "fmv",           "sale_price",     "income",        "fed_withheld",
+        "state_withheld", "city_withheld", "other_withheld", "total_withheld", "proceeds",
+        "broker_cost",    "adjusted_cost", "adjustment",     "broker_fees",   "gain"};
+    const auto add = [&](const std::string& prefix, const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (prefix != "total." || (i > 0 && !cells[i].empty())) fields.emplace_back(prefix + kNames[i], cells[i]);
+    };
+    for (std::size_t i = 0; i < report.Exercises.size(); ++i)
+        add("exercise" + std::to_string(i + 1) + ".", TaxYearCells(report.Exercises[i]));
+    add("total.", TaxYearTotalCells(report.Totals));
+    PrintFields(c.out, fields, c.args.json);
+    return 0;
+}
+
+// ---- lots ---------------------------------------------------------------------------------
+
+int RunLots(Context& c) {
+    std::string csv;
+    if (!OutputPathOf(c, "csv", csv)) return 1;
+    if (!OpenAccountFile(c)) return 1;
+    DateSerial date = 0;
+    if (!ReadDate(c, date)) return 1;
+    Currency price;
+    if (c.args.Value("price")) {
+        if (!ReadPositive(c, "price", price)) return 1;
+    } else {
+        price = ProjectedPrice(c.session.account, date);
+    }
+    const KeptLots lots = ComputeKeptLots(c.session.account, date, price);
+    if (!csv.empty() && !WriteOutput(c, csv, KeptLotsCsv(lots))) return 1;
+
+    Fields fields = {{"date", FormatDate(lots.Date)},
+                     {"price", FormatPrice(lots.Price)},
+                     {"note", kKeptSharesNote},
+                     {"lots", std::to_string(lots.Lots.size())}};
+    static const char* const kNames[] = {"grant", "acquired", "shares",  "cost_per_share", "cost",
+                                         "value", "gain",     "holding", "long_from"};
+    const auto add = [&](const std::string& prefix, const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (prefix != "total." || (i > 0 && !cells[i].empty())) fields.emplace_back(prefix + kNames[i], cells[i]);
+    };
+    for (std::size_t i = 0; i < lots.Lots.size(); ++i) add("lot" + std::to_string(i + 1) + ".", KeptLotCells(lots.Lots[i]));
+    add("total.", KeptLotTotalCells(lots));
+    PrintFields(c.out, fields, c.args.json);
     return 0;
 }
 

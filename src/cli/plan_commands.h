@@ -1,5 +1,5 @@
 // The planning commands: methods side by side, goal seek, the grid of net
-// returns and the vesting calendar; their options and the checks of their
+// returns, the vesting calendar, the tax-year report and the kept lots; their options and the checks of their
 // form, which the command line's parser calls for these commands.
 #pragma once
 
@@ -23,5 +23,7 @@ int RunMethods(Context& c);
 int RunGoal(Context& c);
 int RunGrid(Context& c);
 int RunCalendar(Context& c);
+int RunTaxYear(Context& c);
+int RunLots(Context& c);
 
 }  // namespace vestora::cli

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -92,6 +93,7 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
     app::JoinMainCommands(*fileCommands_, *transactionCommands_);
     exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
     ConnectCommands();
+    SetUpUndo();
     SetUpHelp();
     SetUpAccessibility();
     ApplyAvailability(false);
@@ -103,10 +105,16 @@ OptMain::~OptMain() { session_.SetView(nullptr); }
 
 void OptMain::ConnectCommands() {
     auto command = [this](QAction* action, auto run) {
-        connect(action, &QAction::triggered, this, [this, run] { app::Guarded(session_, run); });
+        connect(action, &QAction::triggered, this, [this, run] {
+            app::Guarded(session_, run);
+            RefreshUndo();
+        });
     };
     auto button = [this](QPushButton* b, auto run) {
-        connect(b, &QPushButton::clicked, this, [this, run] { app::Guarded(session_, run); });
+        connect(b, &QPushButton::clicked, this, [this, run] {
+            app::Guarded(session_, run);
+            RefreshUndo();
+        });
     };
     app::FileCommands& files = *fileCommands_;
     command(ui_->FileNew, [&files] { files.NewAccount(); });
@@ -166,6 +174,7 @@ void OptMain::ConnectCommands() {
     button(ui_->ButtonSetGrow, [this] { ShowSetGrowth(session_, this); });
     command(ui_->ViewPlanExplorer, [this] { ShowPlanExplorer(session_, this); });
 
+    ui_->CurrPrice->installEventFilter(this);
     connect(ui_->CurrPrice, &QLineEdit::textEdited, this, [this] { priceState_.PriceTyped = true; });
     connect(ui_->CurrPrice, &widgets::PriceBox::enterPressed, this, [this] { PriceEnter(); });
     connect(ui_->CurrPrice, &widgets::PriceBox::left, this, [this] { PriceLeave(); });
@@ -253,6 +262,7 @@ void OptMain::ApplyAvailability(bool accountCommands) {
         }
     }
     accountCommands_ = accountCommands;
+    RefreshUndo();
 }
 
 void OptMain::showEvent(QShowEvent* event) {
@@ -278,6 +288,42 @@ void OptMain::showEvent(QShowEvent* event) {
         ApplyAvailability(current);
     }
     QMainWindow::showEvent(event);
+}
+
+void OptMain::SetUpUndo() {
+    undo_ = new QAction(this);
+    undo_->setObjectName(QStringLiteral("TransactUndo"));
+    undo_->setShortcuts(QKeySequence::Undo);
+    redo_ = new QAction(this);
+    redo_->setObjectName(QStringLiteral("TransactRedo"));
+    // Ctrl+Shift+Z on every platform, and the platform's own keys besides.
+    QList<QKeySequence> redoKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(key)) redoKeys << key;
+    redo_->setShortcuts(redoKeys);
+    QAction* first = ui_->TransactMenu->actions().value(0);
+    ui_->TransactMenu->insertAction(first, undo_);
+    ui_->TransactMenu->insertAction(first, redo_);
+    ui_->TransactMenu->insertSeparator(first);
+    connect(undo_, &QAction::triggered, this, [this] {
+        app::Guarded(session_, [this] { UndoChange(session_); });
+        RefreshUndo();
+    });
+    connect(redo_, &QAction::triggered, this, [this] {
+        app::Guarded(session_, [this] { RedoChange(session_); });
+        RefreshUndo();
+    });
+    connect(ui_->TransactMenu, &QMenu::aboutToShow, this, [this] { RefreshUndo(); });
+    RefreshUndo();
+}
+
+void OptMain::RefreshUndo() {
+    if (!undo_) return;
+    const ChangeHistory& h = session_.history;
+    undo_->setText(QStringLiteral("&") + QString::fromStdString(UndoText(session_)));
+    redo_->setText(QStringLiteral("&") + QString::fromStdString(RedoText(session_)));
+    undo_->setEnabled(accountCommands_ && h.CanUndo() && !h.InStep());
+    redo_->setEnabled(accountCommands_ && h.CanRedo() && !h.InStep());
 }
 
 void OptMain::EnableAccountCommands() { ApplyAvailability(true); }
@@ -308,6 +354,7 @@ void OptMain::ShowStatus(int mode) {
     app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDateCaptions();
+    RefreshUndo();
 }
 
 void OptMain::ShowGrantLine(int mode) {
@@ -390,5 +437,17 @@ void OptMain::SwitchInterfaces() {
 }
 
 void OptMain::closeEvent(QCloseEvent* event) { app::CloseMainWindow(*event, switched_, *fileCommands_); }
+
+// Ctrl+Z and Ctrl+Shift+Z undo the account's last change, not the price box's
+// typing: the box does not take them, so the menu's keys fire.
+bool OptMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->CurrPrice && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 }  // namespace vestora::windows

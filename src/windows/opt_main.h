@@ -71,6 +71,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ConnectCommands();
@@ -78,6 +79,10 @@ private:
     void SetUpHelp();
     void SetUpAccessibility();
     void ApplyAvailability(bool accountCommands);
+    // The Transaction menu's first items, Undo and Redo, naming the step
+    // each would take; enabled while there is one and an account is open.
+    void SetUpUndo();
+    void RefreshUndo();
     void ShowFigures();
     // The captions for SelectedDate, or for the date given (today at load).
     void ShowDateCaptions();
@@ -99,6 +104,8 @@ private:
     PriceBoxState priceState_;
     bool applyingPrice_ = false;
     bool accountCommands_ = false;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     bool widthKept_ = false;
 };
 

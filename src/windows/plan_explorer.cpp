@@ -1,6 +1,7 @@
 // The core's headers come before Qt's, whose keywords they would meet.
 #include "calc/date_list_index.h"
 #include "forms/exercise_entries.h"
+#include "forms/small_dialogs.h"
 #include "planning/exercise_methods.h"
 #include "planning/goal_seek.h"
 #include "planning/price_grid.h"
@@ -23,9 +24,14 @@
 #include "session.h"
 #include "widgets/date_box.h"
 #include "widgets/text_rule.h"
+#include "windows/plan_reports.h"
 #include "windows/transaction_form.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTableWidget>
@@ -137,12 +143,14 @@ PlanExplorer::PlanExplorer(Session& session, QWidget* parent)
       shown_(std::make_unique<Shown>()) {
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    AddGrowthList();
     SetUpBoxes();
     SetUpTables();
     FillDefaults();
     Connect();
     SetUpHelp();
     app::Guarded(session_, [this] { ShowCalendar(); });
+    AddReportTabs();
     app::CenterForm(*this);
     help::InstallF1(this);
 }
@@ -405,6 +413,67 @@ void PlanExplorer::Seek() {
 
 // ---- The grid --------------------------------------------------------------------------------
 
+void PlanExplorer::AddGrowthList() {
+    auto* frame = new QGroupBox(tr("Growth rates (scenarios)"), ui_->GridPage);
+    frame->setObjectName(QStringLiteral("GridGrowthFrame"));
+    auto* layout = new QGridLayout(frame);
+    auto* hint = new QLabel(tr("Each rate listed: the price projected to each date at it, and its net return."), frame);
+    hint->setWordWrap(true);
+    auto* label = new QLabel(tr("Gro&wth (%):"), frame);
+    auto* box = new QLineEdit(frame);
+    box->setObjectName(QStringLiteral("GridGrowth"));
+    label->setBuddy(box);
+    // The characters the growth-rate dialog's box takes.
+    widgets::SetTextRule(box, widgets::EveryCharacter(
+                                  [](char32_t c, int) { return c != 8 && GrowthKeyAccepted(static_cast<int>(c)); }));
+    auto* add = new QPushButton(tr("Add Rate"), frame);
+    add->setObjectName(QStringLiteral("GridAddGrowth"));
+    auto* remove = new QPushButton(tr("Remove Rate"), frame);
+    remove->setObjectName(QStringLiteral("GridRemoveGrowth"));
+    for (QPushButton* b : {add, remove}) b->setAutoDefault(false);
+    auto* list = new QListWidget(frame);
+    list->setObjectName(QStringLiteral("GridGrowths"));
+    list->setAccessibleName(tr("Growth rates of the grid's scenarios"));
+    list->setMaximumHeight(QFontMetrics(font()).height() * 4 + 2 * list->frameWidth());
+    // As the lists beside it: the box and its buttons, the list, then the hint.
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(box, 0, 1);
+    layout->addWidget(add, 0, 2);
+    layout->addWidget(list, 1, 0, 1, 2);
+    layout->addWidget(remove, 1, 2, Qt::AlignTop);
+    layout->addWidget(hint, 2, 0, 1, 3);
+    ui_->GridChoices->addWidget(frame);
+
+    connect(add, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { AddGridGrowth(); }); });
+    connect(box, &QLineEdit::returnPressed, add, &QPushButton::click);
+    connect(remove, &QPushButton::clicked, this, [list] { delete list->currentItem(); });
+    help::SetTopic(frame, 1305);
+}
+
+void PlanExplorer::AddGridGrowth() {
+    auto* box = findChild<QLineEdit*>(QStringLiteral("GridGrowth"));
+    const std::string text = box->text().toStdString();
+    // Asked and refused as the growth-rate dialog asks.
+    if (!SetGrowthChecks(session_, text)) {
+        widgets::SelectField(box);
+        return;
+    }
+    const double percent = LeadingNumber(text);
+    auto* item = new QListWidgetItem(Text(PlainNumber(static_cast<float>(percent)) + " %"),
+                                     findChild<QListWidget*>(QStringLiteral("GridGrowths")));
+    item->setData(Qt::UserRole, percent);
+    box->clear();
+}
+
+void PlanExplorer::AddReportTabs() {
+    const auto exportText = [this](const std::string& text) { Export(text, false); };
+    ui_->Tabs->addTab(new TaxYearTab(session_, exportText, ui_->Tabs), tr("Tax &Year"));
+    ui_->Tabs->addTab(new KeptSharesTab(session_, exportText,
+                                        [this](const std::string& message, QLineEdit* box) { Refuse(message, box); },
+                                        ui_->Tabs),
+                      tr("&Kept Shares"));
+}
+
 void PlanExplorer::AddGridDate() {
     const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GridDate);
     if (!date) return;
@@ -447,11 +516,15 @@ void PlanExplorer::ShowGrid() {
     r.Prices = PricesListed(*ui_->GridPrices);
     r.StepPercent = ui_->GridStep->value();
     r.Steps = ui_->GridSteps->value();
+    const QListWidget* growths = findChild<QListWidget*>(QStringLiteral("GridGrowths"));
+    for (int i = 0; i < growths->count(); ++i) r.GrowthPercents.push_back(growths->item(i)->data(Qt::UserRole).toDouble());
     shown_->grid = ComputeGrid(session_.account, r, session_.startup.Today);
 
     QStringList columns = {tr("Date"), tr("Exercisable")};
     if (Grid().StepColumns) columns << tr("Projected price");
     for (const std::string& title : Grid().ColumnTitles) columns << Text(title);
+    for (const std::string& title : Grid().ScenarioTitles)
+        columns << tr("%1: price").arg(Text(title)) << tr("%1: net return").arg(Text(title));
     QTableWidget* table = ui_->GridTable;
     SetHeaders(table, columns);
     table->setRowCount(static_cast<int>(Grid().Rows.size()));
@@ -479,6 +552,20 @@ void PlanExplorer::ShowGrid() {
                                  .arg(date, price, Amount(cell.GrossReturn), Amount(cell.TotalWithholding),
                                       Amount(cell.AdditionalTax), item->text()));
             table->setItem(r2, first + static_cast<int>(k), item);
+        }
+        int column = first + static_cast<int>(row.Cells.size());
+        for (std::size_t k = 0; k < row.Scenarios.size(); ++k) {
+            const GrowthScenario& g = row.Scenarios[k];
+            const QString title = Text(Grid().ScenarioTitles[k]);
+            QTableWidgetItem* price = FigureItem(Text(FormatPrice(g.Price)));
+            price->setData(Qt::AccessibleTextRole, tr("%1, %2: projected price %3").arg(date, title, price->text()));
+            table->setItem(r2, column++, price);
+            QTableWidgetItem* net = FigureItem(Amount(g.Cell.NetReturn));
+            net->setData(Qt::AccessibleTextRole, tr("%1, %2: net return %3").arg(date, title, net->text()));
+            net->setToolTip(tr("%1 at %2 (%3)\nGross return %4\nWithholding %5\nEstimated additional tax %6\nNet return %7")
+                                .arg(date, price->text(), title, Amount(g.Cell.GrossReturn),
+                                     Amount(g.Cell.TotalWithholding), Amount(g.Cell.AdditionalTax), net->text()));
+            table->setItem(r2, column++, net);
         }
     }
     ui_->GridLegend->setText(range ? tr("Shaded from the lowest net return (%1, unshaded) to the highest (%2, darkest).")

@@ -3,6 +3,9 @@
 // grid of net returns by date and price, and the vesting calendar. The window
 // gathers the boxes' texts, calls the core and shows what comes back; the
 // grid and the calendar are exported through the program's file dialog.
+// Two report tabs follow (plan_reports.h): the tax-year report and the kept
+// shares as lots; and the grid takes a list of growth rates, each a scenario
+// beside the grid of prices.
 #pragma once
 
 #include <QDialog>
@@ -26,7 +29,7 @@ struct PriceGrid;
 
 namespace vestora::windows {
 
-enum class PlanTab { Methods, Goal, Grid, Calendar };
+enum class PlanTab { Methods, Goal, Grid, Calendar, TaxYear, KeptShares };
 
 class PlanExplorer : public QDialog {
     Q_OBJECT
@@ -59,6 +62,11 @@ private:
     void AddGridDate();
     void AddGridPrice();
     void ShowListHints();
+    // The list of the grid's growth rates, its box and buttons, beside the
+    // lists of dates and prices.
+    void AddGrowthList();
+    void AddGridGrowth();
+    void AddReportTabs();
 
     // Shows a refusal of the core through the session's prompt and selects
     // the box at fault.

@@ -425,6 +425,7 @@ void QAMain::RunPlan(const StatementPlan& plan) {
         case A::UseInterfacePermanently: UseInterfacePermanently(settings_, false); break;
         case A::SwitchInterfaces: SwitchInterfaces(); break;
         case A::ExplorePlans: ShowPlanExplorer(session_, this); break;
+        case A::Undo: UndoChange(session_); break;
         case A::Save: files.SaveAccount(); break;
         case A::SaveAs: files.SaveAccountAs(); break;
         case A::GrantStatus: txn.ViewGrantStatus(); break;

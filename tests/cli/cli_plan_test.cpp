@@ -170,6 +170,84 @@ TEST_F(CliPlan, CalendarListsNextEventsFirstAndWritesCsvAndIcs) {
     EXPECT_TRUE(ReadText(dir_.path() / "cal.csv").starts_with("\"Date\",\"Grant\""));
 }
 
+// The years of the account's exercises, as list shows them.
+std::vector<std::string> ExerciseYears(const std::string& listed) {
+    std::vector<std::string> years;
+    std::istringstream in(listed);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(" exercise ");
+        if (at == std::string::npos) continue;
+        const std::string year = line.substr(at + 16, 4);
+        if (years.empty() || years.back() != year) years.push_back(year);
+    }
+    return years;
+}
+
+// Where the tax-year report and the summary of the same year give a figure,
+// it is the same; the notes say what the figures are for.
+TEST_F(CliPlan, TaxYearTotalsAreTheSummaryOfTheYear) {
+    const testing::ToolResult listed = Run({"list", "SAMPLDAT.KVT"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::string> years = ExerciseYears(listed.out);
+    ASSERT_FALSE(years.empty()) << listed.out;
+    for (const std::string& year : years) {
+        SCOPED_TRACE(year);
+        const testing::ToolResult report = Run({"taxyear", "SAMPLDAT.KVT", "--year", year});
+        const testing::ToolResult summary = Run({"summary", "SAMPLDAT.KVT", "--year", year});
+        ASSERT_EQ(report.status, 0) << report.err;
+        ASSERT_EQ(summary.status, 0) << summary.err;
+        const auto t = Fields(report.out);
+        const auto s = Fields(summary.out);
+        EXPECT_NE(t.at("exercises"), "0");
+        EXPECT_EQ(t.at("note"), "These figures are for checking a tax return, not tax advice.");
+        EXPECT_EQ(t.at("total.exercised"), s.at("options_exercised"));
+        EXPECT_EQ(t.at("total.sold"), s.at("options_sold"));
+        EXPECT_EQ(t.at("total.kept"), s.at("options_kept"));
+        for (const char* rate : {"fed", "state", "city", "other", "total"})
+            EXPECT_EQ(t.at(std::string("total.") + rate + "_withheld"),
+                      s.at(std::string(rate == std::string("fed") ? "federal" : rate) + "_withheld"));
+        EXPECT_EQ(t.at("total.broker_fees"), s.at("broker_fees"));
+    }
+    const testing::ToolResult none = Run({"taxyear", "SAMPLDAT.KVT", "--year", "1990", "--csv", "ty.csv"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(Fields(none.out).at("exercises"), "0");
+    EXPECT_TRUE(ReadText(dir_.path() / "ty.csv").starts_with("\"Tax year 1990\"\r\n")) << ReadText(dir_.path() / "ty.csv");
+}
+
+// Without --price the lots are valued at the price status shows for the date.
+TEST_F(CliPlan, LotsAreValuedAtTheDateAndPrice) {
+    const testing::ToolResult status = Run({"status", "SAMPLDAT.KVT", "--date", "12/01/2025"});
+    const testing::ToolResult lots = Run({"lots", "SAMPLDAT.KVT", "--date", "12/01/2025", "--csv", "lots.csv"});
+    ASSERT_EQ(lots.status, 0) << lots.err;
+    const auto l = Fields(lots.out);
+    EXPECT_EQ(l.at("price"), Fields(status.out).at("price"));
+    EXPECT_NE(l.at("lots"), "0");
+    EXPECT_NE(l.at("note").find("not a record of the account"), std::string::npos);
+    EXPECT_TRUE(l.at("lot1.holding") == "Short" || l.at("lot1.holding") == "Long");
+    EXPECT_TRUE(ReadText(dir_.path() / "lots.csv").starts_with("\"Kept shares at 12/01/2025"));
+
+    const testing::ToolResult priced = Run({"lots", "SAMPLDAT.KVT", "--date", "12/01/2025", "--price", "20", "--json"});
+    ASSERT_EQ(priced.status, 0) << priced.err;
+    EXPECT_NE(priced.out.find("\"price\": \"20.00\""), std::string::npos) << priced.out;
+}
+
+// Each growth rate gives, at each date, the price status projects at that
+// rate and its net return.
+TEST_F(CliPlan, GridGrowthScenariosAreWhatStatusShowsAtEachRate) {
+    const testing::ToolResult grid =
+        Run({"grid", "SAMPLDAT.KVT", "--date", "06/15/2027", "--growth", "2", "--growth", "8", "--growth", "15"});
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    for (const char* rate : {"2", "8", "15"}) {
+        SCOPED_TRACE(rate);
+        const testing::ToolResult status = Run({"status", "SAMPLDAT.KVT", "--growth", rate, "--date", "06/15/2027"});
+        ASSERT_EQ(status.status, 0) << status.err;
+        const auto s = Fields(status.out);
+        const std::string line = "06/15/2027 " + s.at("price") + " growth=" + rate + " exercisable=" +
+                                 s.at("exercisable") + " gross=" + s.at("gross");
+        EXPECT_NE(grid.out.find(line), std::string::npos) << line << "\n" << grid.out;
+    }
+}
+
 TEST_F(CliPlan, RefusedEntriesExitOneWithAMessageAndNoFigures) {
     struct Case { std::vector<std::string> args; std::string message; };
     const std::vector<Case> cases = {
@@ -210,6 +288,11 @@ TEST_F(CliPlan, UsageErrorsExitTwo) {
         {"calendar", "SAMPLDAT.KVT", "--ics", "SAMPLDAT.KVT"},
         {"calendar", "SAMPLDAT.KVT", "--csv", "SAMPLDAT.BAK"},
         {"methods", "SAMPLDAT.KVT", "--price", "15", "--grant", "all", "--exercise", "1"},
+        {"taxyear", "SAMPLDAT.KVT"},
+        {"taxyear", "SAMPLDAT.KVT", "--year", "93"},
+        {"taxyear", "SAMPLDAT.KVT", "--year", "2024", "--year", "2025"},
+        {"lots", "SAMPLDAT.KVT", "--date", "01/01/2025", "--date", "01/02/2025"},
+        {"lots", "SAMPLDAT.KVT", "--price", "1x"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());

@@ -243,7 +243,7 @@ TEST_F(QAMainFixture, DoItWithNothingChosenAsksForAnEntry) {
 TEST_F(QAMainFixture, TheSampleOpensTheFullListAndDoItAfterwardsDoesNothing) {
     OpenSample();
     EXPECT_TRUE(window->FullListShown());
-    ASSERT_EQ(List()->count(), 50);
+    ASSERT_EQ(List()->count(), 51);
     EXPECT_EQ(List()->item(0)->text(), " Add a new grant of options to the current account.");
     EXPECT_NE(window->windowTitle(), "Vestora");
     ExpectListState();
@@ -467,12 +467,28 @@ TEST_F(QAMainFixture, AMissingSampleIsReportedAndTheShortListStays) {
 
 TEST_F(QAMainFixture, AnAccountGivenUpThroughTheSeamBringsBackTheShortList) {
     OpenSample();
-    ASSERT_EQ(List()->count(), 50);
+    ASSERT_EQ(List()->count(), 51);
     session.view().DisableAccountCommands();
     EXPECT_EQ(List()->count(), 14);
     EXPECT_FALSE(window->FullListShown());
     session.view().EnableAccountCommands();
-    EXPECT_EQ(List()->count(), 50);
+    EXPECT_EQ(List()->count(), 51);
+}
+
+// " Undo the last change." takes back a step as the menu's Undo does; the
+// account then counts as unchanged again.
+TEST_F(QAMainFixture, TheUndoStatementTakesBackTheLastChange) {
+    OpenSample();
+    const std::size_t before = session.work.Records.size();
+    {
+        const ChangeScope step(session, "Add Recorded Price");
+        ASSERT_NE(AddRecordedPrice(session, session.startup.Today, Currency::FromWhole(9)), 0);
+    }
+    ASSERT_TRUE(session.account.AccountChanged);
+    Run(" Undo the last change.");
+    EXPECT_FALSE(session.history.CanUndo());
+    EXPECT_FALSE(session.account.AccountChanged);
+    EXPECT_EQ(session.work.Records.size(), before);
 }
 
 // The Help button of a transaction window opens the window's topic under the
@@ -619,7 +635,7 @@ TEST_F(QAMainFixture, AWholeNewAccountDialogueCreatesTheAccountThenSaveAsWorks) 
     EXPECT_TRUE(session.startup.AccountOpen);
     EXPECT_TRUE(a.AccountChanged);
     EXPECT_EQ(window->windowTitle(), "Vestora - (untitled)");
-    EXPECT_EQ(List()->count(), 50);
+    EXPECT_EQ(List()->count(), 51);
     ExpectListState();
     EXPECT_FALSE(Explanation()->isVisible());
 

@@ -74,6 +74,7 @@ const std::array<std::string, kStatementCount>& Statements() {
         /* 48 */ " Conduct a what-if analysis of an exercise of options.",
         /* 49 */ " Print all transactions in the current account as a .CSV file.",
         /* 50 */ " Explore exercise plans.",
+        /* 51 */ " Undo the last change.",
     };
     return statements;
 }
@@ -150,6 +151,7 @@ std::optional<StatementPlan> PlanOfStatement(int number) {
         case 48: return StatementPlan{A::WhatIf};
         case 49: return StatementPlan{A::PrintToFile};
         case 50: return StatementPlan{A::ExplorePlans};
+        case 51: return StatementPlan{A::Undo};
     }
     return std::nullopt;
 }

@@ -13,8 +13,8 @@
 
 namespace vestora {
 
-// Statement numbers 0 to 50 (there is no 5); 0 to 14 form the short list.
-inline constexpr int kStatementCount = 51;
+// Statement numbers 0 to 51 (there is no 5); 0 to 14 form the short list.
+inline constexpr int kStatementCount = 52;
 inline constexpr int kShortListEnd = 14;
 inline constexpr int kPasswordStatement = 4;
 inline constexpr int kNoStatement = -2;
@@ -45,6 +45,7 @@ enum class StatementAction {
     UseInterfacePermanently, SwitchInterfaces, Save, SaveAs, GrantStatus, Summary, Browse, Graph,
     ChangePassword, DeletePassword, Transaction, GrantsIncluded, SelectDate, SetGrowth, TaxInForce,
     BrokerInForce, CurrentReturnDialogue, WhatIf, PrintToFile, ExplorePlans,
+    Undo,
 };
 
 // The transaction windows' statements (24 to 41): the kind and the command.

@@ -1,5 +1,6 @@
 #include "planning/price_grid.h"
 
+#include "calc/calc_support.h"
 #include "calc/date_list_index.h"
 #include "calc/growth.h"
 #include "calc/stop_point.h"
@@ -23,6 +24,10 @@ std::string StepTitle(double percent) {
 
 }  // namespace
 
+std::string GrowthTitle(double percent) {
+    return "Growth " + PlainNumber(static_cast<float>(percent)) + "%";
+}
+
 PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial today) {
     const int first = r.Grant == -1 ? 1 : r.Grant;
     const int last = r.Grant == -1 ? account.GrantCount() : r.Grant;
@@ -41,6 +46,12 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
         for (int k = -r.Steps; k <= r.Steps; ++k) grid.ColumnTitles.push_back(StepTitle(k * r.StepPercent));
     } else {
         for (Currency p : r.Prices) grid.ColumnTitles.push_back(FormatPrice(p));
+    }
+
+    std::vector<float> rates;
+    for (double percent : r.GrowthPercents) {
+        grid.ScenarioTitles.push_back(GrowthTitle(percent));
+        rates.push_back(calc::ToSingle(percent / 100));
     }
 
     // The account does not change while the grid is built: one index serves
@@ -62,6 +73,14 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
         for (Currency price : row.Prices) {
             StopPoint();
             row.Cells.push_back(ComputeReturns(account, index, inForce, first, last, price, date));
+        }
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+            StopPoint();
+            GrowthScenario s;
+            s.Percent = r.GrowthPercents[k];
+            s.Price = ProjectedPrice(account, date, rates[k]);
+            s.Cell = ComputeReturns(account, index, inForce, first, last, s.Price, date);
+            row.Scenarios.push_back(s);
         }
         grid.Rows.push_back(std::move(row));
     }
@@ -104,12 +123,14 @@ std::string GridCsv(const PriceGrid& grid) {
     titles.Text("Date").Text("Options exercisable");
     if (grid.StepColumns) titles.Text("Projected price");
     for (const std::string& t : grid.ColumnTitles) titles.Text(t);
+    for (const std::string& t : grid.ScenarioTitles) titles.Text(t + " price").Text(t + " net return");
     std::string out = titles.str();
     for (const GridRow& row : grid.Rows) {
         CsvLine line;
         line.Date(row.Date).Number(row.Exercisable);
         if (grid.StepColumns) line.Number(row.BasePrice);
         for (const Returns& cell : row.Cells) line.Number(cell.NetReturn);
+        for (const GrowthScenario& s : row.Scenarios) line.Number(s.Price).Number(s.Cell.NetReturn);
         out += line.str();
     }
     return out;

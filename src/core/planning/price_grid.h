@@ -3,7 +3,9 @@
 // grants, or dates the person gives) and at each price (columns: prices the
 // person gives, or steps of a percentage around the price projected to the
 // row's date with the growth rate). Each cell is the main window's figure for
-// that date and price (ComputeReturns).
+// that date and price (ComputeReturns). Beside the grid of prices, growth
+// scenarios: for each yearly growth rate asked, the price projected to each
+// date at that rate and the net return at it.
 #pragma once
 
 #include "calc/returns.h"
@@ -25,6 +27,14 @@ struct GridRequest {
     std::vector<Currency> Prices;    // empty: steps around the projected price
     double StepPercent = 10;
     int Steps = 2;                   // steps each side of the projected price
+    std::vector<double> GrowthPercents;  // the scenarios' yearly rates, in percent
+};
+
+// One growth scenario of a row: the price at the rate and its figures.
+struct GrowthScenario {
+    double Percent = 0;
+    Currency Price;
+    Returns Cell;
 };
 
 struct GridRow {
@@ -33,11 +43,13 @@ struct GridRow {
     Currency BasePrice;            // the projected price, for step columns
     std::vector<Currency> Prices;  // the price of each cell
     std::vector<Returns> Cells;
+    std::vector<GrowthScenario> Scenarios;  // one per rate asked, in order
 };
 
 struct PriceGrid {
     bool StepColumns = false;
     std::vector<std::string> ColumnTitles;  // a price, or a step such as "+10%"
+    std::vector<std::string> ScenarioTitles;  // "Growth 8%"
     std::vector<GridRow> Rows;
 };
 
@@ -50,7 +62,10 @@ std::optional<NetReturnRange> NetReturnsOf(const PriceGrid& grid);
 // Where net lies from the lowest (0) to the highest (1); 0.5 when all cells are equal.
 double ShareOfRange(const NetReturnRange& range, Currency net);
 
-// Only reads the account. Throws CalcError.
+// "Growth 8%": the title of a scenario.
+std::string GrowthTitle(double percent);
+
+// Only reads the account. Throws CalcError (a growth of -100 % among them).
 PriceGrid ComputeGrid(const Account& account, const GridRequest& request, DateSerial today);
 
 // The dates and prices the person lists for the grid are kept in ascending
@@ -72,7 +87,8 @@ GridPriceEntry GridPriceFromText(const std::vector<Currency>& listed, std::strin
 bool GridPriceBoxAccepts(std::string_view utf8);
 
 // A title line (date, options exercisable, with step columns the projected
-// price, then one column per price), then one line of net returns per row.
+// price, then one column per price, then for each growth scenario its price
+// and its net return), then one line per row.
 std::string GridCsv(const PriceGrid& grid);
 
 }  // namespace vestora

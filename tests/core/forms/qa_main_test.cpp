@@ -12,7 +12,7 @@ TEST(QAMainList, ShortAndFullListsAreSortedByText) {
     EXPECT_EQ(shortList.size(), 14u);
     EXPECT_EQ(StatementText(shortList.front(), false), " Examine the data in the Sample stock option account.");
     const std::vector<int> full = StatementListOrder(true, false);
-    EXPECT_EQ(full.size(), 50u);
+    EXPECT_EQ(full.size(), 51u);
     EXPECT_EQ(StatementText(full.front(), false), " Add a new grant of options to the current account.");
     for (const auto& list : {shortList, full})
         for (std::size_t i = 1; i < list.size(); ++i)
@@ -42,8 +42,10 @@ TEST(QAMainList, F1OpensTheHelpWindowFor1606To1615AndPopupsOtherwise) {
 
 TEST(QAMainPlans, EveryStatementHasItsAction) {
     for (int n = 0; n < kStatementCount; ++n) EXPECT_EQ(PlanOfStatement(n).has_value(), n != 5) << n;
-    EXPECT_FALSE(PlanOfStatement(51).has_value());
+    EXPECT_FALSE(PlanOfStatement(52).has_value());
     EXPECT_EQ(PlanOfStatement(50)->action, StatementAction::ExplorePlans);
+    EXPECT_EQ(PlanOfStatement(51)->action, StatementAction::Undo);
+    EXPECT_EQ(StatementText(51, false), " Undo the last change.");
     const StatementPlan brokerModify = *PlanOfStatement(34);
     EXPECT_EQ(brokerModify.action, StatementAction::Transaction);
     EXPECT_EQ(brokerModify.kind, TransKind::Broker);
@@ -63,7 +65,7 @@ TEST(QAMainDoIt, AsksForAnEntryDoesNothingWithoutAStatementElseRuns) {
         {false, 16, 0, DoItPress::AskToChoose},
         {true, kNoStatement, 0, DoItPress::Nothing},
         {true, 5, 0, DoItPress::Nothing},  // there is no statement 5
-        {true, 51, 0, DoItPress::Nothing},
+        {true, 52, 0, DoItPress::Nothing},
         {true, 0, 0, DoItPress::EnterStepsAndRun},
         {true, 50, 0, DoItPress::EnterStepsAndRun},
         {true, 2, 1, DoItPress::Run},

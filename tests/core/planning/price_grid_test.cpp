@@ -146,6 +146,39 @@ TEST(GridCsv, OneTitleLineThenTheNetReturnsOfEachRow) {
                              {"01/15/2021", "250", "1750", "2712.5"}}));
 }
 
+// A price of 20.00 on 01/15/2021: one year on it stands at 20.00, 22.00 and
+// 23.00 at growths of 0, 10 and 15 %, and each scenario's net return is the
+// grid's own cell at that price.
+TEST(ComputeGrid, GrowthScenariosSideBySide) {
+    GridAccount a;
+    a.b.account.BasePrice = Money(20);
+    a.b.account.BasePriceDate = Date(1, 15, 2021);
+    GridRequest r;
+    r.Grant = 1;
+    r.Dates = {Date(1, 15, 2021), Date(1, 15, 2022)};
+    r.Prices = {Money(20), Money(22), Money(23)};
+    r.GrowthPercents = {0, 10, 15};
+    const PriceGrid grid = ComputeGrid(a.b.account, r, Date(1, 1, 2021));
+    EXPECT_EQ(grid.ScenarioTitles, (std::vector<std::string>{"Growth 0%", "Growth 10%", "Growth 15%"}));
+    ASSERT_EQ(grid.Rows.size(), 2u);
+    const GridRow& later = grid.Rows[1];
+    ASSERT_EQ(later.Scenarios.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(later.Scenarios[k].Price, r.Prices[k]);
+        EXPECT_EQ(later.Scenarios[k].Cell, later.Cells[k]);
+        EXPECT_EQ(grid.Rows[0].Scenarios[k].Price, Money(20));
+    }
+
+    const testing::CsvRead read = testing::ReadCsv(GridCsv(grid));
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.rows.size(), 3u);
+    EXPECT_EQ(read.rows[0][5], "Growth 0% price");
+    EXPECT_EQ(read.rows[0][6], "Growth 0% net return");
+    EXPECT_EQ(read.rows[2][9], "23");
+    EXPECT_EQ(read.rows[2][10], read.rows[2][4]);
+}
+
 }  // namespace
 }  // namespace vestora
 

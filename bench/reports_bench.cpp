@@ -1,0 +1,155 @@
+// reports_bench: the reports of kept exercises and the undo of a change on the
+// large account (200 grants, 32,767 records), each timed as the median of
+// repeated runs against its limit:
+//   report_taxyear  the tax-year report of the busiest year                   16 ms
+//   report_lots     the kept shares as lots at today's date and price          16 ms
+//   undo_delete     undoing the delete of an exercise (work file and memory)
+//                   and the main window's figures afterwards                    16 ms
+//   redo_delete     doing it again, with the figures                           16 ms
+// It ends with one line per target, "target NAME ms M limit L ok" (or
+// "over"), for scripts.
+//
+//   cmake --build build --target reports_bench && ./build/bench/reports_bench
+#include "large_account.h"
+
+#include "calc/growth.h"
+#include "change_history.h"
+#include "forms/main_figures.h"
+#include "planning/kept_lots.h"
+#include "prompt.h"
+#include "reports/tax_year.h"
+#include "session.h"
+#include "storage/account_io.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace {
+
+using namespace vestora;
+namespace la = vestora::large_account;
+using Clock = std::chrono::steady_clock;
+
+class QuietPrompt : public Prompt {
+public:
+    Answer Show(const std::string& text, int, const std::string&) override {
+        std::fprintf(stderr, "reports_bench: message: %s\n", text.c_str());
+        std::exit(1);
+    }
+    bool AskPassword(const PasswordRequest&, std::string&) override { return false; }
+};
+
+// Keeps a result from being optimised away.
+volatile double sink = 0;
+
+double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double Median(std::vector<double> ms) {
+    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
+    return ms[ms.size() / 2];
+}
+
+double MedianMs(int runs, const std::function<double()>& op) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        sink = sink + op();
+        ms.push_back(Ms(start));
+    }
+    return Median(ms);
+}
+
+struct Target {
+    const char* name;
+    double limit;
+    double ms = 0;
+};
+
+}  // namespace
+
+int main() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vestora-reports-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "reports_bench: cannot make a folder for the account\n");
+        return 1;
+    }
+    const std::string folder = pattern;
+    const la::AccountShape shape = la::LargeShape();
+    const std::string path = folder + "/" + shape.name + ".kvt";
+    if (!la::WriteBytes(path, la::AccountImage(la::PlanAccount(shape)))) return 1;
+
+    QuietPrompt prompt;
+    Session session(prompt);
+    const DateSerial today = la::BenchmarkToday(shape);
+    session.SetToday(today);
+    session.work.WorkFileDir = folder;
+    if (!ReadAccount(session, path, {.MakeBackup = false})) {
+        std::fprintf(stderr, "reports_bench: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    Account& a = session.account;
+    const int year = BusiestTaxYear(a);
+    const Currency price = ProjectedPrice(a, today) > Currency() ? ProjectedPrice(a, today) : Currency::FromWhole(20);
+    const TaxYearReport report = ComputeTaxYear(a, year);
+    const KeptLots lots = ComputeKeptLots(a, today, price);
+    std::printf("large account: %d grants, %d in-memory records, today %s; busiest year %d with %zu exercises; "
+                "%zu lots at %s\n",
+                a.GrantCount(), shape.InMemoryRecords(), FormatDate(today).c_str(), year, report.Exercises.size(),
+                lots.Lots.size(), FormatPrice(price).c_str());
+
+    Target targets[] = {{"report_taxyear", 16}, {"report_lots", 16}, {"undo_delete", 16}, {"redo_delete", 16}};
+    const int runs = 15;
+    targets[0].ms = MedianMs(runs, [&] { return ComputeTaxYear(a, year).Totals.Income.ToDouble(); });
+    targets[1].ms = MedianMs(runs, [&] { return ComputeKeptLots(a, today, price).Value.ToDouble(); });
+
+    // An exercise from the middle of the date list, deleted as one step.
+    std::vector<std::int16_t> exercises;
+    for (std::int16_t s = a.FirstTrans; s != 0; s = a.Transactions[static_cast<std::size_t>(s)].NextByDate)
+        if (a.Transactions[static_cast<std::size_t>(s)].Kind == TransKind::Exercise) exercises.push_back(s);
+    const std::int16_t slot = exercises[exercises.size() / 2];
+    const auto stepStart = Clock::now();
+    {
+        const ChangeScope step(session, "Delete Exercise");
+        if (!DeleteTransaction(session, slot)) return 1;
+    }
+    const double stepMs = Ms(stepStart);
+    // The figures are what the person waits for after the undo: the
+    // window's refresh builds the figures' index of the changed account anew.
+    std::vector<double> undo, redo;
+    a.SelectedGrant = -1;
+    a.CurPrice = price;
+    MainFigures figures;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        if (!UndoChange(session)) return 1;
+        ShowStatus(a, 2, figures);
+        undo.push_back(Ms(start));
+        start = Clock::now();
+        if (!RedoChange(session)) return 1;
+        ShowStatus(a, 2, figures);
+        redo.push_back(Ms(start));
+    }
+    targets[2].ms = Median(undo);
+    targets[3].ms = Median(redo);
+    std::printf("the delete as a step (the account kept aside, the differences found) took %.3f ms\n", stepMs);
+
+    DiscardWorkFile(session);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+
+    bool allOk = true;
+    for (const Target& t : targets) {
+        const bool ok = t.ms <= t.limit;
+        allOk = allOk && ok;
+        std::printf("target %s ms %.3f limit %g %s\n", t.name, t.ms, t.limit, ok ? "ok" : "over");
+    }
+    return allOk ? 0 : 1;
+}
