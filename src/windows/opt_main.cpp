@@ -321,7 +321,8 @@ void OptMain::RefreshUndo() {
     if (!undo_) return;
     const ChangeHistory& h = session_.history;
     undo_->setText(QStringLiteral("&") + QString::fromStdString(UndoText(session_)));
-    redo_->setText(QStringLiteral("&") + QString::fromStdString(RedoText(session_)));
+    // "Re&do": R is Record Price's letter in this menu.
+    redo_->setText(QString::fromStdString(RedoText(session_)).insert(2, QLatin1Char('&')));
     undo_->setEnabled(accountCommands_ && h.CanUndo() && !h.InStep());
     redo_->setEnabled(accountCommands_ && h.CanRedo() && !h.InStep());
 }

@@ -434,7 +434,8 @@ void PlanExplorer::AddGrowthList() {
     auto* list = new QListWidget(frame);
     list->setObjectName(QStringLiteral("GridGrowths"));
     list->setAccessibleName(tr("Growth rates of the grid's scenarios"));
-    list->setMaximumHeight(QFontMetrics(font()).height() * 4 + 2 * list->frameWidth());
+    list->setFixedHeight(
+        std::max(QFontMetrics(font()).height() * 4 + 2 * list->frameWidth(), list->minimumSizeHint().height()));
     // As the lists beside it: the box and its buttons, the list, then the hint.
     layout->addWidget(label, 0, 0);
     layout->addWidget(box, 0, 1);
@@ -442,7 +443,9 @@ void PlanExplorer::AddGrowthList() {
     layout->addWidget(list, 1, 0, 1, 2);
     layout->addWidget(remove, 1, 2, Qt::AlignTop);
     layout->addWidget(hint, 2, 0, 1, 3);
-    ui_->GridChoices->addWidget(frame);
+    // Below the dates and prices rather than beside them, so that the window
+    // stays as wide as it was.
+    ui_->GridLayout->insertWidget(ui_->GridLayout->indexOf(ui_->GridChoices) + 1, frame);
 
     connect(add, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { AddGridGrowth(); }); });
     connect(box, &QLineEdit::returnPressed, add, &QPushButton::click);
@@ -471,7 +474,7 @@ void PlanExplorer::AddReportTabs() {
     ui_->Tabs->addTab(new KeptSharesTab(session_, exportText,
                                         [this](const std::string& message, QLineEdit* box) { Refuse(message, box); },
                                         ui_->Tabs),
-                      tr("&Kept Shares"));
+                      tr("Ke&pt Shares"));
 }
 
 void PlanExplorer::AddGridDate() {

@@ -200,8 +200,9 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
     const Account& a = session_.account;
     date_->setText(Text(FormatDate(a.SelectedDate)));
     // The price the figures use at the selected date, when there is one.
-    Currency price;
-    app::Guarded(session_, [&] { price = ProjectedPrice(a, a.SelectedDate); });
+    std::int64_t priceRaw = 0;
+    app::Guarded(session_, [&] { priceRaw = ProjectedPrice(a, a.SelectedDate).raw(); });
+    const Currency price = Currency::FromRaw(priceRaw);
     if (price > Currency()) price_->setText(Text(FormatPrice(price)));
 
     const auto showing = [this] { app::Guarded(session_, [this] { ShowLots(); }); };

@@ -128,17 +128,23 @@ void RandomChange(WorkFileFixture& f, std::mt19937& rng) {
         }
         case 5: {
             auto slots = SlotsOf(a, {TransKind::Exercise, TransKind::Tax, TransKind::Split});
-            if (!slots.empty()) EXPECT_TRUE(DeleteTransaction(f.session, pick(slots)));
+            if (!slots.empty()) {
+                EXPECT_TRUE(DeleteTransaction(f.session, pick(slots)));
+            }
             break;
         }
         case 6: {
             auto prices = PricesOf(f.work());
-            if (!prices.empty()) EXPECT_TRUE(ModifyRecordedPrice(f.session, pick(prices), Day(day), Currency::FromWhole(day % 9 + 1)));
+            if (!prices.empty()) {
+                EXPECT_TRUE(ModifyRecordedPrice(f.session, pick(prices), Day(day), Currency::FromWhole(day % 9 + 1)));
+            }
             break;
         }
         case 7: {
             auto prices = PricesOf(f.work());
-            if (!prices.empty()) EXPECT_TRUE(DeleteRecordedPrice(f.session, pick(prices)));
+            if (!prices.empty()) {
+                EXPECT_TRUE(DeleteRecordedPrice(f.session, pick(prices)));
+            }
             break;
         }
         case 8: {
@@ -190,7 +196,9 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
     SavedAccount s;
     std::vector<Seen> states = {s.Look()};
     std::size_t at = 0;
-    std::optional<std::size_t> saved = 0;
+    // The saved position, or none once the steps that led to it are gone.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t saved = 0;
     std::mt19937 rng(GetParam() * 7919u);
     ChangeHistory& h = s.f.session.history;
     for (int i = 0; i < 60; ++i) {
@@ -209,7 +217,7 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
             // A change that changed nothing is no step.
             if (h.Position() == at + 1) {
                 states.resize(at + 1);
-                if (saved && *saved > at) saved.reset();
+                if (saved != kNone && saved > at) saved = kNone;
                 states.push_back(s.Look());
                 ++at;
             }
@@ -217,8 +225,7 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
         ASSERT_EQ(h.Position(), at) << "after action " << i;
         ASSERT_EQ(h.CanRedo(), at + 1 < states.size()) << "after action " << i;
         ASSERT_TRUE(SameAsSeen(s.f, states[at])) << "after action " << i;
-        if (saved == at) EXPECT_FALSE(s.f.account().AccountChanged) << "after action " << i;
-        else EXPECT_TRUE(s.f.account().AccountChanged) << "after action " << i;
+        EXPECT_EQ(s.f.account().AccountChanged, saved != at) << "after action " << i;
     }
     EXPECT_TRUE(s.f.prompt.shown.empty());
 }

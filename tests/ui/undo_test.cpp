@@ -83,7 +83,7 @@ TEST_F(UndoWindow, TheMenusFirstItemsNameTheStepAndTheKeysTakeItBackAndAgain) {
     price->setFocus();
     QTest::keyClick(price, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Prices(), 0u);
-    EXPECT_EQ(Action("TransactRedo")->text(), QStringLiteral("&Redo Add Recorded Price"));
+    EXPECT_EQ(Action("TransactRedo")->text(), QStringLiteral("Re&do Add Recorded Price"));
     EXPECT_TRUE(Action("TransactRedo")->isEnabled());
     EXPECT_FALSE(Action("TransactUndo")->isEnabled());
 

@@ -164,17 +164,19 @@ void WalkShown(QWidget& window, const std::string& where) {
     const std::set<const QWidget*> stops = TabStops(window);
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
-        if (IsControl(w) && w->isEnabled())
+        if (IsControl(w) && w->isEnabled()) {
             EXPECT_TRUE(stops.contains(w) || ReachedThroughGroup(w, stops)) << "Tab does not reach " << Name(w);
+        }
 
         if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
             const QString heard = AccessibleName(label);
             const QString shown = Shown(label);
             EXPECT_TRUE(heard.contains(shown)) << Name(w) << " shows \"" << shown.toStdString() << "\" but reads \""
                                                << heard.toStdString() << "\"";
-            if (auto* frame = qobject_cast<QGroupBox*>(label->parentWidget()); frame && shown.isEmpty())
+            if (auto* frame = qobject_cast<QGroupBox*>(label->parentWidget()); frame && shown.isEmpty()) {
                 EXPECT_NE(heard, frame->title().remove(QLatin1Char('&')).simplified())
                     << Name(w) << " is read as its frame's title";
+            }
         }
 
         // Nothing clipped: each widget gets at least the size it asks for. The
@@ -184,10 +186,11 @@ void WalkShown(QWidget& window, const std::string& where) {
             continue;
         // Whole inside the widget it lies in, unless that one scrolls it.
         if (QWidget* parent = w->parentWidget(); parent && !w->isWindow() &&
-                                                  !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+                                                  !qobject_cast<QAbstractScrollArea*>(parent->parentWidget())) {
             EXPECT_TRUE(parent->rect().contains(w->geometry()))
                 << Name(w) << " is cut by " << Name(parent) << ": " << w->geometry().right() << ","
                 << w->geometry().bottom() << " beyond " << parent->width() << "x" << parent->height();
+        }
         const QSize hint = w->sizeHint();
         if (!hint.isValid()) continue;
         if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
@@ -207,15 +210,19 @@ void WalkShown(QWidget& window, const std::string& where) {
         // A list scrolls and a box scrolls its text: only their height counts.
         const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
                              qobject_cast<QTabBar*>(w) || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
-        if (!scrolls) EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
-        if (!qobject_cast<QAbstractItemView*>(w))
+        if (!scrolls) {
+            EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
+        }
+        if (!qobject_cast<QAbstractItemView*>(w)) {
             EXPECT_GE(w->height(), std::min(hint.height(), w->minimumSizeHint().height()))
                 << Name(w) << " is cut at the bottom";
+        }
         const QSize least = w->minimumSizeHint();
-        if (least.isValid())
+        if (least.isValid()) {
             EXPECT_TRUE(w->width() >= least.width() && w->height() >= least.height())
                 << Name(w) << " is smaller than its least size: " << w->width() << "x" << w->height() << " for "
                 << least.width() << "x" << least.height();
+        }
     }
 }
 

@@ -1122,7 +1122,9 @@ TEST_F(FileCommandsTest, EndingWithoutAskingKeepsOnlyAWorkFileThatHoldsChanges) 
         EXPECT_TRUE(prompt.shown.empty());
         EXPECT_FALSE(session.work.WorkFileOpen);
         EXPECT_EQ(std::filesystem::exists(work), row.changed);
-        if (!row.untitled) EXPECT_EQ(std::filesystem::exists(note), row.changed);
+        if (!row.untitled) {
+            EXPECT_EQ(std::filesystem::exists(note), row.changed);
+        }
 
         // What is kept is offered at the next start, and only that.
         ScriptedPrompt nextPrompt;

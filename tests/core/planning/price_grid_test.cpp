@@ -220,7 +220,9 @@ TEST_P(GridPriceEntryTest, KeepsTheListedPricesAscendingAndEachOnce) {
     const std::vector<Currency> listed = {Money(10), Money(25), Money(40.5)};
     const GridPriceEntry entry = GridPriceFromText(listed, GetParam().text);
     EXPECT_EQ(entry.Refusal, GetParam().refusal);
-    if (entry.Refusal.empty()) EXPECT_EQ(entry.Place, GetParam().place);
+    if (entry.Refusal.empty()) {
+        EXPECT_EQ(entry.Place, GetParam().place);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
