@@ -99,6 +99,19 @@ TEST(WorkFileNoteTest, TextReadsBackAndAnythingElseIsRefused) {
     for (const char* text : refused) EXPECT_FALSE(ParseWorkNote(text, path, at)) << text;
     static constexpr char kWithNul[] = "VESTORA WORK FILE NOTE\nopened 1\naccount /a\0b";
     EXPECT_FALSE(ParseWorkNote(std::string_view(kWithNul, sizeof kWithNul - 1), path, at));
+
+    // The account file's identity, when the note names it.
+    const FileIdentity id{2049, 1234567, 888, 1766000000123456789};
+    std::optional<FileIdentity> read;
+    ASSERT_TRUE(ParseWorkNote(WorkNoteText(odd, 1766000000, id), path, at, &read));
+    EXPECT_EQ(path, odd);
+    EXPECT_EQ(read, id);
+    ASSERT_TRUE(ParseWorkNote(WorkNoteText(odd, 1766000000), path, at, &read));
+    EXPECT_FALSE(read) << "a note of an earlier program has none";
+    for (const char* line : {"file 1 2 3\n", "file 1 2 3 4 5\n", "file 1 2 x 4\n", "file 1 2 3 4"}) {
+        const std::string text = std::string("VESTORA WORK FILE NOTE\nopened 1\n") + line + "account /a.kvt";
+        EXPECT_FALSE(ParseWorkNote(text, path, at, &read)) << line;
+    }
 }
 
 TEST(WorkFileRecoveryTest, AnOpenAccountsWorkFileIsLockedNotedAndNeverOffered) {
