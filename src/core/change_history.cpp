@@ -246,7 +246,15 @@ ChangeScope::ChangeScope(Session& session, std::string name) : session_(session)
     session.history.Begin(session.account, session.work, session.password, std::move(name));
 }
 
-ChangeScope::~ChangeScope() { session_.history.End(session_.account, session_.work, session_.password); }
+ChangeScope::~ChangeScope() {
+    try {
+        session_.history.End(session_.account, session_.work, session_.password);
+    } catch (...) {
+        // Out of memory while the step was kept: no step can be trusted now.
+        session_.history.Clear();
+        session_.work.Journal = WorkJournal();
+    }
+}
 
 std::string UndoText(const Session& session) {
     const std::string name = session.history.UndoName();
