@@ -149,17 +149,23 @@ void RandomChange(WorkFileFixture& f, std::mt19937& rng) {
         }
         case 5: {
             auto slots = SlotsOf(a, {TransKind::Exercise, TransKind::Tax, TransKind::Split});
-            if (!slots.empty()) EXPECT_TRUE(DeleteTransaction(f.session, pick(slots)));
+            if (!slots.empty()) {
+                EXPECT_TRUE(DeleteTransaction(f.session, pick(slots)));
+            }
             break;
         }
         case 6: {
             auto prices = PricesOf(f.work());
-            if (!prices.empty()) EXPECT_TRUE(ModifyRecordedPrice(f.session, pick(prices), Day(day), Currency::FromWhole(day % 9 + 1)));
+            if (!prices.empty()) {
+                EXPECT_TRUE(ModifyRecordedPrice(f.session, pick(prices), Day(day), Currency::FromWhole(day % 9 + 1)));
+            }
             break;
         }
         case 7: {
             auto prices = PricesOf(f.work());
-            if (!prices.empty()) EXPECT_TRUE(DeleteRecordedPrice(f.session, pick(prices)));
+            if (!prices.empty()) {
+                EXPECT_TRUE(DeleteRecordedPrice(f.session, pick(prices)));
+            }
             break;
         }
         case 8: {
@@ -211,7 +217,8 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
     SavedAccount s;
     std::vector<Seen> states = {s.Look()};
     std::size_t at = 0;
-    std::optional<std::size_t> saved = 0;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t saved = 0;  // kNone once the saved state cannot come back
     std::mt19937 rng(GetParam() * 7919u);
     ChangeHistory& h = s.f.session.history;
     for (int i = 0; i < 60; ++i) {
@@ -230,7 +237,7 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
             // A change that changed nothing is no step.
             if (h.Position() == at + 1) {
                 states.resize(at + 1);
-                if (saved && *saved > at) saved.reset();
+                if (saved != kNone && saved > at) saved = kNone;
                 states.push_back(s.Look());
                 ++at;
             }
