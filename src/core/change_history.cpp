@@ -254,6 +254,7 @@ ChangeScope::~ChangeScope() {
         session_.history.Clear();
         session_.work.Journal = WorkJournal();
     }
+    if (!session_.history.InStep()) session_.view().ShowUndoState();
 }
 
 std::string UndoText(const Session& session) {
@@ -274,6 +275,7 @@ bool Step(Session& session, bool forward) {
     SessionFiles files(session);
     const bool done = files.Tell(forward ? h.Redo(files.context()) : h.Undo(files.context()));
     if (done) session.view().ShowStatus(2);
+    session.view().ShowUndoState();
     return done;
 }
 
