@@ -18,6 +18,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 namespace vestora::cli {
@@ -398,6 +399,19 @@ int RunCalendar(Context& c) {
     return 0;
 }
 
+namespace {
+
+// A report's row as fields named prefix plus each column's name; the totals
+// row leaves out its caption and its empty cells.
+void AddCells(Fields& fields, const std::string& prefix, std::span<const char* const> names,
+              const std::vector<std::string>& cells) {
+    const bool totals = prefix == "total.";
+    for (std::size_t i = 0; i < cells.size() && i < names.size(); ++i)
+        if (!totals || (i > 0 && !cells[i].empty())) fields.emplace_back(prefix + names[i], cells[i]);
+}
+
+}  // namespace
+
 // ---- taxyear ------------------------------------------------------------------------------
 
 int RunTaxYear(Context& c) {
@@ -416,13 +430,9 @@ int RunTaxYear(Context& c) {
         "option_price",   "fmv",           "sale_price",     "income",        "fed_withheld",
         "state_withheld", "city_withheld", "other_withheld", "total_withheld", "proceeds",
         "broker_cost",    "adjusted_cost", "adjustment",     "broker_fees",   "gain"};
-    const auto add = [&](const std::string& prefix, const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            if (prefix != "total." || (i > 0 && !cells[i].empty())) fields.emplace_back(prefix + kNames[i], cells[i]);
-    };
     for (std::size_t i = 0; i < report.Exercises.size(); ++i)
-        add("exercise" + std::to_string(i + 1) + ".", TaxYearCells(report.Exercises[i]));
-    add("total.", TaxYearTotalCells(report.Totals));
+        AddCells(fields, "exercise" + std::to_string(i + 1) + ".", kNames, TaxYearCells(report.Exercises[i]));
+    AddCells(fields, "total.", kNames, TaxYearTotalCells(report.Totals));
     PrintFields(c.out, fields, c.args.json);
     return 0;
 }
@@ -450,12 +460,9 @@ int RunLots(Context& c) {
                      {"lots", std::to_string(lots.Lots.size())}};
     static const char* const kNames[] = {"grant", "acquired", "shares",  "cost_per_share", "cost",
                                          "value", "gain",     "holding", "long_from"};
-    const auto add = [&](const std::string& prefix, const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            if (prefix != "total." || (i > 0 && !cells[i].empty())) fields.emplace_back(prefix + kNames[i], cells[i]);
-    };
-    for (std::size_t i = 0; i < lots.Lots.size(); ++i) add("lot" + std::to_string(i + 1) + ".", KeptLotCells(lots.Lots[i]));
-    add("total.", KeptLotTotalCells(lots));
+    for (std::size_t i = 0; i < lots.Lots.size(); ++i)
+        AddCells(fields, "lot" + std::to_string(i + 1) + ".", kNames, KeptLotCells(lots.Lots[i]));
+    AddCells(fields, "total.", kNames, KeptLotTotalCells(lots));
     PrintFields(c.out, fields, c.args.json);
     return 0;
 }

@@ -246,7 +246,16 @@ ChangeScope::ChangeScope(Session& session, std::string name) : session_(session)
     session.history.Begin(session.account, session.work, session.password, std::move(name));
 }
 
-ChangeScope::~ChangeScope() { session_.history.End(session_.account, session_.work, session_.password); }
+ChangeScope::~ChangeScope() {
+    try {
+        session_.history.End(session_.account, session_.work, session_.password);
+    } catch (...) {
+        // Out of memory while the step was kept: no step can be trusted now.
+        session_.history.Clear();
+        session_.work.Journal = WorkJournal();
+    }
+    if (!session_.history.InStep()) session_.view().ShowUndoState();
+}
 
 std::string UndoText(const Session& session) {
     const std::string name = session.history.UndoName();
@@ -266,6 +275,7 @@ bool Step(Session& session, bool forward) {
     SessionFiles files(session);
     const bool done = files.Tell(forward ? h.Redo(files.context()) : h.Undo(files.context()));
     if (done) session.view().ShowStatus(2);
+    session.view().ShowUndoState();
     return done;
 }
 

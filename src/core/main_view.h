@@ -21,6 +21,9 @@ public:
     // Whether the window's price box holds text: OK in the date dialog
     // projects the price to the new date only then.
     virtual bool PriceBoxFilled() const { return true; }
+    // The steps Undo and Redo would take changed (a step ended, one was
+    // undone or redone, the history was cleared).
+    virtual void ShowUndoState() {}
 };
 
 // The view of a session that has no window (tests of the core, the tool).

@@ -105,16 +105,10 @@ OptMain::~OptMain() { session_.SetView(nullptr); }
 
 void OptMain::ConnectCommands() {
     auto command = [this](QAction* action, auto run) {
-        connect(action, &QAction::triggered, this, [this, run] {
-            app::Guarded(session_, run);
-            RefreshUndo();
-        });
+        connect(action, &QAction::triggered, this, [this, run] { app::Guarded(session_, run); });
     };
     auto button = [this](QPushButton* b, auto run) {
-        connect(b, &QPushButton::clicked, this, [this, run] {
-            app::Guarded(session_, run);
-            RefreshUndo();
-        });
+        connect(b, &QPushButton::clicked, this, [this, run] { app::Guarded(session_, run); });
     };
     app::FileCommands& files = *fileCommands_;
     command(ui_->FileNew, [&files] { files.NewAccount(); });
@@ -305,14 +299,8 @@ void OptMain::SetUpUndo() {
     ui_->TransactMenu->insertAction(first, undo_);
     ui_->TransactMenu->insertAction(first, redo_);
     ui_->TransactMenu->insertSeparator(first);
-    connect(undo_, &QAction::triggered, this, [this] {
-        app::Guarded(session_, [this] { UndoChange(session_); });
-        RefreshUndo();
-    });
-    connect(redo_, &QAction::triggered, this, [this] {
-        app::Guarded(session_, [this] { RedoChange(session_); });
-        RefreshUndo();
-    });
+    connect(undo_, &QAction::triggered, this, [this] { app::Guarded(session_, [this] { UndoChange(session_); }); });
+    connect(redo_, &QAction::triggered, this, [this] { app::Guarded(session_, [this] { RedoChange(session_); }); });
     connect(ui_->TransactMenu, &QMenu::aboutToShow, this, [this] { RefreshUndo(); });
     RefreshUndo();
 }
@@ -355,7 +343,6 @@ void OptMain::ShowStatus(int mode) {
     app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDateCaptions();
-    RefreshUndo();
 }
 
 void OptMain::ShowGrantLine(int mode) {

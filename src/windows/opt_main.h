@@ -55,6 +55,7 @@ public:
     void DisableAccountCommands() override;
     void SetWindowTitle(const std::string& title) override;
     bool PriceBoxFilled() const override;
+    void ShowUndoState() override { RefreshUndo(); }
 
     // Parts of ShowStatus that the window also runs alone.
     void ShowGrantLine(int mode);

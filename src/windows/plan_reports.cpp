@@ -200,10 +200,17 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
     const Account& a = session_.account;
     date_->setText(Text(FormatDate(a.SelectedDate)));
     // The price the figures use at the selected date, when there is one.
-    std::int64_t priceRaw = 0;
-    app::Guarded(session_, [&] { priceRaw = ProjectedPrice(a, a.SelectedDate).raw(); });
-    const Currency price = Currency::FromRaw(priceRaw);
-    if (price > Currency()) price_->setText(Text(FormatPrice(price)));
+    // (A price that cannot be projected leaves the box empty: the main window
+    // has said why.)
+    const bool priced = [&] {
+        try {
+            const Currency price = ProjectedPrice(a, a.SelectedDate);
+            if (price > Currency()) price_->setText(Text(FormatPrice(price)));
+            return price > Currency();
+        } catch (const CalcError&) {
+            return false;
+        }
+    }();
 
     const auto showing = [this] { app::Guarded(session_, [this] { ShowLots(); }); };
     connect(show_, &QPushButton::clicked, this, showing);
@@ -222,7 +229,7 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
     help::SetTopic(table_, 1304);
     help::SetTopic(exportButton_, 1297);
     // Shown at once when there is a price to value them at; else once one is typed.
-    if (price > Currency()) app::Guarded(session_, [this] { ShowLots(); });
+    if (priced) app::Guarded(session_, [this] { ShowLots(); });
 }
 
 KeptSharesTab::~KeptSharesTab() = default;

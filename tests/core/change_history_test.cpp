@@ -1,8 +1,10 @@
 #include "change_history.h"
 
+#include "forms/main_figures.h"
 #include "forms/transaction_window.h"
 #include "reports/export.h"
 #include "session.h"
+#include "support/account_builder.h"
 #include "support/work_file_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +21,33 @@ using testing::WorkFileFixture;
 
 DateSerial Day(int n) { return DateSerialFromYMD(2015, 1, 1) + n; }
 
+// A grant vesting a quarter a year, so that the figures can be worked out.
+std::int16_t AddGrant(WorkFileFixture& f, DateSerial date) {
+    return AddTransaction(f.session, testing::GrantFields({.Description = "Grant", .GrantDate = date,
+                                                           .FinalExerciseDate = date + 3650, .Quantity = 1000}));
+}
+
+// The main window's figures for all grants at a date and price.
+MainFigures FiguresOf(const Account& account) {
+    Account a = account;
+    SetSelectedDate(a, Day(1000));
+    a.SelectedGrant = a.GrantCount() > 0 ? -1 : 0;
+    a.CurPrice = Currency::FromWhole(25);
+    MainFigures figures;
+    ShowStatus(a, 2, figures);
+    return figures;
+}
+
 // What a state of the account is, as far as anyone can see: the records in
-// memory, the work file's bytes and chain, and the export of it all.
+// memory, the work file's bytes and chain, the export of it all and the main
+// window's figures.
 struct Seen {
     Account account;
     WorkFileState work;
     Bytes bytes;
     std::string exported;
     bool hasPassword = false;
+    MainFigures figures;
 };
 
 ::testing::AssertionResult SameAsSeen(WorkFileFixture& f, const Seen& s) {
@@ -48,6 +69,7 @@ struct Seen {
     if (f.RecordBytes() != s.bytes) return ::testing::AssertionFailure() << "the work file's bytes differ";
     if (ExportText(f.session).value_or("") != s.exported) return ::testing::AssertionFailure() << "the export differs";
     if (f.session.password.HasPassword != s.hasPassword) return ::testing::AssertionFailure() << "the password differs";
+    if (!(FiguresOf(f.account()) == s.figures)) return ::testing::AssertionFailure() << "the figures differ";
     if (!f.Consistent()) return ::testing::AssertionFailure() << "work file and memory disagree";
     return ::testing::AssertionSuccess();
 }
@@ -58,8 +80,8 @@ struct SavedAccount {
     std::string path;
     Bytes saved;
     SavedAccount() {
-        const auto g1 = f.Grant(Day(0));
-        f.Grant(Day(40));
+        AddGrant(f, Day(0));
+        AddGrant(f, Day(40));
         f.Tax(Day(1));
         f.Add(TransKind::Broker, Day(2));
         f.Exercise(1, Day(400), 50);
@@ -67,7 +89,6 @@ struct SavedAccount {
         f.Add(TransKind::Split, Day(450));
         f.Price(Day(300), 12);
         f.Price(Day(600), 14);
-        (void)g1;
         path = f.dir / "saved.kvt";
         f.session.startup.AccountUntitled = false;
         f.session.startup.AccountOpen = true;
@@ -77,7 +98,7 @@ struct SavedAccount {
 
     Seen Look() {
         return {f.account(), f.work(), f.RecordBytes(), ExportText(f.session).value_or(""),
-                f.session.password.HasPassword};
+                f.session.password.HasPassword, FiguresOf(f.account())};
     }
 
     // The bytes a save gives now, in a file of its own.
@@ -115,7 +136,7 @@ void RandomChange(WorkFileFixture& f, std::mt19937& rng) {
         case 0: f.Exercise(static_cast<std::int16_t>(1 + day % a.GrantCount()), Day(day), 1 + day % 30); break;
         case 1: f.Tax(Day(day)); break;
         case 2: f.Price(Day(day), 5 + day % 20); break;
-        case 3: f.Grant(Day(day)); break;
+        case 3: AddGrant(f, Day(day)); break;
         case 4: {
             auto slots = SlotsOf(a, {TransKind::Exercise, TransKind::Tax, TransKind::Split, TransKind::Broker});
             if (slots.empty()) break;
@@ -196,9 +217,8 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
     SavedAccount s;
     std::vector<Seen> states = {s.Look()};
     std::size_t at = 0;
-    // The saved position, or none once the steps that led to it are gone.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t saved = 0;
+    std::size_t saved = 0;  // kNone once the saved state cannot come back
     std::mt19937 rng(GetParam() * 7919u);
     ChangeHistory& h = s.f.session.history;
     for (int i = 0; i < 60; ++i) {
@@ -225,7 +245,8 @@ TEST_P(UndoProperty, RandomMixesFollowTheModel) {
         ASSERT_EQ(h.Position(), at) << "after action " << i;
         ASSERT_EQ(h.CanRedo(), at + 1 < states.size()) << "after action " << i;
         ASSERT_TRUE(SameAsSeen(s.f, states[at])) << "after action " << i;
-        EXPECT_EQ(s.f.account().AccountChanged, saved != at) << "after action " << i;
+        if (saved == at) EXPECT_FALSE(s.f.account().AccountChanged) << "after action " << i;
+        else EXPECT_TRUE(s.f.account().AccountChanged) << "after action " << i;
     }
     EXPECT_TRUE(s.f.prompt.shown.empty());
 }

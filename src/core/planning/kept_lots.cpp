@@ -72,14 +72,8 @@ std::string KeptLotsCsv(const KeptLots& lots) {
     CsvLine titles;
     for (const std::string& t : KeptLotTitles()) titles.Text(t);
     out += titles.str();
-    const auto line = [](const std::vector<std::string>& cells) {
-        CsvLine l;
-        l.Text(cells[0]);
-        for (std::size_t i = 1; i < cells.size(); ++i) l.FigureText(cells[i]);
-        return l.str();
-    };
-    for (const KeptLot& lot : lots.Lots) out += line(KeptLotCells(lot));
-    out += line(KeptLotTotalCells(lots));
+    for (const KeptLot& lot : lots.Lots) out += CsvReportRow(KeptLotCells(lot));
+    out += CsvReportRow(KeptLotTotalCells(lots));
     return out;
 }
 

@@ -9,6 +9,15 @@ void CsvLine::Separate() {
     first_ = false;
 }
 
+std::string CsvReportRow(const std::vector<std::string>& cells) {
+    CsvLine line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i == 0) line.Text(cells[i]);
+        else line.FigureText(cells[i]);
+    }
+    return line.str();
+}
+
 bool CsvTextNeedsGuard(std::string_view text) {
     if (text.empty()) return false;
     switch (text.front()) {

@@ -57,6 +57,10 @@ private:
     bool first_ = true;
 };
 
+// A row of a report table as the window shows it: the first cell a text (a
+// name, guarded as texts are), the others figures as shown, never prefixed.
+std::string CsvReportRow(const std::vector<std::string>& cells);
+
 // Whether a spreadsheet would take a text cell beginning so as a formula.
 bool CsvTextNeedsGuard(std::string_view text);
 

@@ -49,30 +49,7 @@ Currency Additional(Currency b, float estimated, float withheld) {
     return Currency::FromDouble(base * estimated - base * withheld);
 }
 
-SummaryFigures FiguresOf(const SummaryRow& row) {
-    SummaryFigures f;
-    f.OptExer = std::to_string(row.SumExercised);
-    f.OptKept = std::to_string(row.SumKept);
-    f.OptSold = std::to_string(row.SumSold);
-    f.GrossRet = FormatAmount(row.SumGross);
-    f.FedTaxWith = FormatAmount(row.SumFedWithheld);
-    f.FedEst = FormatAmount(row.SumFedAdditional);
-    f.StateTaxWith = FormatAmount(row.SumStateWithheld);
-    f.StateTaxEst = FormatAmount(row.SumStateAdditional);
-    f.CityTaxWith = FormatAmount(row.SumCityWithheld);
-    f.CityTaxEst = FormatAmount(row.SumCityAdditional);
-    f.OtherTaxWith = FormatAmount(row.SumOtherWithheld);
-    f.OtherTaxEst = FormatAmount(row.SumOtherAdditional);
-    f.TotalTaxWith = FormatAmount(row.SumTotalWithheld);
-    f.TotalTaxEst = FormatAmount(row.SumTotalAdditional);
-    f.BrokerFees = FormatAmount(row.SumBrokerFees);
-    f.NetRet = FormatAmount(row.SumNet);
-    return f;
-}
-
-}  // namespace
-
-void AddSummaryExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
+void AddExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
                  const RatesRecord& rates, DateSerial lastDate, SummaryRow& row) {
     const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
     const Currency optionPrice = grant ? grant->OptionPrice : Currency();
@@ -121,6 +98,34 @@ void AddSummaryExercise(const Account& account, const calc::DateListIndex& index
     if (__builtin_sub_overflow(row.SumExercised, row.SumKept, &sumSold)) ThrowOverflow();
     row.SumSold = sumSold;
     row.SumNet = row.SumGross - row.SumTotalWithheld - row.SumTotalAdditional - row.SumBrokerFees;
+}
+
+SummaryFigures FiguresOf(const SummaryRow& row) {
+    SummaryFigures f;
+    f.OptExer = std::to_string(row.SumExercised);
+    f.OptKept = std::to_string(row.SumKept);
+    f.OptSold = std::to_string(row.SumSold);
+    f.GrossRet = FormatAmount(row.SumGross);
+    f.FedTaxWith = FormatAmount(row.SumFedWithheld);
+    f.FedEst = FormatAmount(row.SumFedAdditional);
+    f.StateTaxWith = FormatAmount(row.SumStateWithheld);
+    f.StateTaxEst = FormatAmount(row.SumStateAdditional);
+    f.CityTaxWith = FormatAmount(row.SumCityWithheld);
+    f.CityTaxEst = FormatAmount(row.SumCityAdditional);
+    f.OtherTaxWith = FormatAmount(row.SumOtherWithheld);
+    f.OtherTaxEst = FormatAmount(row.SumOtherAdditional);
+    f.TotalTaxWith = FormatAmount(row.SumTotalWithheld);
+    f.TotalTaxEst = FormatAmount(row.SumTotalAdditional);
+    f.BrokerFees = FormatAmount(row.SumBrokerFees);
+    f.NetRet = FormatAmount(row.SumNet);
+    return f;
+}
+
+}  // namespace
+
+void AddSummaryExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
+                        const RatesRecord& rates, DateSerial lastDate, SummaryRow& row) {
+    AddExercise(account, index, x, rates, lastDate, row);
 }
 
 void ClearSummary(SummaryState& state) { state.SummaryTotals = SummaryRow(); }
@@ -175,7 +180,7 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
         } else if (t->Kind == TransKind::Exercise && t->TransDate >= *start &&
                    (allGrants || t->GrantNo == state.SummaryGrant)) {
-            AddSummaryExercise(account, index, *t, rates, *lastDate, row);
+            AddExercise(account, index, *t, rates, *lastDate, row);
         }
     }
 

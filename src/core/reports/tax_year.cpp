@@ -164,15 +164,8 @@ std::string TaxYearCsv(const TaxYearReport& report) {
     CsvLine titles;
     for (const std::string& t : TaxYearTitles()) titles.Text(t);
     out += titles.str();
-    const auto line = [](const std::vector<std::string>& cells) {
-        CsvLine l;
-        l.Text(cells[0]);
-        // The figures as shown, never taken for a formula.
-        for (std::size_t i = 1; i < cells.size(); ++i) l.FigureText(cells[i]);
-        return l.str();
-    };
-    for (const TaxYearExercise& r : report.Exercises) out += line(TaxYearCells(r));
-    out += line(TaxYearTotalCells(report.Totals));
+    for (const TaxYearExercise& r : report.Exercises) out += CsvReportRow(TaxYearCells(r));
+    out += CsvReportRow(TaxYearTotalCells(report.Totals));
     return out;
 }
 

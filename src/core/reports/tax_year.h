@@ -25,8 +25,9 @@ class Session;
 inline constexpr const char* kTaxYearNotice =
     "These figures are for checking a tax return, not tax advice.";
 inline constexpr const char* kTaxYearAdjustmentNote =
-    "The adjustment is the part of the cost a broker's statement commonly leaves out: "
-    "the spread already counted as income at exercise.";
+    "The adjustment is what people commonly miss on their broker's statement: the broker reports "
+    "the option price as the shares' cost, but the spread was already income at exercise, so the "
+    "cost that counts is the fair market value.";
 
 struct TaxYearExercise {
     std::int16_t Grant = 0;

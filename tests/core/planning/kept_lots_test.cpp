@@ -117,11 +117,7 @@ TEST(CsvReadBack, KeptLots) {
                                                    KeptLotTitles()};
     cells.push_back({"Options A", "03/01/2020", "40", "26.00", "1040.00", "1200.00", "160.00", "Long", "03/02/2021"});
     cells.push_back({"Total", "", "40", "", "1040.00", "1200.00", "160.00", "", ""});
-    const testing::Bytes bytes = testing::ReadFileBytes(path);
-    const testing::CsvRead read = testing::ReadCsv(std::string(bytes.begin(), bytes.end()));
-    EXPECT_TRUE(read.ok);
-    EXPECT_EQ(read.rows, cells);
-    testing::WriteExpectedCells(path, cells);
+    testing::ExpectReadBack(path, cells);
     EXPECT_TRUE(prompt.shown.empty());
 }
 

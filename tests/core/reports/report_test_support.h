@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,6 +205,20 @@ inline std::string CellsJson(const std::vector<std::vector<std::string>>& rows) 
 inline std::string ReadBackDir(const std::string& fallback) {
     const char* dir = std::getenv("VESTORA_CSV_READBACK_DIR");
     return dir && *dir ? std::string(dir) : fallback;
+}
+
+// Leaves beside a written report the cells a standard reader must find in it.
+inline void WriteExpectedCells(const std::string& csvPath, const std::vector<std::vector<std::string>>& rows);
+
+// The report written at path reads back as cells, which are left beside it
+// for the read-back script.
+inline void ExpectReadBack(const std::string& path, const std::vector<std::vector<std::string>>& cells) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const CsvRead read = ReadCsv(text);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.rows, cells);
+    WriteExpectedCells(path, cells);
 }
 
 // Leaves beside a written report the cells a standard reader must find in it.

@@ -244,11 +244,7 @@ TEST(CsvReadBack, TaxYear) {
                      "55.00", "-255.00"});
     cells.push_back({"Total", "", "100", "100", "0", "", "", "", "2200.00", "500.00", "250.00", "0.00", "0.00",
                      "750.00", "3000.00", "1000.00", "3200.00", "2200.00", "55.00", "-255.00"});
-    const testing::Bytes bytes = testing::ReadFileBytes(path);
-    const testing::CsvRead read = testing::ReadCsv(std::string(bytes.begin(), bytes.end()));
-    EXPECT_TRUE(read.ok);
-    EXPECT_EQ(read.rows, cells);
-    testing::WriteExpectedCells(path, cells);
+    testing::ExpectReadBack(path, cells);
     EXPECT_TRUE(prompt.shown.empty());
 }
 
