@@ -474,7 +474,7 @@ void PlanExplorer::AddReportTabs() {
     ui_->Tabs->addTab(new KeptSharesTab(session_, exportText,
                                         [this](const std::string& message, QLineEdit* box) { Refuse(message, box); },
                                         ui_->Tabs),
-                      tr("Ke&pt Shares"));
+                      tr("&Kept Shares"));
 }
 
 void PlanExplorer::AddGridDate() {
