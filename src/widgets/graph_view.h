@@ -14,10 +14,12 @@
 #include <QLineF>
 #include <QPointF>
 #include <QImage>
+#include <QRawFont>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -96,6 +98,9 @@ private:
     // The same on the screen's image, straight from the shapes.
     void PaintOnScreenImage(QPainter& painter);
     const QImage& DiscSprite(const QColor& colour, double radius, qreal ratio);
+    // Draws a text of digits, points and minus signs from the font's glyphs;
+    // false for any other text, which is drawn as text.
+    bool DrawNumber(QPainter& painter, const QPointF& at, std::string_view text);
     static GraphCanvas CanvasFor(const QSizeF& size, const QFont& font, QPaintDevice* device);
     bool EnsureImage();
 
@@ -110,6 +115,13 @@ private:
     QImage image_;
     double ascent_ = 0;
     std::unordered_map<quint64, QImage> discs_;
+    static constexpr char kDigits[] = "0123456789.-";
+    struct DigitGlyph {
+        quint32 index = 0;
+        double advance = 0;
+    };
+    std::optional<QRawFont> digitFont_;
+    std::array<DigitGlyph, sizeof(kDigits) - 1> digitGlyphs_{};
 };
 
 }  // namespace vestora::widgets

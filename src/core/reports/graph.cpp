@@ -48,6 +48,17 @@ public:
         return true;
     }
 
+    // The same for a box no higher than any kept one: a kept box that
+    // overlaps it covers its top row or its bottom row, so those two say it.
+    bool FreeForLowBox(const Box& box) const {
+        int x0, x1, y0, y1;
+        if (!Pixels(box, x0, x1, y0, y1)) return true;
+        for (const int y : {y0, y1})
+            for (int w = x0 / 64; w <= x1 / 64; ++w)
+                if (bits_[Index(y, w)] & Mask(w, x0, x1)) return false;
+        return true;
+    }
+
     // Takes the box's pixels and says true, or says false when one is taken.
     bool Take(const Box& box) {
         if (!Free(box)) return false;
@@ -116,7 +127,7 @@ public:
                                       [](const GraphSplit& s) { return std::isnan(s.SplitDate); });
         const std::size_t n = d_.points.size();
         out_.shapes.reserve(2 * n + 4 * d_.splits.size() + 64);
-        out_.targets.reserve(n + 8);
+        out_.targets.reserve(n / 2 + 8);
         x_.resize(n);
         y_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -203,10 +214,12 @@ private:
         if (px < -radiusPx - 1 || px > canvas_.widthPx + radiusPx + 1 || py < -radiusPx - 1 ||
             py > canvas_.heightPx + radiusPx + 1)
             return;
-        out_.targets.push_back({point, px, py, px, py, radiusPx});
+        const auto fx = static_cast<float>(px), fy = static_cast<float>(py);
+        out_.targets.push_back({point, fx, fy, fx, fy, static_cast<float>(radiusPx)});
     }
     void Segment(int point, double x1, double y1, double x2, double y2) {
-        out_.targets.push_back({point, Px(x1), Py(y1), Px(x2), Py(y2), 0});
+        out_.targets.push_back({point, static_cast<float>(Px(x1)), static_cast<float>(Py(y1)),
+                                static_cast<float>(Px(x2)), static_cast<float>(Py(y2)), 0});
     }
 
     // The price of a height on the plot.
@@ -330,8 +343,6 @@ private:
                 GrantMark(i, grantLabels_[grant++].second);
             else if (p.PointKind == TransKind::Exercise)
                 ExerciseMark(i);
-            else
-                Dot(static_cast<int>(i), x_[i], y_[i], 0);
         }
     }
 
@@ -377,7 +388,7 @@ private:
         if (factor == 0) ThrowDivisionByZero();
         // Most counts of a crowded graph have no room: the label, at x or moved
         // left to end there, covers the space after x, which is then taken.
-        if (!room_.Free(BoxOf(x, y, 0))) return;
+        if (!room_.FreeForLowBox(BoxOf(x, y, 0))) return;
         const CountText& label = CountLabel(p.PointCount, factor);
         const double w = label.widthPx * out_.unitsPerPxX;
         const double tx = x + w > right_ ? x - w : x;
@@ -737,7 +748,7 @@ double ClickTolerancePx(double dotsPerInch) {
 namespace {
 
 double DistanceToSegment(const GraphTarget& t, double x, double y) {
-    const double dx = t.x2 - t.x1, dy = t.y2 - t.y1;
+    const double dx = double(t.x2) - t.x1, dy = double(t.y2) - t.y1;
     const double length2 = dx * dx + dy * dy;
     double u = length2 > 0 ? ((x - t.x1) * dx + (y - t.y1) * dy) / length2 : 0;
     u = std::clamp(u, 0.0, 1.0);
@@ -746,10 +757,21 @@ double DistanceToSegment(const GraphTarget& t, double x, double y) {
 
 }  // namespace
 
-std::optional<std::size_t> FindClickedPoint(const GraphDrawing& drawing, double xPx, double yPx,
-                                            double tolerancePx) {
+std::optional<std::size_t> FindClickedPoint(const GraphData& data, const GraphDrawing& drawing, double xPx,
+                                            double yPx, double tolerancePx) {
     std::optional<std::size_t> best;
     double bestDistance = 0;
+    if (!(drawing.unitsPerPxX > 0) || !(drawing.unitsPerPxY > 0)) return best;
+    // The recorded prices first: anything drawn at the same distance is over them.
+    for (std::size_t i = 0; i < data.points.size(); ++i) {
+        if (data.points[i].PointKind != TransKind::Price) continue;
+        const double distance =
+            std::hypot(drawing.ToPixelX(data.PointX(i)) - xPx, drawing.ToPixelY(data.PointY(i)) - yPx);
+        if (distance <= tolerancePx && (!best || distance <= bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
     for (const GraphTarget& t : drawing.targets) {
         const double distance = std::max(0.0, DistanceToSegment(t, xPx, yPx) - t.radiusPx);
         if (!(distance <= tolerancePx)) continue;
@@ -764,7 +786,7 @@ std::optional<std::size_t> FindClickedPoint(const GraphDrawing& drawing, double 
 
 bool OpenClickedTransaction(Session& session, const GraphData& data, const GraphDrawing& drawing,
                             double xPx, double yPx, double tolerancePx, const BrowseFromRecord& browse) {
-    const std::optional<std::size_t> clicked = FindClickedPoint(drawing, xPx, yPx, tolerancePx);
+    const std::optional<std::size_t> clicked = FindClickedPoint(data, drawing, xPx, yPx, tolerancePx);
     if (!clicked || *clicked >= data.points.size() || !browse) return false;
     struct Restore {
         Session& s;

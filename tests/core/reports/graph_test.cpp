@@ -595,7 +595,7 @@ TEST(LayoutGraph, TextsThatWouldOverlapAreLeftOutAndEveryPointStays) {
         for (const GraphShape& s : g.shapes)
             if (s.kind == GraphShapeKind::Disc) {
                 ++discs;
-                const std::optional<std::size_t> hit = FindClickedPoint(g, g.ToPixelX(s.x1), g.ToPixelY(s.y1), 0);
+                const std::optional<std::size_t> hit = FindClickedPoint(d, g, g.ToPixelX(s.x1), g.ToPixelY(s.y1), 0);
                 ASSERT_TRUE(hit);
                 if (c.span) EXPECT_EQ(*hit, static_cast<std::size_t>(s.point));
             }
@@ -701,8 +701,8 @@ TEST(LayoutGraph, AZoomedViewShowsItsSpanWithItsOwnAxes) {
     const double px = g.ToPixelX(d.PointX(2)), py = g.ToPixelY(d.PointY(2));
     EXPECT_GT(px, 0);
     EXPECT_LT(px, 1000);
-    EXPECT_EQ(FindClickedPoint(g, px + 2, py, 4), 2u);
-    EXPECT_EQ(FindClickedPoint(g, px + 40, py, 4), std::nullopt);
+    EXPECT_EQ(FindClickedPoint(d, g, px + 2, py, 4), 2u);
+    EXPECT_EQ(FindClickedPoint(d, g, px + 40, py, 4), std::nullopt);
 }
 
 TEST(GraphAccessibleText, EveryTransactionAndSplitRestated) {
@@ -765,8 +765,8 @@ TEST(FindClickedPoint, NearestOfWhatIsDrawnWithinAFewPixels) {
         {"midway: the one painted over the other, the earlier", 502, 100, 2},
         {"far from everything", 1000, 20, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(g, c.x, c.y, 4), c.expected) << c.name;
-    EXPECT_EQ(FindClickedPoint(LayoutGraph(HandMade({}), {1200, 440, 10, {}}), 300, 220, 4), std::nullopt);
+    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(d, g, c.x, c.y, 4), c.expected) << c.name;
+    EXPECT_EQ(FindClickedPoint(HandMade({}), LayoutGraph(HandMade({}), {1200, 440, 10, {}}), 300, 220, 4), std::nullopt);
 }
 
 TEST(ClickTolerancePx, AFewPixelsScaledWithTheScreen) {
