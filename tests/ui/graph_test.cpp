@@ -140,6 +140,7 @@ TEST_F(GraphWindowTest, TheDrawingIsTheCoresLayout) {
         ASSERT_TRUE(data);
         ASSERT_EQ(data->points.size(), 4u);
         const GraphDrawing drawing = CoreDrawing(*data, view);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.accessibleDescription().isEmpty(); }, 2000));
         EXPECT_EQ(view.accessibleDescription().toStdString(), GraphAccessibleText(*data));
 
         QImage image(view.size(), QImage::Format_RGB32);
