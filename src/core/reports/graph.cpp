@@ -34,8 +34,13 @@ public:
         double left, top, right, bottom;
     };
 
+    // A canvas too large for one bit a pixel (a poster, a printer's page at
+    // a high resolution) gets one bit for a square of pixels.
     LabelRoom(double widthPx, double heightPx)
-        : width_(Extent(widthPx)), height_(Extent(heightPx)), words_((width_ + 63) / 64),
+        : scale_(ScaleFor(widthPx, heightPx)),
+          width_(Extent(widthPx / scale_)),
+          height_(Extent(heightPx / scale_)),
+          words_((width_ + 63) / 64),
           bits_(static_cast<std::size_t>(words_) * static_cast<std::size_t>(height_)) {}
 
     // Whether no pixel of the box is taken.
@@ -70,12 +75,18 @@ public:
     }
 
 private:
+    static constexpr double kMaxBits = double(1 << 27);
+    static double ScaleFor(double w, double h) {
+        const double area = w * h;
+        return area > kMaxBits && std::isfinite(area) ? std::ceil(std::sqrt(area / kMaxBits)) : 1.0;
+    }
     static int Extent(double px) { return px > 0 ? static_cast<int>(std::min(std::ceil(px), 65536.0)) : 0; }
     std::size_t Index(int y, int w) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(words_) + static_cast<std::size_t>(w);
     }
     // The pixels the box covers on the canvas; false when none.
-    bool Pixels(const Box& b, int& x0, int& x1, int& y0, int& y1) const {
+    bool Pixels(const Box& box, int& x0, int& x1, int& y0, int& y1) const {
+        const Box b{box.left / scale_, box.top / scale_, box.right / scale_, box.bottom / scale_};
         const double left = std::max(std::floor(b.left), 0.0), right = std::min(std::ceil(b.right), double(width_));
         const double top = std::max(std::floor(b.top), 0.0), bottom = std::min(std::ceil(b.bottom), double(height_));
         if (!(left < right && top < bottom)) return false;
@@ -92,6 +103,7 @@ private:
         return upTo & ~((std::uint64_t{1} << lo) - 1);
     }
 
+    double scale_;
     int width_, height_, words_;
     std::vector<std::uint64_t> bits_;
 };
