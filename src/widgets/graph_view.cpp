@@ -264,16 +264,18 @@ void GraphView::PaintOnScreenImage(QPainter& painter) {
                 const bool dashDot = s.style == GraphLineStyle::DashDot;
                 const QPointF a(d.ToPixelX(s.x1), d.ToPixelY(s.y1));
                 const QPointF b(d.ToPixelX(s.x2), d.ToPixelY(s.y2));
-                if (!dashDot && onDevice(a.x()) == onDevice(b.x())) {
+                // Within one column (or row) of pixels a line is a rectangle
+                // one pixel wide.
+                if (!dashDot && std::fabs(a.x() - b.x()) * ratio < 1) {
                     flush();
                     const double top = onDevice(std::min(a.y(), b.y())), bottom = onDevice(std::max(a.y(), b.y()));
-                    painter.fillRect(QRectF(onDevice(a.x()), top, dot, bottom - top + dot), colour);
+                    painter.fillRect(QRectF(onDevice((a.x() + b.x()) / 2), top, dot, bottom - top + dot), colour);
                     break;
                 }
-                if (!dashDot && onDevice(a.y()) == onDevice(b.y())) {
+                if (!dashDot && std::fabs(a.y() - b.y()) * ratio < 1) {
                     flush();
                     const double left = onDevice(std::min(a.x(), b.x())), right = onDevice(std::max(a.x(), b.x()));
-                    painter.fillRect(QRectF(left, onDevice(a.y()), right - left + dot, dot), colour);
+                    painter.fillRect(QRectF(left, onDevice((a.y() + b.y()) / 2), right - left + dot, dot), colour);
                     break;
                 }
                 if (!lines.isEmpty() && (colour != lineColour || dashDot != lineDashDot)) flush();
