@@ -378,16 +378,6 @@ void GraphView::Render(QPainter& painter, const QSizeF& size) const {
     painter.restore();
 }
 
-QPointF GraphView::ToUnits(const QPointF& px) {
-    const GraphDrawing& d = drawing();
-    return {d.FromPixelX(px.x()), d.FromPixelY(px.y())};
-}
-
-QPointF GraphView::ToPixels(double x, double y) {
-    const GraphDrawing& d = drawing();
-    return {d.ToPixelX(x), d.ToPixelY(y)};
-}
-
 void GraphView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!data_) {

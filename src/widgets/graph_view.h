@@ -54,10 +54,6 @@ public:
     // measuring text on the painter's device: for pictures and printing.
     void Render(QPainter& painter, const QSizeF& size) const;
 
-    // Drawing units of a point in the widget, and back.
-    QPointF ToUnits(const QPointF& px);
-    QPointF ToPixels(double x, double y);
-
     // A click of any mouse button on the drawing, in pixels: a press, or for
     // the right button a release near where it was pressed.
     std::function<void(const QPointF& px)> onClick;

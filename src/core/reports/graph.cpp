@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -24,6 +25,12 @@ constexpr std::uint32_t kPalette[16] = {
     0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
+
+// An exercise's count restated for the splits after it, as a plain number.
+std::string RestatedCount(std::int32_t count, float factor) {
+    if (factor == 0) ThrowDivisionByZero();
+    return PlainNumber(calc::ToSingle(static_cast<double>(count) / factor));
+}
 
 // The room the kept labels take on the canvas, pixel by pixel, so that a
 // label that would cover a pixel of one kept before it is left out. One bit
@@ -435,7 +442,7 @@ private:
             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(count)) << 32) | std::bit_cast<std::uint32_t>(factor);
         auto [at, added] = counts_.try_emplace(key);
         if (added) {
-            at->second.text = PlainNumber(calc::ToSingle(static_cast<double>(count) / factor));
+            at->second.text = RestatedCount(count, factor);
             at->second.widthPx = TextWidthPx(at->second.text);
         }
         return at->second;
@@ -649,47 +656,28 @@ GraphDrawing LayoutGraph(const GraphData& data, const GraphCanvas& canvas, const
 std::string GraphAccessibleText(const GraphData& data) {
     std::string out;
     out.reserve(data.points.size() * 40);
+    auto line = [&out](std::initializer_list<std::string_view> parts) {
+        for (const std::string_view part : parts) out += part;
+        out += '\n';
+    };
     SplitFactorTable factors(data.splits);
     std::size_t split = 0;
     auto splitsUpTo = [&](DateSerial date) {
         for (; split < data.splits.size() && data.splits[split].SplitDate <= date; ++split) {
             const GraphSplit& s = data.splits[split];
-            out += "Split ";
-            out += FormatDate(s.SplitDate);
-            out += ": ";
-            out += PlainNumber(s.SplitNew);
-            out += " for ";
-            out += PlainNumber(s.SplitOld);
-            out += '\n';
+            line({"Split ", FormatDate(s.SplitDate), ": ", PlainNumber(s.SplitNew), " for ", PlainNumber(s.SplitOld)});
         }
     };
     for (const GraphPoint& p : data.points) {
         splitsUpTo(p.PointDate - 1);
-        if (p.PointKind == TransKind::Grant) {
-            out += "Grant: ";
-            out += p.PointText.Shown();
-            out += ", ";
-            out += FormatDate(p.PointDate);
-            out += ", ";
-            out += FormatAmount(p.PointPrice);
-            out += ", until ";
-            out += FormatDate(p.PointFinalDate);
-        } else if (p.PointKind == TransKind::Exercise) {
-            const float factor = factors.At(p.PointDate);
-            if (factor == 0) ThrowDivisionByZero();
-            out += "Exercise ";
-            out += FormatDate(p.PointDate);
-            out += ": ";
-            out += PlainNumber(calc::ToSingle(static_cast<double>(p.PointCount) / factor));
-            out += " at ";
-            out += FormatAmount(p.PointPrice);
-        } else {
-            out += "Price ";
-            out += FormatDate(p.PointDate);
-            out += ": ";
-            out += FormatAmount(p.PointPrice);
-        }
-        out += '\n';
+        if (p.PointKind == TransKind::Grant)
+            line({"Grant: ", p.PointText.Shown(), ", ", FormatDate(p.PointDate), ", ", FormatAmount(p.PointPrice),
+                  ", until ", FormatDate(p.PointFinalDate)});
+        else if (p.PointKind == TransKind::Exercise)
+            line({"Exercise ", FormatDate(p.PointDate), ": ", RestatedCount(p.PointCount, factors.At(p.PointDate)),
+                  " at ", FormatAmount(p.PointPrice)});
+        else
+            line({"Price ", FormatDate(p.PointDate), ": ", FormatAmount(p.PointPrice)});
     }
     splitsUpTo(std::numeric_limits<double>::infinity());
     return out;
