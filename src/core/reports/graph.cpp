@@ -694,16 +694,21 @@ bool IsFullSpan(const GraphData& data, const GraphSpan& span) {
 namespace {
 
 // A length of a span at least the narrowest and at most the whole, and its
-// start within the whole, keeping the given place at its fraction.
-void FitSpan(double& start, double& length, double minimum, double whole) {
+// start such that the part between its margins (each the given fraction of
+// the length) stays within the whole's own margins.
+void FitSpan(double& start, double& length, double minimum, double whole, double margin, double fraction) {
     length = std::clamp(length, std::min(minimum, whole), whole);
-    start = std::clamp(start, 0.0, whole - length);
+    const double first = margin - fraction * length;
+    const double last = whole - margin + fraction * length - length;
+    start = std::clamp(start, first, std::max(first, last));
 }
 
+// The span kept to the plot's dates and prices: its axes never show a day
+// before the first or a price below 0.
 GraphSpan Fitted(const GraphData& data, GraphSpan s) {
     double w = s.Width(), h = s.Height();
-    FitSpan(s.left, w, kMinZoomDays, data.PlotWidth);
-    FitSpan(s.top, h, kMinZoomPrice, data.PlotHeight);
+    FitSpan(s.left, w, kMinZoomDays, data.PlotWidth, data.MarginX, data.MarginX / data.PlotWidth);
+    FitSpan(s.top, h, kMinZoomPrice, data.PlotHeight, data.MarginY, data.MarginY / data.PlotHeight);
     if (w >= data.PlotWidth && h >= data.PlotHeight) return FullSpan(data);
     return {s.left, s.top, s.left + w, s.top + h};
 }

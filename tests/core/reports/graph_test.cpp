@@ -655,14 +655,16 @@ TEST(Zoom, SpansOfDatesAndPrices) {
     };
     const Case cases[] = {
         {"a notch in at the centre", ZoomAt(d, full, 60, 11, 1), {60 - 48, 11 - 8.8, 60 + 48, 11 + 8.8}},
-        {"a notch in at the left edge keeps it there", ZoomAt(d, full, 0, 11, 1), {0, 2.2, 96, 19.8}},
+        // The axes stay on the first day and at 0.00 at most.
+        {"a notch in at the left edge", ZoomAt(d, full, 0, 11, 1), {2, 2.2, 98, 19.8}},
+        {"a notch in at the bottom right", ZoomAt(d, full, 120, 22, 1), {22, 4.2, 118, 21.8}},
         {"two notches in and two out", ZoomAt(d, ZoomAt(d, full, 30, 5, 2), 30, 5, -2), full},
         {"out past the whole plot", ZoomAt(d, ZoomAt(d, full, 60, 11, 1), 10, 10, -3), full},
         {"no further than two days by ten cents", ZoomAt(d, full, 60, 11, 40), {59, 10.95, 61, 11.05}},
         // Between the axes and the far margins: 10 / 120 and 1 / 22 of the view.
         {"a rectangle", ZoomToRectangle(d, 20, 4, 70, 14), {15, 3.5, 75, 14.5}},
         {"a rectangle drawn the other way", ZoomToRectangle(d, 70, 14, 20, 4), {15, 3.5, 75, 14.5}},
-        {"a rectangle past the plot's edge", ZoomToRectangle(d, 100, 4, 130, 14), {84, 3.5, 120, 14.5}},
+        {"a rectangle past the plot's edge", ZoomToRectangle(d, 100, 4, 130, 14), {77, 3.5, 113, 14.5}},
         {"a thin rectangle", ZoomToRectangle(d, 40, 11, 40.5, 11), {39.25, 10.95, 41.25, 11.05}},
     };
     for (const Case& c : cases) {
