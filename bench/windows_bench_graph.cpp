@@ -9,7 +9,8 @@
 //                       uncovering the window)
 //
 // For reference, not targets: building the data, the core's layout alone
-// (with a fixed text width) and the view's layout with its measuring.
+// (with a fixed text width), the view's layout with its measuring, and the
+// accessible text, which the window makes after its first paint.
 //   summary_<choice>    one choice of the summary window recomputed by the
 //                       core and the window painted with its new figures
 //
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     targets.push_back(Measure(
         "graph_layout_paint", runs, [&] { view.SetData(*data); },
         [&] { view.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground); }));
+    Measure("accessible_text (for reference)", 5, nullptr, [&] { (void)GraphAccessibleText(*data); });
     Measure("core_layout (for reference)", runs, nullptr, [&] {
         (void)LayoutGraph(*data, {1920, 1080, 16, [](std::string_view t) { return 7.0 * t.size(); }});
     });

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <memory>
 
@@ -25,7 +27,9 @@ QColor GraphColour(std::uint32_t bgr) {
 }
 
 GraphView::GraphView(QWidget* parent) : QWidget(parent) {
-    setAutoFillBackground(true);
+    // Every paint covers the whole area (the kept image, or white): no
+    // background is filled first.
+    setAutoFillBackground(false);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     p.setColor(QPalette::WindowText, Qt::black);
@@ -72,6 +76,8 @@ void GraphView::Invalidate() {
     drawing_.reset();
     image_ = QImage();
     discs_.clear();
+    digitFont_.reset();
+    digitGlyphs_ = {};
     update();
 }
 
@@ -258,16 +264,18 @@ void GraphView::PaintOnScreenImage(QPainter& painter) {
                 const bool dashDot = s.style == GraphLineStyle::DashDot;
                 const QPointF a(d.ToPixelX(s.x1), d.ToPixelY(s.y1));
                 const QPointF b(d.ToPixelX(s.x2), d.ToPixelY(s.y2));
-                if (!dashDot && onDevice(a.x()) == onDevice(b.x())) {
+                // Within one column (or row) of pixels a line is a rectangle
+                // one pixel wide.
+                if (!dashDot && std::fabs(a.x() - b.x()) * ratio < 1) {
                     flush();
                     const double top = onDevice(std::min(a.y(), b.y())), bottom = onDevice(std::max(a.y(), b.y()));
-                    painter.fillRect(QRectF(onDevice(a.x()), top, dot, bottom - top + dot), colour);
+                    painter.fillRect(QRectF(onDevice((a.x() + b.x()) / 2), top, dot, bottom - top + dot), colour);
                     break;
                 }
-                if (!dashDot && onDevice(a.y()) == onDevice(b.y())) {
+                if (!dashDot && std::fabs(a.y() - b.y()) * ratio < 1) {
                     flush();
                     const double left = onDevice(std::min(a.x(), b.x())), right = onDevice(std::max(a.x(), b.x()));
-                    painter.fillRect(QRectF(left, onDevice(a.y()), right - left + dot, dot), colour);
+                    painter.fillRect(QRectF(left, onDevice((a.y() + b.y()) / 2), right - left + dot, dot), colour);
                     break;
                 }
                 if (!lines.isEmpty() && (colour != lineColour || dashDot != lineDashDot)) flush();
@@ -292,16 +300,54 @@ void GraphView::PaintOnScreenImage(QPainter& painter) {
                     painter.drawImage(QRectF(QPointF(corner) / ratio, QSizeF(sprite->size()) / ratio), *sprite);
                 break;
             }
-            case GraphShapeKind::Text:
+            case GraphShapeKind::Text: {
                 flush();
                 painter.setPen(GraphColour(s.colour));
-                // The layout gives the top left corner.
-                painter.drawText(QPointF(d.ToPixelX(s.x1), d.ToPixelY(s.y1) + ascent_),
-                                 QString::fromStdString(Cp1252ToUtf8(s.text)));
+                // The layout gives the top left corner; the pen, the baseline.
+                const QPointF at(d.ToPixelX(s.x1), d.ToPixelY(s.y1) + ascent_);
+                if (!DrawNumber(painter, at, s.text))
+                    painter.drawText(at, QString::fromStdString(Cp1252ToUtf8(s.text)));
                 break;
+            }
         }
     }
     flush();
+}
+
+bool GraphView::DrawNumber(QPainter& painter, const QPointF& at, std::string_view text) {
+    // The counts are most of the texts: their glyphs are known, and laying
+    // them out again for every label is the most of drawing them.
+    if (text.empty() || text.size() > 32) return false;
+    if (!digitFont_) {
+        digitFont_.emplace(QRawFont::fromFont(font()));
+        if (digitFont_->isValid()) {
+            const QVector<quint32> glyphs = digitFont_->glyphIndexesForString(QString::fromLatin1(kDigits));
+            const QVector<QPointF> advances = digitFont_->advancesForGlyphIndexes(glyphs);
+            if (glyphs.size() == static_cast<int>(std::size(kDigits)) - 1 && advances.size() == glyphs.size())
+                for (int k = 0; k < glyphs.size(); ++k) digitGlyphs_[static_cast<std::size_t>(k)] = {glyphs[k], advances[k].x()};
+        }
+    }
+    if (!digitFont_->isValid() || digitGlyphs_[0].index == 0) return false;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    glyphs.reserve(static_cast<int>(text.size()));
+    positions.reserve(static_cast<int>(text.size()));
+    double x = 0;
+    for (const char ch : text) {
+        const char* found = std::strchr(kDigits, ch);
+        if (ch == 0 || !found) return false;
+        const DigitGlyph& g = digitGlyphs_[static_cast<std::size_t>(found - kDigits)];
+        if (g.index == 0) return false;
+        glyphs.append(g.index);
+        positions.append(QPointF(x, 0));
+        x += g.advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(*digitFont_);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(at, run);
+    return true;
 }
 
 bool GraphView::EnsureImage() {
@@ -330,16 +376,6 @@ void GraphView::Render(QPainter& painter, const QSizeF& size) const {
     painter.save();
     PaintPrepared(painter, shapes, clipFrom, ClipOf(d));
     painter.restore();
-}
-
-QPointF GraphView::ToUnits(const QPointF& px) {
-    const GraphDrawing& d = drawing();
-    return {d.FromPixelX(px.x()), d.FromPixelY(px.y())};
-}
-
-QPointF GraphView::ToPixels(double x, double y) {
-    const GraphDrawing& d = drawing();
-    return {d.ToPixelX(x), d.ToPixelY(y)};
 }
 
 void GraphView::paintEvent(QPaintEvent* event) {

@@ -14,10 +14,12 @@
 #include <QLineF>
 #include <QPointF>
 #include <QImage>
+#include <QRawFont>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -51,10 +53,6 @@ public:
     // Paints the graph laid out for size (in the painter's device pixels),
     // measuring text on the painter's device: for pictures and printing.
     void Render(QPainter& painter, const QSizeF& size) const;
-
-    // Drawing units of a point in the widget, and back.
-    QPointF ToUnits(const QPointF& px);
-    QPointF ToPixels(double x, double y);
 
     // A click of any mouse button on the drawing, in pixels: a press, or for
     // the right button a release near where it was pressed.
@@ -96,6 +94,9 @@ private:
     // The same on the screen's image, straight from the shapes.
     void PaintOnScreenImage(QPainter& painter);
     const QImage& DiscSprite(const QColor& colour, double radius, qreal ratio);
+    // Draws a text of digits, points and minus signs from the font's glyphs;
+    // false for any other text, which is drawn as text.
+    bool DrawNumber(QPainter& painter, const QPointF& at, std::string_view text);
     static GraphCanvas CanvasFor(const QSizeF& size, const QFont& font, QPaintDevice* device);
     bool EnsureImage();
 
@@ -110,6 +111,13 @@ private:
     QImage image_;
     double ascent_ = 0;
     std::unordered_map<quint64, QImage> discs_;
+    static constexpr char kDigits[] = "0123456789.-";
+    struct DigitGlyph {
+        quint32 index = 0;
+        double advance = 0;
+    };
+    std::optional<QRawFont> digitFont_;
+    std::array<DigitGlyph, sizeof(kDigits) - 1> digitGlyphs_{};
 };
 
 }  // namespace vestora::widgets

@@ -211,8 +211,6 @@ private:
                 reject();
                 return;
             }
-            // Read out by screen readers: every transaction, shown labelled or not.
-            view_->setAccessibleDescription(QString::fromStdString(Cp1252ToUtf8(GraphAccessibleText(*data))));
             view_->SetData(std::move(*data));
             view_->drawing();
         } catch (const std::exception& error) {
@@ -224,6 +222,18 @@ private:
         frame_->show();
         PlaceFrame();
         cursor_.Restore();
+        // Once the graph shows: what screen readers read of it, every
+        // transaction, labelled on the screen or not.
+        QTimer::singleShot(0, this, [this] { Describe(); });
+    }
+
+    void Describe() {
+        if (!view_->data()) return;
+        try {
+            view_->setAccessibleDescription(QString::fromStdString(Cp1252ToUtf8(GraphAccessibleText(*view_->data()))));
+        } catch (const std::exception& error) {
+            FormErrorMessage(session_, error);
+        }
     }
 
     void Fail(const std::exception& error) {

@@ -559,7 +559,7 @@ void Graph(Session& s, const Settings& st, FiguresOutcome& out) {
                     "a shape of the graph belongs to no point");
         }
         for (const GraphTarget& target : drawing.targets) {
-            const std::optional<std::size_t> hit = FindClickedPoint(drawing, target.x1, target.y1, 4);
+            const std::optional<std::size_t> hit = FindClickedPoint(*data, drawing, target.x1, target.y1, 4);
             Require(hit && *hit < data->points.size(), "a click on a point opens nothing");
         }
         const double w = drawing.FromPixelX(120), h = drawing.FromPixelY(40);

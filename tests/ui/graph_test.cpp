@@ -26,6 +26,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,8 @@ TEST_F(GraphWindowTest, TheDrawingIsTheCoresLayout) {
         ASSERT_TRUE(data);
         ASSERT_EQ(data->points.size(), 4u);
         const GraphDrawing drawing = CoreDrawing(*data, view);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.accessibleDescription().isEmpty(); }, 2000));
+        EXPECT_EQ(view.accessibleDescription().toStdString(), GraphAccessibleText(*data));
 
         QImage image(view.size(), QImage::Format_RGB32);
         view.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
@@ -298,6 +302,70 @@ TEST_F(GraphWindowTest, AClickOnAPointBrowsesItAndTheGraphStays) {
     });
     EXPECT_TRUE(testing::SameAccount(f.session.account, account));
     EXPECT_TRUE(testing::SameWorkState(f.session.work, work));
+}
+
+void ExpectShows(const widgets::GraphView& view, const GraphSpan& span) {
+    const GraphDrawing& g = const_cast<widgets::GraphView&>(view).drawing();
+    EXPECT_NEAR(g.originX, span.left, 1e-6);
+    EXPECT_NEAR(g.originY, span.top, 1e-6);
+    EXPECT_NEAR(g.unitsPerPxX * view.width(), span.Width(), 1e-6);
+    EXPECT_NEAR(g.unitsPerPxY * view.height(), span.Height(), 1e-6);
+}
+
+TEST_F(GraphWindowTest, TheWheelAndARectangleZoomAndEscapeOrFullViewGoBack) {
+    SmallAccount();
+    Open([&](QDialog& d, widgets::GraphView& view) {
+        auto* fullView = d.findChild<QPushButton*>(QStringLiteral("FullView"));
+        ASSERT_NE(fullView, nullptr);
+        EXPECT_EQ(fullView->text(), "&Full View");
+        EXPECT_FALSE(fullView->isEnabled());
+        const GraphData& data = *view.data();
+        const GraphDrawing full = view.drawing();
+        auto pixelOf = [&](std::size_t i) {
+            const GraphDrawing& g = view.drawing();
+            return QPointF(g.ToPixelX(data.PointX(i)), g.ToPixelY(data.PointY(i)));
+        };
+
+        // A notch of the wheel over the exercise, which stays under the pointer.
+        const QPointF at = pixelOf(2);
+        QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        EXPECT_TRUE(view.zoomed());
+        EXPECT_TRUE(fullView->isEnabled());
+        ExpectShows(view, ZoomAt(data, FullSpan(data), full.FromPixelX(at.x()), full.FromPixelY(at.y()), 1));
+        EXPECT_NEAR(pixelOf(2).x(), at.x(), 0.5);
+        EXPECT_NEAR(pixelOf(2).y(), at.y(), 0.5);
+        // A click opens what lies under it as zoomed.
+        QTest::mouseClick(&view, Qt::LeftButton, {}, pixelOf(2).toPoint());
+        EXPECT_EQ(browsed, std::vector<std::int32_t>{data.points[2].PointRecord});
+
+        // Escape goes back to the whole plot; the window stays.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(view.zoomed());
+        EXPECT_FALSE(fullView->isEnabled());
+        EXPECT_TRUE(d.isVisible());
+        ExpectShows(view, FullSpan(data));
+
+        // A rectangle dragged with the right button.
+        const QPoint from(view.width() / 4, view.height() / 4);
+        const QPoint to(view.width() / 2, view.height() / 2);
+        QWindow* w = d.windowHandle();
+        QTest::mousePress(w, Qt::RightButton, {}, view.mapTo(&d, from));
+        QTest::mouseMove(w, view.mapTo(&d, (from + to) / 2));
+        QTest::mouseMove(w, view.mapTo(&d, to));
+        QTest::mouseRelease(w, Qt::RightButton, {}, view.mapTo(&d, to));
+        ExpectShows(view, ZoomToRectangle(data, full.FromPixelX(from.x()), full.FromPixelY(from.y()),
+                                          full.FromPixelX(to.x()), full.FromPixelY(to.y())));
+        EXPECT_TRUE(browsed.size() == 1) << "a rectangle opens nothing";
+
+        QTest::mouseClick(fullView, Qt::LeftButton);
+        EXPECT_FALSE(view.zoomed());
+        ExpectShows(view, FullSpan(data));
+        // In the whole plot Escape closes the window.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
 }
 
 TEST_F(GraphWindowTest, ResizingLaysTheDrawingOutAgainAndKeepsTheFrameInside) {

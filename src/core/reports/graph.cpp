@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -25,6 +26,12 @@ constexpr std::uint32_t kPalette[16] = {
     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
+// An exercise's count restated for the splits after it, as a plain number.
+std::string RestatedCount(std::int32_t count, float factor) {
+    if (factor == 0) ThrowDivisionByZero();
+    return PlainNumber(calc::ToSingle(static_cast<double>(count) / factor));
+}
+
 // The room the kept labels take on the canvas, pixel by pixel, so that a
 // label that would cover a pixel of one kept before it is left out. One bit
 // per pixel; what lies off the canvas takes no room.
@@ -34,8 +41,13 @@ public:
         double left, top, right, bottom;
     };
 
+    // A canvas too large for one bit a pixel (a poster, a printer's page at
+    // a high resolution) gets one bit for a square of pixels.
     LabelRoom(double widthPx, double heightPx)
-        : width_(Extent(widthPx)), height_(Extent(heightPx)), words_((width_ + 63) / 64),
+        : scale_(ScaleFor(widthPx, heightPx)),
+          width_(Extent(widthPx / scale_)),
+          height_(Extent(heightPx / scale_)),
+          words_((width_ + 63) / 64),
           bits_(static_cast<std::size_t>(words_) * static_cast<std::size_t>(height_)) {}
 
     // Whether no pixel of the box is taken.
@@ -43,6 +55,17 @@ public:
         int x0, x1, y0, y1;
         if (!Pixels(box, x0, x1, y0, y1)) return true;
         for (int y = y0; y <= y1; ++y)
+            for (int w = x0 / 64; w <= x1 / 64; ++w)
+                if (bits_[Index(y, w)] & Mask(w, x0, x1)) return false;
+        return true;
+    }
+
+    // The same for a box no higher than any kept one: a kept box that
+    // overlaps it covers its top row or its bottom row, so those two say it.
+    bool FreeForLowBox(const Box& box) const {
+        int x0, x1, y0, y1;
+        if (!Pixels(box, x0, x1, y0, y1)) return true;
+        for (const int y : {y0, y1})
             for (int w = x0 / 64; w <= x1 / 64; ++w)
                 if (bits_[Index(y, w)] & Mask(w, x0, x1)) return false;
         return true;
@@ -59,12 +82,18 @@ public:
     }
 
 private:
+    static constexpr double kMaxBits = double(1 << 27);
+    static double ScaleFor(double w, double h) {
+        const double area = w * h;
+        return area > kMaxBits && std::isfinite(area) ? std::ceil(std::sqrt(area / kMaxBits)) : 1.0;
+    }
     static int Extent(double px) { return px > 0 ? static_cast<int>(std::min(std::ceil(px), 65536.0)) : 0; }
     std::size_t Index(int y, int w) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(words_) + static_cast<std::size_t>(w);
     }
     // The pixels the box covers on the canvas; false when none.
-    bool Pixels(const Box& b, int& x0, int& x1, int& y0, int& y1) const {
+    bool Pixels(const Box& box, int& x0, int& x1, int& y0, int& y1) const {
+        const Box b{box.left / scale_, box.top / scale_, box.right / scale_, box.bottom / scale_};
         const double left = std::max(std::floor(b.left), 0.0), right = std::min(std::ceil(b.right), double(width_));
         const double top = std::max(std::floor(b.top), 0.0), bottom = std::min(std::ceil(b.bottom), double(height_));
         if (!(left < right && top < bottom)) return false;
@@ -81,6 +110,7 @@ private:
         return upTo & ~((std::uint64_t{1} << lo) - 1);
     }
 
+    double scale_;
     int width_, height_, words_;
     std::vector<std::uint64_t> bits_;
 };
@@ -116,7 +146,7 @@ public:
                                       [](const GraphSplit& s) { return std::isnan(s.SplitDate); });
         const std::size_t n = d_.points.size();
         out_.shapes.reserve(2 * n + 4 * d_.splits.size() + 64);
-        out_.targets.reserve(n + 8);
+        out_.targets.reserve(n / 2 + 8);
         x_.resize(n);
         y_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -203,10 +233,12 @@ private:
         if (px < -radiusPx - 1 || px > canvas_.widthPx + radiusPx + 1 || py < -radiusPx - 1 ||
             py > canvas_.heightPx + radiusPx + 1)
             return;
-        out_.targets.push_back({point, px, py, px, py, radiusPx});
+        const auto fx = static_cast<float>(px), fy = static_cast<float>(py);
+        out_.targets.push_back({point, fx, fy, fx, fy, static_cast<float>(radiusPx)});
     }
     void Segment(int point, double x1, double y1, double x2, double y2) {
-        out_.targets.push_back({point, Px(x1), Py(y1), Px(x2), Py(y2), 0});
+        out_.targets.push_back({point, static_cast<float>(Px(x1)), static_cast<float>(Py(y1)),
+                                static_cast<float>(Px(x2)), static_cast<float>(Py(y2)), 0});
     }
 
     // The price of a height on the plot.
@@ -330,8 +362,6 @@ private:
                 GrantMark(i, grantLabels_[grant++].second);
             else if (p.PointKind == TransKind::Exercise)
                 ExerciseMark(i);
-            else
-                Dot(static_cast<int>(i), x_[i], y_[i], 0);
         }
     }
 
@@ -377,7 +407,7 @@ private:
         if (factor == 0) ThrowDivisionByZero();
         // Most counts of a crowded graph have no room: the label, at x or moved
         // left to end there, covers the space after x, which is then taken.
-        if (!room_.Free(BoxOf(x, y, 0))) return;
+        if (!room_.FreeForLowBox(BoxOf(x, y, 0))) return;
         const CountText& label = CountLabel(p.PointCount, factor);
         const double w = label.widthPx * out_.unitsPerPxX;
         const double tx = x + w > right_ ? x - w : x;
@@ -412,7 +442,7 @@ private:
             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(count)) << 32) | std::bit_cast<std::uint32_t>(factor);
         auto [at, added] = counts_.try_emplace(key);
         if (added) {
-            at->second.text = PlainNumber(calc::ToSingle(static_cast<double>(count) / factor));
+            at->second.text = RestatedCount(count, factor);
             at->second.widthPx = TextWidthPx(at->second.text);
         }
         return at->second;
@@ -626,47 +656,28 @@ GraphDrawing LayoutGraph(const GraphData& data, const GraphCanvas& canvas, const
 std::string GraphAccessibleText(const GraphData& data) {
     std::string out;
     out.reserve(data.points.size() * 40);
+    auto line = [&out](std::initializer_list<std::string_view> parts) {
+        for (const std::string_view part : parts) out += part;
+        out += '\n';
+    };
     SplitFactorTable factors(data.splits);
     std::size_t split = 0;
     auto splitsUpTo = [&](DateSerial date) {
         for (; split < data.splits.size() && data.splits[split].SplitDate <= date; ++split) {
             const GraphSplit& s = data.splits[split];
-            out += "Split ";
-            out += FormatDate(s.SplitDate);
-            out += ": ";
-            out += PlainNumber(s.SplitNew);
-            out += " for ";
-            out += PlainNumber(s.SplitOld);
-            out += '\n';
+            line({"Split ", FormatDate(s.SplitDate), ": ", PlainNumber(s.SplitNew), " for ", PlainNumber(s.SplitOld)});
         }
     };
     for (const GraphPoint& p : data.points) {
         splitsUpTo(p.PointDate - 1);
-        if (p.PointKind == TransKind::Grant) {
-            out += "Grant: ";
-            out += p.PointText.Shown();
-            out += ", ";
-            out += FormatDate(p.PointDate);
-            out += ", ";
-            out += FormatAmount(p.PointPrice);
-            out += ", until ";
-            out += FormatDate(p.PointFinalDate);
-        } else if (p.PointKind == TransKind::Exercise) {
-            const float factor = factors.At(p.PointDate);
-            if (factor == 0) ThrowDivisionByZero();
-            out += "Exercise ";
-            out += FormatDate(p.PointDate);
-            out += ": ";
-            out += PlainNumber(calc::ToSingle(static_cast<double>(p.PointCount) / factor));
-            out += " at ";
-            out += FormatAmount(p.PointPrice);
-        } else {
-            out += "Price ";
-            out += FormatDate(p.PointDate);
-            out += ": ";
-            out += FormatAmount(p.PointPrice);
-        }
-        out += '\n';
+        if (p.PointKind == TransKind::Grant)
+            line({"Grant: ", p.PointText.Shown(), ", ", FormatDate(p.PointDate), ", ", FormatAmount(p.PointPrice),
+                  ", until ", FormatDate(p.PointFinalDate)});
+        else if (p.PointKind == TransKind::Exercise)
+            line({"Exercise ", FormatDate(p.PointDate), ": ", RestatedCount(p.PointCount, factors.At(p.PointDate)),
+                  " at ", FormatAmount(p.PointPrice)});
+        else
+            line({"Price ", FormatDate(p.PointDate), ": ", FormatAmount(p.PointPrice)});
     }
     splitsUpTo(std::numeric_limits<double>::infinity());
     return out;
@@ -683,16 +694,21 @@ bool IsFullSpan(const GraphData& data, const GraphSpan& span) {
 namespace {
 
 // A length of a span at least the narrowest and at most the whole, and its
-// start within the whole, keeping the given place at its fraction.
-void FitSpan(double& start, double& length, double minimum, double whole) {
+// start such that the part between its margins (each the given fraction of
+// the length) stays within the whole's own margins.
+void FitSpan(double& start, double& length, double minimum, double whole, double margin, double fraction) {
     length = std::clamp(length, std::min(minimum, whole), whole);
-    start = std::clamp(start, 0.0, whole - length);
+    const double first = margin - fraction * length;
+    const double last = whole - margin + fraction * length - length;
+    start = std::clamp(start, first, std::max(first, last));
 }
 
+// The span kept to the plot's dates and prices: its axes never show a day
+// before the first or a price below 0.
 GraphSpan Fitted(const GraphData& data, GraphSpan s) {
     double w = s.Width(), h = s.Height();
-    FitSpan(s.left, w, kMinZoomDays, data.PlotWidth);
-    FitSpan(s.top, h, kMinZoomPrice, data.PlotHeight);
+    FitSpan(s.left, w, kMinZoomDays, data.PlotWidth, data.MarginX, data.MarginX / data.PlotWidth);
+    FitSpan(s.top, h, kMinZoomPrice, data.PlotHeight, data.MarginY, data.MarginY / data.PlotHeight);
     if (w >= data.PlotWidth && h >= data.PlotHeight) return FullSpan(data);
     return {s.left, s.top, s.left + w, s.top + h};
 }
@@ -737,7 +753,7 @@ double ClickTolerancePx(double dotsPerInch) {
 namespace {
 
 double DistanceToSegment(const GraphTarget& t, double x, double y) {
-    const double dx = t.x2 - t.x1, dy = t.y2 - t.y1;
+    const double dx = double(t.x2) - t.x1, dy = double(t.y2) - t.y1;
     const double length2 = dx * dx + dy * dy;
     double u = length2 > 0 ? ((x - t.x1) * dx + (y - t.y1) * dy) / length2 : 0;
     u = std::clamp(u, 0.0, 1.0);
@@ -746,10 +762,21 @@ double DistanceToSegment(const GraphTarget& t, double x, double y) {
 
 }  // namespace
 
-std::optional<std::size_t> FindClickedPoint(const GraphDrawing& drawing, double xPx, double yPx,
-                                            double tolerancePx) {
+std::optional<std::size_t> FindClickedPoint(const GraphData& data, const GraphDrawing& drawing, double xPx,
+                                            double yPx, double tolerancePx) {
     std::optional<std::size_t> best;
     double bestDistance = 0;
+    if (!(drawing.unitsPerPxX > 0) || !(drawing.unitsPerPxY > 0)) return best;
+    // The recorded prices first: anything drawn at the same distance is over them.
+    for (std::size_t i = 0; i < data.points.size(); ++i) {
+        if (data.points[i].PointKind != TransKind::Price) continue;
+        const double distance =
+            std::hypot(drawing.ToPixelX(data.PointX(i)) - xPx, drawing.ToPixelY(data.PointY(i)) - yPx);
+        if (distance <= tolerancePx && (!best || distance <= bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
     for (const GraphTarget& t : drawing.targets) {
         const double distance = std::max(0.0, DistanceToSegment(t, xPx, yPx) - t.radiusPx);
         if (!(distance <= tolerancePx)) continue;
@@ -764,7 +791,7 @@ std::optional<std::size_t> FindClickedPoint(const GraphDrawing& drawing, double 
 
 bool OpenClickedTransaction(Session& session, const GraphData& data, const GraphDrawing& drawing,
                             double xPx, double yPx, double tolerancePx, const BrowseFromRecord& browse) {
-    const std::optional<std::size_t> clicked = FindClickedPoint(drawing, xPx, yPx, tolerancePx);
+    const std::optional<std::size_t> clicked = FindClickedPoint(data, drawing, xPx, yPx, tolerancePx);
     if (!clicked || *clicked >= data.points.size() || !browse) return false;
     struct Restore {
         Session& s;

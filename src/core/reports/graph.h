@@ -166,16 +166,16 @@ struct GraphShape {
     int point = -1;  // the point a mark or label belongs to; -1 for axes and splits
 };
 
-// Where a point can be clicked, in pixels as drawn: a segment of a grant's
-// lines, or a dot (x1 == x2, y1 == y2) radiusPx wide: an exercise's disc, a
-// grant or a recorded price at its place.
+// Where a mark can be clicked, in pixels as drawn: a segment of a grant's
+// lines, or an exercise's disc (x1 == x2, y1 == y2) radiusPx wide. Single
+// precision is plenty for pixels, and the large accounts' targets are many.
 struct GraphTarget {
-    int point = 0;
-    double x1 = 0;
-    double y1 = 0;
-    double x2 = 0;
-    double y2 = 0;
-    double radiusPx = 0;
+    std::int32_t point = 0;
+    float x1 = 0;
+    float y1 = 0;
+    float x2 = 0;
+    float y2 = 0;
+    float radiusPx = 0;
 };
 
 struct GraphDrawing {
@@ -246,10 +246,11 @@ bool IsZoomRectangle(double dxPx, double dyPx, double dragDistancePx);
 double ClickTolerancePx(double dotsPerInch);
 
 // The point a click at (xPx, yPx) opens, or nullopt when it opens nothing: of
-// everything drawn within tolerancePx (a disc counting from its edge), the
-// nearest; of two as near, the one painted over the other.
-std::optional<std::size_t> FindClickedPoint(const GraphDrawing& drawing, double xPx, double yPx,
-                                            double tolerancePx);
+// everything drawn within tolerancePx (a disc counting from its edge, a
+// recorded price, which has no mark, at its place on the line), the nearest;
+// of two as near, the one painted over the other.
+std::optional<std::size_t> FindClickedPoint(const GraphData& data, const GraphDrawing& drawing, double xPx,
+                                            double yPx, double tolerancePx);
 
 // A click on the drawing: the point FindClickedPoint gives is browsed
 // read-only from its work-file record (FormMode ModeView, BrowseExited

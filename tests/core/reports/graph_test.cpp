@@ -527,6 +527,197 @@ TEST(LayoutGraph, Marks) {
     }
 }
 
+// The pixel boxes of a drawing's texts on the test canvas (6 pixels a
+// character, 10 high).
+struct TextBox {
+    const GraphShape* shape;
+    double left, top, right, bottom;
+};
+
+std::vector<TextBox> TextBoxes(const GraphDrawing& g) {
+    std::vector<TextBox> boxes;
+    for (const GraphShape& s : g.shapes)
+        if (s.kind == GraphShapeKind::Text) {
+            const double left = g.ToPixelX(s.x1), top = g.ToPixelY(s.y1);
+            boxes.push_back({&s, left, top, left + 6.0 * static_cast<double>(s.text.size()), top + 10});
+        }
+    return boxes;
+}
+
+// Whether two kept texts share a pixel.
+bool AnyOverlap(const std::vector<TextBox>& boxes) {
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const TextBox& a = boxes[i];
+            const TextBox& b = boxes[j];
+            if (std::floor(a.left) < std::ceil(b.right) - 1 && std::floor(b.left) < std::ceil(a.right) - 1 &&
+                std::floor(a.top) < std::ceil(b.bottom) - 1 && std::floor(b.top) < std::ceil(a.bottom) - 1)
+                return true;
+        }
+    return false;
+}
+
+// Eighty exercises a day apart at nearly one price, over 40 years of prices:
+// at the screen's resolution their labels and the years run into each other.
+GraphData Crowded() {
+    AccountBuilder b;
+    b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1980), .FinalExerciseDate = Date(1, 15, 2030),
+             .OptionPrice = 10});
+    for (int k = 0; k < 80; ++k) b.Exercise(1, Date(3, 1, 1990) + k, 1000 + k, 0, 20 + 0.01 * k, 20);
+    return BuildGraphData(ChainRecords(ChainOf(b.account, {PriceRecord(Date(1, 1, 2020), 30)})), 500);
+}
+
+TEST(LayoutGraph, TextsThatWouldOverlapAreLeftOutAndEveryPointStays) {
+    const GraphData d = Crowded();
+    struct Case {
+        const char* name;
+        GraphCanvas canvas;
+        std::optional<GraphSpan> span;
+    };
+    const auto width = [](std::string_view t) { return 6.0 * static_cast<double>(t.size()); };
+    // The first ten exercises' days and prices, zoomed into.
+    const auto y = [&](double price) { return static_cast<double>(d.PlotHeight) - d.MarginY - price; };
+    const GraphSpan days = ZoomToRectangle(d, d.XOf(Date(3, 1, 1990)), y(20.12), d.XOf(Date(3, 1, 1990) + 9), y(19.98));
+    const Case cases[] = {
+        {"a small window", {400, 300, 10, width}, std::nullopt},
+        {"a large one", {1920, 1080, 10, width}, std::nullopt},
+        {"zoomed into the exercises' days", {1000, 500, 10, width}, days},
+    };
+    std::vector<std::size_t> exerciseLabels;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GraphDrawing g = c.span ? LayoutGraph(d, c.canvas, *c.span) : LayoutGraph(d, c.canvas);
+        const std::vector<TextBox> boxes = TextBoxes(g);
+        EXPECT_FALSE(AnyOverlap(boxes));
+        // Every exercise keeps its disc and can be clicked at it (or at the
+        // disc painted over it, where they overlap).
+        std::size_t discs = 0;
+        for (const GraphShape& s : g.shapes)
+            if (s.kind == GraphShapeKind::Disc) {
+                ++discs;
+                const std::optional<std::size_t> hit = FindClickedPoint(d, g, g.ToPixelX(s.x1), g.ToPixelY(s.y1), 0);
+                ASSERT_TRUE(hit);
+                if (c.span) EXPECT_EQ(*hit, static_cast<std::size_t>(s.point));
+            }
+        if (!c.span) EXPECT_EQ(discs, 80u);
+        exerciseLabels.push_back(static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [&](const TextBox& b) {
+            return b.shape->point >= 0 && d.points[static_cast<std::size_t>(b.shape->point)].PointKind == TransKind::Exercise;
+        })));
+        if (c.span) {
+            // Each exercise in the view reads.
+            int inView = 0;
+            for (const GraphShape& s : g.shapes)
+                if (s.kind == GraphShapeKind::Disc && g.ToPixelX(s.x1) >= 0 && g.ToPixelX(s.x1) < c.canvas.widthPx &&
+                    g.ToPixelY(s.y1) >= 0 && g.ToPixelY(s.y1) < c.canvas.heightPx) {
+                    ++inView;
+                    EXPECT_FALSE(ShapesOf(g, GraphShapeKind::Text, s.point).empty()) << s.point;
+                }
+            EXPECT_GE(inView, 10);
+            continue;
+        }
+        // A label kept stands where it stands when nothing is left out.
+        for (const TextBox& b : boxes)
+            if (b.shape->point >= 0 && d.points[static_cast<std::size_t>(b.shape->point)].PointKind == TransKind::Exercise)
+                EXPECT_DOUBLE_EQ(b.shape->x1, d.PointX(static_cast<std::size_t>(b.shape->point)));
+        EXPECT_NE(TextShape(g, "Grant: Options A"), nullptr) << "the grant's name before the counts";
+    }
+    EXPECT_LT(exerciseLabels[0], exerciseLabels[1]);
+    EXPECT_LT(exerciseLabels[1], 80u) << "some left out even on a large window";
+}
+
+TEST(LayoutGraph, TheAxesLabelsAreThinnedAndTheirTicksStay) {
+    const GraphData d = Crowded();
+    const GraphDrawing g = LayoutGraph(d, {400, 120, 10, [](std::string_view t) { return 6.0 * static_cast<double>(t.size()); }});
+    const std::vector<TextBox> boxes = TextBoxes(g);
+    EXPECT_FALSE(AnyOverlap(boxes));
+    const double axisY = static_cast<double>(d.PlotHeight) - d.MarginY;
+    int ticks = 0, years = 0, prices = 0;
+    for (const GraphShape& s : g.shapes) {
+        if (s.kind == GraphShapeKind::Line && s.x1 == s.x2 && s.y1 == axisY && s.y2 > axisY) ++ticks;
+        if (s.kind == GraphShapeKind::Text && s.point < 0 && s.y1 == axisY && s.text.size() == 4) ++years;
+        if (s.kind == GraphShapeKind::Text && s.point < 0 && std::fabs(s.x1 - 0.1 * d.MarginX) < 1e-9) ++prices;
+    }
+    EXPECT_EQ(ticks, 40) << "a tick on every January 1 from 1981 to 2020";
+    EXPECT_GT(years, 3);
+    EXPECT_LT(years, 20) << "forty years do not fit in 400 pixels";
+    EXPECT_GE(prices, 2);
+    EXPECT_LT(prices, 11) << "eleven prices do not fit in 120 pixels";
+    EXPECT_NE(TextShape(g, "0"), nullptr) << "the axis's own label first";
+}
+
+TEST(Zoom, SpansOfDatesAndPrices) {
+    const GraphData d = HandMade({});  // 120 by 22 units, margins 10 and 1
+    const GraphSpan full = FullSpan(d);
+    struct Case {
+        const char* name;
+        GraphSpan got;
+        GraphSpan expected;
+    };
+    const Case cases[] = {
+        {"a notch in at the centre", ZoomAt(d, full, 60, 11, 1), {60 - 48, 11 - 8.8, 60 + 48, 11 + 8.8}},
+        // The axes stay on the first day and at 0.00 at most.
+        {"a notch in at the left edge", ZoomAt(d, full, 0, 11, 1), {2, 2.2, 98, 19.8}},
+        {"a notch in at the bottom right", ZoomAt(d, full, 120, 22, 1), {22, 4.2, 118, 21.8}},
+        {"two notches in and two out", ZoomAt(d, ZoomAt(d, full, 30, 5, 2), 30, 5, -2), full},
+        {"out past the whole plot", ZoomAt(d, ZoomAt(d, full, 60, 11, 1), 10, 10, -3), full},
+        {"no further than two days by ten cents", ZoomAt(d, full, 60, 11, 40), {59, 10.95, 61, 11.05}},
+        // Between the axes and the far margins: 10 / 120 and 1 / 22 of the view.
+        {"a rectangle", ZoomToRectangle(d, 20, 4, 70, 14), {15, 3.5, 75, 14.5}},
+        {"a rectangle drawn the other way", ZoomToRectangle(d, 70, 14, 20, 4), {15, 3.5, 75, 14.5}},
+        {"a rectangle past the plot's edge", ZoomToRectangle(d, 100, 4, 130, 14), {77, 3.5, 113, 14.5}},
+        {"a thin rectangle", ZoomToRectangle(d, 40, 11, 40.5, 11), {39.25, 10.95, 41.25, 11.05}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(c.got.left, c.expected.left, 1e-6);
+        EXPECT_NEAR(c.got.top, c.expected.top, 1e-6);
+        EXPECT_NEAR(c.got.right, c.expected.right, 1e-6);
+        EXPECT_NEAR(c.got.bottom, c.expected.bottom, 1e-6);
+    }
+    EXPECT_TRUE(IsFullSpan(d, ZoomAt(d, full, 60, 11, -1)));
+    EXPECT_FALSE(IsFullSpan(d, ZoomAt(d, full, 60, 11, 1)));
+    EXPECT_TRUE(IsZoomRectangle(4, 0, 4));
+    EXPECT_TRUE(IsZoomRectangle(0, -5, 4));
+    EXPECT_FALSE(IsZoomRectangle(3, -3, 4)) << "a click that shook";
+}
+
+TEST(LayoutGraph, AZoomedViewShowsItsSpanWithItsOwnAxes) {
+    History h;
+    const GraphData d = BuildGraphData(h.chain, 500);
+    // The year 1993 and the prices 5.00 to 15.00.
+    const double top = static_cast<double>(d.PlotHeight) - d.MarginY - 15;
+    const double bottom = static_cast<double>(d.PlotHeight) - d.MarginY - 5;
+    const GraphSpan span = ZoomToRectangle(d, d.XOf(Date(1, 1, 1993)), top, d.XOf(Date(12, 31, 1993)), bottom);
+    const GraphDrawing g = LayoutGraph(d, Canvas(), span);
+    EXPECT_TRUE(g.clipped);
+    EXPECT_NEAR(g.ToPixelX(d.XOf(Date(1, 1, 1993))), 1000.0 * d.MarginX / d.PlotWidth, 1e-6)
+        << "the span's first day at the price axis";
+    // The price axis at the span's left, its ticks from 5.00 up to 15.00.
+    EXPECT_NEAR(g.shapes[0].x1, span.left + d.MarginX / d.PlotWidth * span.Width(), 1e-9);
+    for (const char* price : {"5.00", "10.00", "15.00"}) EXPECT_NE(TextShape(g, price), nullptr) << price;
+    EXPECT_EQ(TextShape(g, "24.00"), nullptr);
+    EXPECT_NE(TextShape(g, "1993"), nullptr);
+    // The exercise (10.00 on 03/01/1993) is drawn and clicked where it shows.
+    const std::vector<GraphShape> disc = ShapesOf(g, GraphShapeKind::Disc, 2);
+    ASSERT_EQ(disc.size(), 1u);
+    const double px = g.ToPixelX(d.PointX(2)), py = g.ToPixelY(d.PointY(2));
+    EXPECT_GT(px, 0);
+    EXPECT_LT(px, 1000);
+    EXPECT_EQ(FindClickedPoint(d, g, px + 2, py, 4), 2u);
+    EXPECT_EQ(FindClickedPoint(d, g, px + 40, py, 4), std::nullopt);
+}
+
+TEST(GraphAccessibleText, EveryTransactionAndSplitRestated) {
+    History h;
+    EXPECT_EQ(GraphAccessibleText(BuildGraphData(h.chain, 500)),
+              "Grant: Options A, 01/15/1992, 4.00, until 01/15/2002\n"
+              "Price 06/01/1992: 6.00\n"
+              "Split 01/15/1993: 2 for 1\n"
+              "Exercise 03/01/1993: 150 at 10.00\n"
+              "Split 07/01/1993: 3 for 2\n"
+              "Price 01/01/1994: 24.00\n");
+}
+
 TEST(LayoutGraph, ACanvasWithoutSizeIsACalcError) {
     History h;
     const GraphData d = BuildGraphData(h.chain, 500);
@@ -576,8 +767,8 @@ TEST(FindClickedPoint, NearestOfWhatIsDrawnWithinAFewPixels) {
         {"midway: the one painted over the other, the earlier", 502, 100, 2},
         {"far from everything", 1000, 20, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(g, c.x, c.y, 4), c.expected) << c.name;
-    EXPECT_EQ(FindClickedPoint(LayoutGraph(HandMade({}), {1200, 440, 10, {}}), 300, 220, 4), std::nullopt);
+    for (const Case& c : cases) EXPECT_EQ(FindClickedPoint(d, g, c.x, c.y, 4), c.expected) << c.name;
+    EXPECT_EQ(FindClickedPoint(HandMade({}), LayoutGraph(HandMade({}), {1200, 440, 10, {}}), 300, 220, 4), std::nullopt);
 }
 
 TEST(ClickTolerancePx, AFewPixelsScaledWithTheScreen) {
