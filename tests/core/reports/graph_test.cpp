@@ -597,9 +597,13 @@ TEST(LayoutGraph, TextsThatWouldOverlapAreLeftOutAndEveryPointStays) {
                 ++discs;
                 const std::optional<std::size_t> hit = FindClickedPoint(d, g, g.ToPixelX(s.x1), g.ToPixelY(s.y1), 0);
                 ASSERT_TRUE(hit);
-                if (c.span) EXPECT_EQ(*hit, static_cast<std::size_t>(s.point));
+                if (c.span) {
+                    EXPECT_EQ(*hit, static_cast<std::size_t>(s.point));
+                }
             }
-        if (!c.span) EXPECT_EQ(discs, 80u);
+        if (!c.span) {
+            EXPECT_EQ(discs, 80u);
+        }
         exerciseLabels.push_back(static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [&](const TextBox& b) {
             return b.shape->point >= 0 && d.points[static_cast<std::size_t>(b.shape->point)].PointKind == TransKind::Exercise;
         })));
@@ -617,8 +621,9 @@ TEST(LayoutGraph, TextsThatWouldOverlapAreLeftOutAndEveryPointStays) {
         }
         // A label kept stands where it stands when nothing is left out.
         for (const TextBox& b : boxes)
-            if (b.shape->point >= 0 && d.points[static_cast<std::size_t>(b.shape->point)].PointKind == TransKind::Exercise)
+            if (b.shape->point >= 0 && d.points[static_cast<std::size_t>(b.shape->point)].PointKind == TransKind::Exercise) {
                 EXPECT_DOUBLE_EQ(b.shape->x1, d.PointX(static_cast<std::size_t>(b.shape->point)));
+            }
         EXPECT_NE(TextShape(g, "Grant: Options A"), nullptr) << "the grant's name before the counts";
     }
     EXPECT_LT(exerciseLabels[0], exerciseLabels[1]);
