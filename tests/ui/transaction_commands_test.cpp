@@ -358,7 +358,7 @@ TEST(SplitCommands, TheRecheckFollowsEveryCompletedChangeOnly) {
     Commands f;
     std::vector<int> rechecks;  // ChangeKind at each re-check
     std::vector<int> modes;     // and the command's mode
-    f.commands.SetRecheck([&](Session& s, QWidget*, int mode) {
+    f.commands.SetRecheck([&](Session& s, QWidget*, int mode, const Account*) {
         rechecks.push_back(s.forms.ChangeKind);
         modes.push_back(mode);
     });
