@@ -80,7 +80,7 @@ TEST(RecPriceRecord, StoresWhatTheCoresAddStoresAndShowsThePriceFormat) {
 
     PriceWindow again(f, ModeModify, r);
     EXPECT_EQ(again.Box("ExerDate")->text(), "02/03/2021");
-    EXPECT_EQ(again.Box("SalePrice")->text(), "12.346");
+    EXPECT_EQ(again.Box("SalePrice")->text(), "12.3456") << "as stored";
 }
 
 TEST(RecPriceRecord, RefusalsSelectTheirBoxAndRecordNothing) {
@@ -208,7 +208,7 @@ TEST(RecPriceView, LabelsTakeTheBoxesPlaces) {
     ASSERT_TRUE(date && price);
     EXPECT_TRUE(date->isVisible());
     EXPECT_EQ(date->text(), "01/01/2020");
-    EXPECT_EQ(price->text(), "12.346");
+    EXPECT_EQ(price->text(), "12.3456");
     EXPECT_EQ(price->accessibleName(), "Sale price");
     EXPECT_FALSE(w.Box("ExerDate")->isVisible());
     EXPECT_FALSE(w.Box("SalePrice")->isVisible());
