@@ -95,9 +95,11 @@ bool RecheckLaterTransactions(Session& session, int mode, const std::function<vo
     bool checkStart = mode == ModeDelete;
     if (splitsBefore) {
         if (const std::optional<DateSerial> changed = FirstSplitChange(*splitsBefore, a)) {
-            const std::int16_t first = FindTransAtOrAfter(a, *changed);
-            start = first > 0 ? first : 0;
-            checkStart = true;
+            // Nothing dated from there on: the walk is the change's own.
+            if (const std::int16_t first = FindTransAtOrAfter(a, *changed); first > 0) {
+                start = first;
+                checkStart = true;
+            }
         }
     }
     if (!InUse(a, start)) return false;
