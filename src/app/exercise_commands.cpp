@@ -59,10 +59,11 @@ void AdjustStop(Session& session, QWidget* parent, const RecheckStop& stop) {
 
 void SetAdjustScript(AdjustScript script) { Script() = std::move(script); }
 
-void RecheckLater(Session& session, QWidget* parent, int mode) {
+void RecheckLater(Session& session, QWidget* parent, int mode, const Account* splitsBefore) {
     Guarded(session, [&] {
         WaitCursor busy;
-        RecheckLaterTransactions(session, mode, [&](const RecheckStop& stop) { AdjustStop(session, parent, stop); });
+        RecheckLaterTransactions(
+            session, mode, [&](const RecheckStop& stop) { AdjustStop(session, parent, stop); }, splitsBefore);
     });
 }
 

@@ -12,6 +12,10 @@ namespace vestora {
 class Session;
 }
 
+namespace vestora {
+struct Account;
+}
+
 namespace vestora::windows {
 class CurrentState;
 class OptExercise;
@@ -21,11 +25,13 @@ namespace vestora::app {
 
 // Runs the re-check of later exercises from CurrentTrans after a change made
 // in mode (the FormMode of the window that made it; ModeDelete after a
-// Delete). Callers set ChangeKind (and for splits ChangedSplitDate and the
-// saved split) first. While an exercise waits for the person, the main window
-// takes no command: the exercise window is application-modal, CurrentState
-// its own child beside it. Nothing leaves it as an exception.
-void RecheckLater(Session& session, QWidget* parent, int mode);
+// Delete). Callers set ChangeKind first; after a split was added, changed or
+// deleted, splitsBefore is the account as it stood before, from which Automod
+// restates each exercise (RecheckLaterTransactions). While an exercise waits
+// for the person, the main window takes no command: the exercise window is
+// application-modal, CurrentState its own child beside it. Nothing leaves it
+// as an exception.
+void RecheckLater(Session& session, QWidget* parent, int mode, const Account* splitsBefore = nullptr);
 
 // In place of waiting for the person, a test acts on the two windows of each
 // stop (both shown); the walk waits only while the exercise window is still

@@ -89,11 +89,13 @@ void TransactionCommands::BrokerDelete() { ModifyOrDelete(TransKind::Broker, Mod
 void TransactionCommands::SplitChange(int mode) {
     // The split and the re-check's adjustments after it are one step.
     const ChangeScope step(session_, ChangeName(TransKind::Split, mode));
+    // The exercises are restated from the splits as they were before.
+    const Account before = session_.account;
     // Only a window closed by its Add, Accept or Delete changed a split.
     const bool done = mode == ModeNew ? Add(TransKind::Split) : ModifyOrDelete(TransKind::Split, mode);
     if (!done || session_.forms.FormCancelled) return;
     if (mode == ModeNew) session_.forms.ChangeKind = 2;
-    if (recheck_) Guarded(session_, [&] { recheck_(session_, window_, mode); });
+    if (recheck_) Guarded(session_, [&] { recheck_(session_, window_, mode, &before); });
 }
 
 void TransactionCommands::SplitAdd() { SplitChange(ModeNew); }

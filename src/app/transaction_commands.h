@@ -15,6 +15,7 @@ class QWidget;
 
 namespace vestora {
 class Session;
+struct Account;
 }
 
 namespace vestora::app {
@@ -67,8 +68,9 @@ public:
     // The re-check of later exercises after a split changed
     // (RecheckLaterTransactions, which comes with the exercise window). Until
     // one is set it does nothing and the figures are refreshed only.
-    // Runs the re-check of later exercises; mode is the split command's.
-    using RecheckStep = std::function<void(Session&, QWidget*, int mode)>;
+    // Runs the re-check of later exercises; mode is the split command's,
+    // splitsBefore the account as it stood before the split changed.
+    using RecheckStep = std::function<void(Session&, QWidget*, int mode, const Account* splitsBefore)>;
     void SetRecheck(RecheckStep step) { recheck_ = std::move(step); }
 
     // Whether the browse shows records of a kind.

@@ -3,6 +3,7 @@
 
 #include "app/print_page.h"
 #include "app/run_modal.h"
+#include "forms/file_commands.h"
 #include "help/help.h"
 #include "model/captions.h"
 #include "model/messages.h"
@@ -295,6 +296,8 @@ private:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // The name gets its extension only once accepted: the check follows.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         const QString png = QStringLiteral("PNG image (*.png)");
         const QString svg = QStringLiteral("SVG drawing (*.svg)");
         dialog.setNameFilters({png, svg});
@@ -305,6 +308,7 @@ private:
                             dialog.selectedNameFilter() == svg);
         name = QString::fromStdString(WithDefaultExtension(name.toStdString(), asSvg ? ".svg" : ".png"));
         try {
+            if (!MayReplaceFile(session_, name.toStdString())) return;
             if (!(asSvg ? WriteSvg(name) : WritePng(name)))
                 ShowMessage(session_, kMsgNotValidFile, Style::Exclamation,
                             session_.startup.NewLine + name.toStdString());

@@ -625,6 +625,26 @@ TEST_F(CliRun, AFailureShownMeansStatusOneAndNoFigures) {
     EXPECT_FALSE(fs::exists(dir() / "late.csv"));
 }
 
+// The listing prints every stored amount as stored: 11.888 and 12.3456, not
+// rounded to the windows' old formats.
+TEST_F(CliRun, ListPrintsAmountsAsStored) {
+    {
+        Builder b(tmp());
+        BuildSolo(b);
+        Transaction exercise;
+        exercise.Kind = TransKind::Exercise;
+        exercise.GrantNo = 1;
+        exercise.TransDate = Date(1, 3, 1995);
+        exercise.MarketPrice = Currency::FromDouble(12.3456);
+        exercise.FairMarketValue = Currency::FromDouble(11.888);
+        b.Add(exercise);
+        b.Save(dir() / "amounts.kvt");
+    }
+    ToolRun r = Tool({"list", "amounts.kvt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("sale_price=12.3456 fmv=11.888"), std::string::npos) << r.out;
+}
+
 // 12/30/1899 is serial 0, a date like any other: as today, and as the date
 // of an account's records. An account without a priced record has no price
 // to project, whatever its growth rate.

@@ -1,6 +1,8 @@
 #include "support/work_file_fixture.h"
 
 #include "app/exercise_commands.h"
+#include "app/transaction_commands.h"
+#include "forms/recheck.h"
 
 #include "calc/vesting.h"
 #include "support/account_builder.h"
@@ -9,13 +11,17 @@
 #include "windows/current_state.h"
 #include "windows/opt_exercise.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace vestora {
 namespace {
@@ -223,31 +229,88 @@ TEST(RecheckLater, ClosingCurrentStateAloneDoesNotEndTheWait) {
     EXPECT_EQ(f.account().CurrentTrans, first);
 }
 
-// A 2-for-1 split added before an exercise of 100 at 20.00: Automod proposes
-// 200 and 10.00 and stores them on Yes.
-TEST(RecheckLater, AutomodAfterASplitProposesTheSplitValues) {
+// Through the split window and the re-check: a 2-for-1 split added before an
+// exercise of 3,000 (2,000 sold) at 12.00, then changed to 4 for 1, then
+// deleted; each time Automod proposes the exercise restated by the change of
+// the split products (RestateForSplits of the core, before and after) and Yes
+// stores what it showed.
+TEST(RecheckLater, AutomodAfterASplitRestatesTheExercise) {
     Commands f;
     f.VestingGrant(Date(1, 1, 2020));
-    const std::int16_t exercise = f.Exercised(1, Date(6, 1, 2022), 100);
-    const std::int16_t split = f.Add(TransKind::Split, Date(1, 1, 2022));
+    Transaction x;
+    x.Kind = TransKind::Exercise;
+    x.GrantNo = 1;
+    x.TransDate = Date(7, 1, 2026);
+    x.MarketPrice = x.FairMarketValue = Money(12);
+    x.NumExercised = 3000;
+    x.NumKept = 1000;
+    const std::int16_t exercise = AddTransaction(f.session, x);
+    app::TransactionCommands splits(f.session, nullptr);
+    splits.SetRecheck(app::RecheckLater);
+    splits.SetDateFind([](Session& s, QWidget*) {
+        SetSelectedDate(s.account, Date(3, 1, 2026));
+        return true;
+    });
+    std::optional<Account> before;
     f.atStop = [&](windows::OptExercise& window, windows::CurrentState&) {
         f.prompt.Answering(Answer::Yes);
         Press(window, FormButton::Automod);
         EXPECT_FALSE(window.isVisible());
     };
-    f.account().CurrentTrans = split;
-    f.session.forms.ChangeKind = 2;
-    f.session.forms.ChangedSplitDate = Date(1, 1, 2022);
-    app::RecheckLater(f.session, nullptr, ModeNew);
-    ASSERT_EQ(f.stops.size(), 1u);
-    ASSERT_EQ(f.prompt.shown.size(), 1u);
-    EXPECT_EQ(f.prompt.shown[0].text,
-              "Do you want this transaction automatically modified to the following values?\r\n"
-              "Number to exercise:\t200\r\nNumber to sell:\t200\r\nSale price:\t10\r\nFair market value:\t10");
-    EXPECT_EQ(f.T(exercise).NumExercised, 200);
-    EXPECT_EQ(f.T(exercise).MarketPrice, Money(10));
-    EXPECT_EQ(f.T(exercise).FairMarketValue, Money(10));
-    EXPECT_TRUE(f.Consistent());
+    ScriptedModals modals;
+    auto choose = [](QDialog& d, int option) {
+        QAbstractButton* b = d.findChild<QButtonGroup*>("Splits")->button(option);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    };
+    modals.Then([&](QDialog& d) {
+        before = f.account();
+        testing::Type(d, "SplitDate", "3/1/2026");
+        choose(d, 0);
+        Press(d, FormButton::Add);
+    });
+    modals.Then([&](QDialog& d) {
+        before = f.account();
+        choose(d, 3);
+        testing::Type(d, "NewNum", "4");
+        testing::Type(d, "OrgNum", "1");
+        Press(d, FormButton::Accept);
+    });
+    modals.Then([&](QDialog& d) {
+        before = f.account();
+        Press(d, FormButton::Delete);
+    });
+    struct Step {
+        const char* name;
+        std::function<void()> command;
+        std::int32_t exercised, sold;
+        const char* price;
+    } steps[] = {{"2 for 1 added", [&] { splits.SplitAdd(); }, 6000, 4000, "6.00"},
+                 {"changed to 4 for 1", [&] { splits.SplitModify(); }, 12000, 8000, "3.00"},
+                 {"deleted", [&] { splits.SplitDelete(); }, 3000, 2000, "12.00"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const Transaction held = f.T(exercise);
+        f.prompt.shown.clear();
+        step.command();
+        ASSERT_TRUE(before);
+        const SplitRestatement r = RestateForSplits(*before, f.account(), held);
+        const Currency price = Currency::FromDouble(held.MarketPrice.ToDouble() * r.price);
+        ASSERT_EQ(f.prompt.shown.size(), 1u);
+        EXPECT_EQ(f.prompt.shown[0].text,
+                  "Do you want this transaction automatically modified to the following values?\r\n"
+                  "Number to exercise:\t" + std::to_string(step.exercised) +
+                  "\r\nNumber to sell:\t" + std::to_string(step.sold) +
+                  "\r\nSale price:\t" + step.price + "\r\nFair market value:\t" + step.price);
+        EXPECT_EQ(f.T(exercise).NumExercised, RoundToLong(held.NumExercised * static_cast<double>(r.qty)));
+        EXPECT_EQ(f.T(exercise).NumExercised, step.exercised);
+        EXPECT_EQ(f.T(exercise).NumExercised - f.T(exercise).NumKept, step.sold);
+        EXPECT_EQ(f.T(exercise).MarketPrice, price);
+        EXPECT_EQ(FormatStoredAmount(f.T(exercise).MarketPrice), step.price);
+        EXPECT_EQ(f.T(exercise).FairMarketValue, price);
+        EXPECT_TRUE(f.Consistent());
+    }
+    EXPECT_TRUE(modals.Done());
+    EXPECT_EQ(f.stops.size(), 3u);
 }
 
 // A split between exercises of two grants: each later exercise is checked in

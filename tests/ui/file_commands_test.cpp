@@ -250,6 +250,31 @@ TEST_F(FileCommandsWindow, SaveAsOntoAnExistingFileAsksOnlyMessage19) {
     EXPECT_EQ(session.file.SavedName, "plan.kvt");
 }
 
+// Print to File onto another account's file asks message 19 first: Cancel
+// leaves that account as it was, OK replaces it with the export.
+TEST_F(FileCommandsWindow, PrintToFileOntoAnExistingFileAsksMessage19) {
+    MakeAccountFile(P("plan.kvt"), 5);
+    MakeAccountFile(P("victim.kvt"), 6);
+    ASSERT_TRUE(commands.OpenAccount(P("plan.kvt")));
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string victim = bytes(P("victim.kvt"));
+    runner.Typing("victim.kvt").Typing("victim.kvt");
+    prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    commands.PrintToFile();
+    EXPECT_EQ(bytes(P("victim.kvt")), victim);
+    commands.PrintToFile();
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    for (const auto& shown : prompt.shown)
+        EXPECT_EQ(shown.text,
+                  "This file already exists.  Choose OK to overwrite the file or Cancel to keep the existing file: " +
+                      P("victim.kvt"));
+    EXPECT_NE(bytes(P("victim.kvt")), victim);
+    EXPECT_EQ(session.file.SavedName, "plan.kvt");
+}
+
 TEST_F(FileCommandsWindow, CancelAndCloseKeepAChangedAccount) {
     MakeAccountFile(P("plan.kvt"), 5);
     ASSERT_TRUE(commands.OpenAccount(P("plan.kvt")));

@@ -469,6 +469,29 @@ TEST_F(GraphWindowTest, ThePictureIsSavedAsPngOrSvgAndPrinted) {
     EXPECT_EQ(f.prompt.shown[0].text, MessageText(22) + "\r\n" + f.dir / "missing/graph.png");
 }
 
+// Save Picture onto a file that exists asks message 19 first, whatever the
+// file: Cancel writes nothing, OK replaces it.
+TEST_F(GraphWindowTest, SavePictureAsksBeforeReplacingAnExistingFile) {
+    SmallAccount();
+    const std::string target = f.dir / "victim.kvt";
+    { std::ofstream(target) << "kept"; }
+    runner.fileSteps.push_back([&](QFileDialog& d) { WindowRunner::TypeName(d, target); });
+    runner.fileSteps.push_back([&](QFileDialog& d) { WindowRunner::TypeName(d, target); });
+    f.prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    std::string afterCancel;
+    Open([&](QDialog& d, widgets::GraphView&) {
+        auto* save = d.findChild<QPushButton*>(QStringLiteral("SavePicture"));
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        afterCancel = ReadText(target);
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    EXPECT_EQ(afterCancel, "kept");
+    ASSERT_EQ(f.prompt.shown.size(), 2u);
+    for (const auto& shown : f.prompt.shown) EXPECT_EQ(shown.text, MessageText(19) + target);
+    EXPECT_NE(ReadText(target), "kept") << "OK replaces it";
+}
+
 TEST_F(GraphWindowTest, AnImageThatCannotBeAllocatedIsReportedAsLackOfMemory) {
     SmallAccount();
     const std::optional<GraphData> data = BuildGraphData(f.session, 600);

@@ -434,6 +434,35 @@ TEST(OptExerciseRecorded, ModifyStoresTheChangedNumbers) {
     EXPECT_TRUE(f.Consistent());
 }
 
+// A recorded exercise's amounts show as stored (a fair market value of
+// 11.888, a sale price of 12.3456), and its figures are those of the stored
+// amounts: the same as the core gives for them typed into a new plan.
+TEST(OptExerciseRecorded, AmountsShowAsStoredAndTheFiguresAreTheirs) {
+    for (const int mode : {ModeModify, ModeAdjust}) {
+        SCOPED_TRACE(mode);
+        ExerciseAccount f;
+        const std::int16_t slot = f.RecordedExercise(f.alpha, Date(6, 1, 1995), 100, 40, 12.3456);
+        TransactionFields fields = f.T(slot);
+        fields.FairMarketValue = Money(11.888);
+        ASSERT_TRUE(ModifyTransaction(f.session, slot, fields));
+        ExerciseWindowState core = OpenExerciseNew(f.session, false);
+        ExerciseWindow w(f, mode, false, slot);
+        EXPECT_EQ(w.Box("SalePrice")->text(), "12.3456");
+        EXPECT_EQ(w.Box("FMV")->text(), "11.888");
+        ExerciseGrantChosen(f.session, core, 0);
+        AcceptExerDate(f.session, core, "06/01/1995", true);
+        AcceptSalePrice(f.session, core, "12.3456", true);
+        AcceptFMV(f.session, core, "11.888", true);
+        AcceptNumToExer(f.session, core, "100", true);
+        AcceptNumToSell(f.session, core, "60", true);
+        const PlanLabels shown = w.Figures();
+        EXPECT_EQ(shown.GrossRet, core.Figures.Labels.GrossRet);
+        EXPECT_EQ(shown.AmtWith, core.Figures.Labels.AmtWith);
+        EXPECT_EQ(shown.EstTax, core.Figures.Labels.EstTax);
+        EXPECT_EQ(shown.NetRet, core.Figures.Labels.NetRet);
+    }
+}
+
 TEST(OptExerciseRecorded, DeleteTakesTheExerciseOut) {
     ExerciseAccount f;
     const std::int16_t slot = f.RecordedExercise(f.alpha, Date(6, 1, 1995), 100, 40, 20);

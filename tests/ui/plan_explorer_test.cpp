@@ -423,22 +423,38 @@ TEST_F(PlanExplorerTest, TheGridAndTheCalendarAreExportedThroughTheFileDialog) {
     EXPECT_EQ(session.file.FileName, "");
 }
 
-TEST_F(PlanExplorerTest, AnExportOntoTheOpenAccountFileIsAskedFirst) {
+// Each export asks message 19 before replacing a file that exists, whatever
+// it is (the open account's file or any other): Cancel writes nothing, OK
+// replaces it.
+TEST_F(PlanExplorerTest, AnExportOntoAnExistingFileIsAskedFirst) {
+    Press("GridShow");
     testing::TempDir dir;
-    const std::filesystem::path account = dir.path() / "ACCOUNT.KVT";
-    std::ofstream(account) << "the account";
     session.startup.AccountOpen = true;
     session.file.SavedPath = dir.path().string() + "/";
     session.file.SavedName = "ACCOUNT.KVT";
-    testing::FileDialogRunner files;
-    files.Typing(QString::fromStdString(account.string())).Typing(QString::fromStdString(account.string()));
-    prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
-    Press("CalendarExportCsv");
-    EXPECT_EQ(FileText(account), "the account") << "Cancel keeps the account file";
-    Press("CalendarExportCsv");
-    ASSERT_EQ(prompt.shown.size(), 2u);
-    EXPECT_NE(prompt.shown[0].text.find(account.string()), std::string::npos) << prompt.shown[0].text;
-    EXPECT_EQ(FileText(account), CalendarCsv(window->Calendar())) << "OK replaces it";
+    struct Case {
+        const char* button;
+        const char* file;
+    } cases[] = {{"GridExport", "victim.kvt"}, {"CalendarExportCsv", "ACCOUNT.KVT"}, {"CalendarExportIcs", "old.ics"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::filesystem::path target = dir.path() / c.file;
+        std::ofstream(target) << "kept";
+        testing::FileDialogRunner files;
+        files.Typing(QString::fromStdString(target.string())).Typing(QString::fromStdString(target.string()));
+        prompt.shown.clear();
+        prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+        Press(c.button);
+        EXPECT_EQ(FileText(target), "kept") << "Cancel writes nothing";
+        Press(c.button);
+        EXPECT_TRUE(files.ScriptDone());
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        for (const auto& shown : prompt.shown) EXPECT_EQ(shown.text, MessageText(19) + target.string());
+        EXPECT_NE(FileText(target), "kept") << "OK replaces it";
+    }
+    EXPECT_EQ(FileText(dir.path() / "victim.kvt"), GridCsv(window->Grid()));
+    EXPECT_EQ(FileText(dir.path() / "ACCOUNT.KVT"), CalendarCsv(window->Calendar()));
+    EXPECT_EQ(FileText(dir.path() / "old.ics").rfind("BEGIN:VCALENDAR", 0), 0u);
     EXPECT_EQ(session.file.SavedName, "ACCOUNT.KVT");
 }
 

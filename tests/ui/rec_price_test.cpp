@@ -81,7 +81,7 @@ TEST(RecPriceRecord, StoresWhatTheCoresAddStoresAndShowsThePriceFormat) {
 
     PriceWindow again(f, ModeModify, r);
     EXPECT_EQ(again.Box("ExerDate")->text(), "02/03/2021");
-    EXPECT_EQ(again.Box("SalePrice")->text(), "12.346");
+    EXPECT_EQ(again.Box("SalePrice")->text(), "12.3456") << "as stored";
 }
 
 TEST(RecPriceRecord, RefusalsSelectTheirBoxAndRecordNothing) {
@@ -209,8 +209,8 @@ TEST(RecPriceView, LabelsTakeTheBoxesPlaces) {
     ASSERT_TRUE(date && price);
     EXPECT_TRUE(date->isVisible());
     EXPECT_EQ(date->text(), "01/01/2020");
-    EXPECT_EQ(price->text(), "12.346");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(price)->text(QAccessible::Name), "Sale price 12.346");
+    EXPECT_EQ(price->text(), "12.3456");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(price)->text(QAccessible::Name), "Sale price 12.3456");
     // A number shown read-only lines up as in its box.
     EXPECT_TRUE(price->alignment() & Qt::AlignRight);
     EXPECT_FALSE(w.Box("ExerDate")->isVisible());

@@ -424,6 +424,31 @@ TEST_F(SummaryWindowTest, PrintToFileWritesTheFiguresShown) {
     EXPECT_EQ(session.file.FilePath, "/accounts/");
 }
 
+// Print to File onto any file that exists asks message 19 first: Cancel
+// writes nothing, OK replaces it.
+TEST_F(SummaryWindowTest, PrintToFileAsksBeforeReplacingAnExistingFile) {
+    SummaryState core;
+    OpenSummary(session.account, core);
+    const std::string target = dir / "victim.kvt";
+    { std::ofstream(target) << "kept"; }
+    fileSteps.push_back([&](QFileDialog& d) { WindowRunner::TypeName(d, target); });
+    fileSteps.push_back([&](QFileDialog& d) { WindowRunner::TypeName(d, target); });
+    prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    std::string afterCancel;
+    Open([&](QDialog& w) {
+        QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
+        afterCancel = ReadText(target);
+        QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
+    });
+    EXPECT_EQ(afterCancel, "kept");
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    for (const auto& shown : prompt.shown) {
+        EXPECT_EQ(shown.text, MessageText(19) + target);
+        EXPECT_EQ(shown.style, Style::Information + Style::OkCancel);
+    }
+    EXPECT_EQ(ReadText(target), SummaryFileText(core));
+}
+
 TEST_F(SummaryWindowTest, PrintToFileCancelledOrRefusedWritesNothing) {
     session.file.FileName = "plan.kvt";
     session.file.FilePath = "/accounts/";
@@ -432,17 +457,18 @@ TEST_F(SummaryWindowTest, PrintToFileCancelledOrRefusedWritesNothing) {
     fileSteps.push_back([](QFileDialog& d) { d.reject(); });
     // A file that cannot be made: the disk error, then message 22 naming it.
     fileSteps.push_back([&](QFileDialog& d) { WindowRunner::TypeName(d, dir / "old.csv"); });
-    prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    prompt.Answering(Answer::Ok).Answering(Answer::Cancel).Answering(Answer::Ok);
     Open([&](QDialog& w) {
         QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
         faulty.FailCall(IoOp::Open, faulty.Calls(IoOp::Open) + 1, EACCES, 1000);
         QTest::mouseClick(Find<QPushButton>(w, "Button10"), Qt::LeftButton);
         EXPECT_TRUE(w.isVisible()) << "the window stays";
     });
-    ASSERT_EQ(prompt.shown.size(), 2u);
-    EXPECT_EQ(prompt.shown[0].title, "Disk Errors");
-    EXPECT_EQ(prompt.shown[1].text, MessageText(22) + "\r\nold.csv");
-    EXPECT_EQ(prompt.shown[1].style, 48);
+    ASSERT_EQ(prompt.shown.size(), 3u);
+    EXPECT_EQ(prompt.shown[0].text, MessageText(19) + (dir / "old.csv"));
+    EXPECT_EQ(prompt.shown[1].title, "Disk Errors");
+    EXPECT_EQ(prompt.shown[2].text, MessageText(22) + "\r\nold.csv");
+    EXPECT_EQ(prompt.shown[2].style, 48);
     EXPECT_EQ(ReadText(dir / "old.csv"), "old");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
     EXPECT_EQ(session.file.FileName, "plan.kvt");

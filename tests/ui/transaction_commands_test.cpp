@@ -1,6 +1,8 @@
 #include "support/work_file_fixture.h"
 
 #include "app/transaction_commands.h"
+#include "forms/record_texts.h"
+#include "windows/opt_exercise.h"
 
 #include "support/account_builder.h"
 #include "support/form_driver.h"
@@ -18,6 +20,7 @@ namespace vestora {
 namespace {
 
 using testing::Date;
+using testing::Money;
 using testing::ScriptedModals;
 using testing::WorkFileFixture;
 
@@ -267,7 +270,7 @@ TEST(RecordPriceCommands, AddModifyAndDeleteThroughTheWindow) {
     f.dateFound = Date(1, 1, 2000);  // the first price after the date
     modals.Then([&](QDialog& d) {
         EXPECT_EQ(f.work().CurRecordNo, r);
-        EXPECT_EQ(testing::BoxOf(d, "SalePrice")->text(), "12.346");
+        EXPECT_EQ(testing::BoxOf(d, "SalePrice")->text(), "12.3456");
         testing::Type(d, "SalePrice", "13");
         testing::Press(d, FormButton::Accept);
     });
@@ -354,11 +357,96 @@ TEST(TaxBrokerCommands, AddModifyAndDeleteReachTheirWindows) {
     EXPECT_EQ(f.prompt.shown[0].text, "No broker information included.");
 }
 
+// Each kind opened in Modify and accepted as it stands stores exactly what it
+// held: amounts of three and four decimals, rates and numbers of the vesting
+// schedule that no short text shows exactly. The windows show every amount
+// as stored, and vestora-cli's listing too.
+TEST(ModifyCommands, AcceptingUnchangedKeepsEveryRecordAsItWas) {
+    Commands f;
+    Transaction grant;
+    grant.Kind = TransKind::Grant;
+    grant.Description = "Grant";
+    grant.TransDate = grant.GrantDate = Date(1, 1, 2020);
+    grant.FinalExerciseDate = Date(1, 1, 2030);
+    grant.Quantity = 1000;
+    grant.OptionPrice = Money(1.2345);
+    grant.InitialWait = 1.0f / 3;
+    grant.InitialPercent = 0.123456789f;
+    grant.VestingRate = 1.0f / 7;
+    grant.VestingPeriod = 12;
+    ASSERT_GT(AddTransaction(f.session, grant), 0);
+    Transaction tax;
+    tax.Kind = TransKind::Tax;
+    tax.TransDate = Date(2, 1, 2020);
+    tax.FedWithheld = 0.28f;
+    tax.StateWithheld = 1.0f / 7;
+    tax.FedEstimated = 0.333333343f;
+    tax.StateEstimated = 1.0f / 6;
+    ASSERT_GT(AddTransaction(f.session, tax), 0);
+    Transaction broker;
+    broker.Kind = TransKind::Broker;
+    broker.TransDate = Date(3, 1, 2020);
+    broker.BrokerName = "Broker";
+    broker.BrokerFlat = Money(12.3456);
+    broker.BrokerPerShare = 1.0f / 70;
+    ASSERT_GT(AddTransaction(f.session, broker), 0);
+    Transaction split;
+    split.Kind = TransKind::Split;
+    split.TransDate = Date(4, 1, 2020);
+    split.SplitBefore = 3;
+    split.SplitAfter = 7;
+    ASSERT_GT(AddTransaction(f.session, split), 0);
+    ASSERT_GT(f.Price(Date(5, 1, 2020), 11.8879), 0);
+    Transaction exercise;
+    exercise.Kind = TransKind::Exercise;
+    exercise.GrantNo = 1;
+    exercise.TransDate = Date(6, 1, 2021);
+    exercise.MarketPrice = Money(12.3456);
+    exercise.FairMarketValue = Money(11.888);
+    exercise.NumExercised = 100;
+    exercise.NumKept = 40;
+    const std::int16_t exercised = AddTransaction(f.session, exercise);
+    ASSERT_GT(exercised, 0);
+    const testing::Bytes before = f.RecordBytes();
+
+    ScriptedModals modals;
+    const std::vector<std::pair<std::string, std::string>> shown = {
+        {"OptPrice", "1.2345"}, {"BrFlatRate", "12.3456"}, {"SalePrice", "11.8879"}};
+    for (int i = 0; i < 5; ++i)
+        modals.Then([&](QDialog& d) {
+            for (const auto& [box, text] : shown)
+                if (QLineEdit* b = d.findChild<QLineEdit*>(QString::fromStdString(box)))
+                    EXPECT_EQ(b->text().toStdString(), text) << box;
+            testing::Press(d, FormButton::Accept);
+        });
+    f.dateFound = Date(6, 1, 2021);
+    f.commands.GrantModify();
+    f.commands.TaxModify();
+    f.commands.BrokerModify();
+    f.commands.SplitModify();
+    f.commands.RecordPriceModify();
+    modals.Then([&](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("SalePrice")->text(), "12.3456");
+        EXPECT_EQ(d.findChild<QLineEdit*>("FMV")->text(), "11.888");
+        testing::Press(d, FormButton::Accept);
+    });
+    f.session.forms.FormMode = ModeModify;
+    windows::ShowOptExercise(f.session, nullptr, FoundTransaction{exercised, f.T(exercised).RecordNo});
+    EXPECT_TRUE(modals.Done());
+    EXPECT_TRUE(f.prompt.shown.empty());
+    EXPECT_EQ(f.RecordBytes(), before);
+
+    // The listing prints each amount as stored.
+    const std::vector<FieldText> listed = RecordFieldTexts(f.T(exercised));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), FieldText{"fmv", "11.888"}), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), FieldText{"sale_price", "12.3456"}), listed.end());
+}
+
 TEST(SplitCommands, TheRecheckFollowsEveryCompletedChangeOnly) {
     Commands f;
     std::vector<int> rechecks;  // ChangeKind at each re-check
     std::vector<int> modes;     // and the command's mode
-    f.commands.SetRecheck([&](Session& s, QWidget*, int mode) {
+    f.commands.SetRecheck([&](Session& s, QWidget*, int mode, const Account*) {
         rechecks.push_back(s.forms.ChangeKind);
         modes.push_back(mode);
     });

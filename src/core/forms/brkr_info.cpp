@@ -1,6 +1,7 @@
 #include "forms/brkr_info.h"
 
 #include "calc/calc_support.h"
+#include "forms/record_texts.h"
 #include "model/messages.h"
 #include "session.h"
 #include "storage/account_file.h"
@@ -63,6 +64,11 @@ std::int16_t BrokerAdd(Session& session, const BrokerTexts& texts, BrokerCheck& 
 bool BrokerAccept(Session& session, std::int16_t slot, const BrokerTexts& texts, BrokerCheck& check) {
     check = ValidateBrokerFields(session, texts);
     if (!check.ok) return false;
+    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) {
+        const BrokerTexts shown = BrokerTextsOf(*stored);
+        KeepIfUnchanged(texts.BrFlatRate, shown.BrFlatRate, stored->BrokerFlat, check.fields.BrokerFlat);
+        KeepIfUnchanged(texts.BrComm, shown.BrComm, stored->BrokerPerShare, check.fields.BrokerPerShare);
+    }
     return ModifyTransaction(session, slot, check.fields);
 }
 

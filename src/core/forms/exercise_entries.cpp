@@ -350,8 +350,8 @@ ExerciseWindowState OpenExerciseRecorded(Session& session, int mode) {
     PlanEntries& e = state.Entries;
     e.ExerciseDate = t->TransDate;
     e.PlanGrant = t->GrantNo;
-    e.SalePrice = FormatPrice(t->MarketPrice);
-    e.FMV = FormatAmount(t->FairMarketValue);
+    e.SalePrice = FormatStoredAmount(t->MarketPrice);
+    e.FMV = FormatStoredAmount(t->FairMarketValue);
     e.NumToExer = std::to_string(t->NumExercised);
     e.NumToSell = std::to_string(static_cast<std::int64_t>(t->NumExercised) - t->NumKept);
     e.ViewMode = mode == ModeView;
@@ -423,24 +423,21 @@ AutomodProposal ProposeAutomod(const Session& session, const ExerciseWindowState
     AutomodProposal p;
     p.exercise = RoundToLong(LeadingNumber(state.Entries.NumToExer) * qty);
     p.sell = RoundToLong(LeadingNumber(state.Entries.NumToSell) * qty);
-    p.salePrice = LeadingNumber(state.Entries.SalePrice) * price;
-    p.fairMarketValue = LeadingNumber(state.Entries.FMV) * price;
+    p.salePrice = Currency::FromDouble(LeadingNumber(state.Entries.SalePrice) * price);
+    p.fairMarketValue = Currency::FromDouble(LeadingNumber(state.Entries.FMV) * price);
     return p;
 }
 
 std::string AutomodSuffix(const AutomodProposal& p) {
     return "\r\nNumber to exercise:\t" + std::to_string(p.exercise) + "\r\nNumber to sell:\t" +
-           std::to_string(p.sell) + "\r\nSale price:\t" + PlainNumber(p.salePrice) +
-           "\r\nFair market value:\t" + PlainNumber(p.fairMarketValue);
+           std::to_string(p.sell) + "\r\nSale price:\t" + FormatStoredAmount(p.salePrice) +
+           "\r\nFair market value:\t" + FormatStoredAmount(p.fairMarketValue);
 }
 
 bool ExerciseAutomod(Session& session, const ExerciseWindowState& state) {
     AutomodProposal p;
-    Currency sale, fmv;
     try {
         p = ProposeAutomod(session, state);
-        sale = Currency::FromDouble(p.salePrice);
-        fmv = Currency::FromDouble(p.fairMarketValue);
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
         return false;
@@ -450,8 +447,8 @@ bool ExerciseAutomod(Session& session, const ExerciseWindowState& state) {
     const Transaction* t = calc::SlotRecord(session.account, session.account.CurrentTrans);
     if (!t || t->Kind != TransKind::Exercise) return false;
     TransactionFields fields = *t;
-    fields.MarketPrice = sale;
-    fields.FairMarketValue = LeadingNumber(state.Entries.FMV) != 0 ? fmv : sale;
+    fields.MarketPrice = p.salePrice;
+    fields.FairMarketValue = LeadingNumber(state.Entries.FMV) != 0 ? p.fairMarketValue : p.salePrice;
     fields.NumExercised = p.exercise;
     fields.NumKept = static_cast<std::int32_t>(static_cast<std::int64_t>(p.exercise) - p.sell);
     return ModifyTransaction(session, session.account.CurrentTrans, fields);

@@ -130,19 +130,21 @@ EntryOutcome ExerciseAccept(Session& session, ExerciseWindowState& state);
 bool ExerciseDelete(Session& session);
 
 // What Automod proposes for the exercise being adjusted: the numbers to
-// exercise and sell times QtyAdjust of its grant (rounded), the sale price
-// and the fair market value times PriceAdjust.
+// exercise and sell times QtyAdjust of its grant, rounded as split counts are
+// (RoundToLong); the sale price and the fair market value times PriceAdjust,
+// as amounts of four decimals. Throws CalcError on overflow.
 struct AutomodProposal {
     std::int32_t exercise = 0;
     std::int32_t sell = 0;
-    double salePrice = 0;
-    double fairMarketValue = 0;
+    Currency salePrice;
+    Currency fairMarketValue;
     friend bool operator==(const AutomodProposal&, const AutomodProposal&) = default;
 };
 AutomodProposal ProposeAutomod(const Session& session, const ExerciseWindowState& state);
 // Message 31's lines: CR LF, then "Number to exercise:", "Number to sell:",
-// "Sale price:" and "Fair market value:", each with a tab and its value as a
-// plain number, separated by CR LF.
+// "Sale price:" and "Fair market value:", each with a tab and its value (the
+// amounts as the window shows stored amounts, so that what Yes stores is
+// what was shown), separated by CR LF.
 std::string AutomodSuffix(const AutomodProposal& proposal);
 // Asks message 31 (a question, Yes/No); Yes stores the proposal in the
 // exercise CurrentTrans (a fair market value of 0 takes the adjusted sale

@@ -53,25 +53,6 @@ std::string FolderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
-// Two names of the same file: the same file on the disk, or the same name
-// once made absolute (for a file that does not exist yet).
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-    const auto absA = std::filesystem::absolute(a, ec).lexically_normal();
-    if (ec) return a == b;
-    const auto absB = std::filesystem::absolute(b, ec).lexically_normal();
-    if (ec) return a == b;
-    return absA == absB;
-}
-
-bool IsOpenAccountFile(const Session& session, const std::string& full) {
-    const FileState& f = session.file;
-    if (!session.startup.AccountOpen || f.SavedName.empty()) return false;
-    const std::string own = f.SavedPath + f.SavedName;
-    return SameFile(full, own) || SameFile(full, BackupPathFor(own));
-}
-
 bool ReadWhole(Session& session, const std::string& path, std::vector<unsigned char>& bytes) {
     SessionFiles files(session);
     FileSystem& fs = session.files();
@@ -187,6 +168,11 @@ std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::stri
     return g;
 }
 
+bool MayReplaceFile(Session& session, const std::string& full) {
+    if (!session.files().Exists(full)) return true;
+    return ShowMessage(session, kMsgFileExists, Style::Information + Style::OkCancel, full) == Answer::Ok;
+}
+
 int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op) {
     if (name.empty()) {
         ShowMessage(session, kFileDoesNotExist, Style::Exclamation, "[null string]");
@@ -194,11 +180,7 @@ int CheckFileName(Session& session, const std::string& name, const std::string& 
     }
     const std::string full = WithSlash(path) + name;
     const bool exists = session.files().Exists(full);
-    if (exists && op == FileOp::SaveAs) {
-        const Answer a =
-            ShowMessage(session, kMsgFileExists, Style::Information + Style::OkCancel, full);
-        return a == Answer::Ok ? 1 : 0;
-    }
+    if (exists && (op == FileOp::SaveAs || op == FileOp::Print)) return MayReplaceFile(session, full) ? 1 : 0;
     if (!exists && op == FileOp::Open) {
         ShowMessage(session, kFileDoesNotExist, Style::Exclamation, full);
         return 0;
@@ -245,9 +227,6 @@ bool PrintReportToFile(Session& session, FileDialog& dialog,
     if (!AskFileName(session, dialog, FileOp::Print)) return false;
     const std::string full = f.FilePath + f.FileName;
     if (CheckFileName(session, f.FileName, f.FilePath, FileOp::Print) != 1) return false;
-    if (IsOpenAccountFile(session, full) &&
-        ShowMessage(session, kMsgFileExists, Style::Information + Style::OkCancel, full) != Answer::Ok)
-        return false;
     return write(full);
 }
 

@@ -68,18 +68,23 @@ std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::stri
 // refused name while its folder does not exist. On a name, FileName and
 // FilePath take it and true is returned; on Cancel both become "",
 // DialogCancelled is set and false is returned.
+// Before anything is written over full: when that file exists, message 19
+// with the full name (information, OK and Cancel). True to go on: no such
+// file, or OK. Every export asks it, whatever the file is.
+bool MayReplaceFile(Session& session, const std::string& full);
+
 // The checks on a name before the operation: an empty name is refused with
 // message 20 and "[null string]"; opening a file that does not exist with
-// message 20 and the full name (warning boxes); saving under a new name onto
-// an existing file asks message 19 with the full name (OK goes on, Cancel
-// stops). Returns 1 to go on, 0 to stop.
+// message 20 and the full name (warning boxes); saving under a new name or
+// printing to a file onto an existing file asks MayReplaceFile (OK goes on,
+// Cancel stops). Returns 1 to go on, 0 to stop.
 int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op);
 
 bool AskFileName(Session& session, FileDialog& dialog, FileOp op);
 
 // Print to File of a report: asks for a name in "File Print" mode, checks it
-// (CheckFileName), asks message 19 before writing over the open account's own
-// file or its backup, then calls write with the full name. FileOp, FileName
+// (CheckFileName, which asks before replacing any existing file), then calls
+// write with the full name. FileOp, FileName
 // and FilePath are put back on every path, so a report never renames the
 // account. True when write returned true.
 bool PrintReportToFile(Session& session, FileDialog& dialog,

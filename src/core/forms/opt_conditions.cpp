@@ -110,7 +110,7 @@ GrantTexts GrantTextsOf(const TransactionFields& grant) {
     t.DateGranted = FormatDate(grant.GrantDate);
     t.DropDead = FormatDate(grant.FinalExerciseDate);
     t.NumOpt = std::to_string(grant.Quantity);
-    t.OptPrice = FormatPrice(grant.OptionPrice);
+    t.OptPrice = FormatStoredAmount(grant.OptionPrice);
     t.InitVestWait = PlainNumber(grant.InitialWait);
     t.InitVestPercent = RateText(grant.InitialPercent);
     t.VestSchedPercent = RateText(grant.VestingRate);
@@ -228,6 +228,16 @@ std::int16_t GrantAdd(Session& session, const GrantTexts& texts, GrantCheck& che
 bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, GrantCheck& check) {
     check = ValidateGrantFields(session, texts);
     if (!check.ok) return false;
+    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) {
+        const GrantTexts shown = GrantTextsOf(*stored);
+        TransactionFields& f = check.fields;
+        KeepIfUnchanged(texts.NumOpt, shown.NumOpt, stored->Quantity, f.Quantity);
+        KeepIfUnchanged(texts.OptPrice, shown.OptPrice, stored->OptionPrice, f.OptionPrice);
+        KeepIfUnchanged(texts.InitVestWait, shown.InitVestWait, stored->InitialWait, f.InitialWait);
+        KeepIfUnchanged(texts.InitVestPercent, shown.InitVestPercent, stored->InitialPercent, f.InitialPercent);
+        KeepIfUnchanged(texts.VestSchedPercent, shown.VestSchedPercent, stored->VestingRate, f.VestingRate);
+        KeepIfUnchanged(texts.VestSchedPeriod, shown.VestSchedPeriod, stored->VestingPeriod, f.VestingPeriod);
+    }
     return ModifyTransaction(session, slot, check.fields);
 }
 

@@ -21,7 +21,7 @@ PriceTexts NewPriceTexts(const Session& session) {
 }
 
 PriceTexts PriceTextsOf(const TransactionFields& record) {
-    return {FormatDate(record.TransDate), FormatPrice(record.MarketPrice)};
+    return {FormatDate(record.TransDate), FormatStoredAmount(record.MarketPrice)};
 }
 
 PriceCheck ValidatePriceFields(Session& session, const PriceTexts& texts) {

@@ -1,6 +1,7 @@
 #include "forms/recheck.h"
 
 #include "calc/calc_support.h"
+#include "calc/growth.h"
 #include "calc/returns.h"
 #include "calc/vesting.h"
 #include "forms/transaction_window.h"
@@ -8,6 +9,9 @@
 #include "model/captions.h"
 #include "model/messages.h"
 #include "session.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace vestora {
 
@@ -18,32 +22,53 @@ bool InUse(const Account& a, std::int16_t slot) {
     return t && t->Kind != TransKind::Free;
 }
 
-// The factors a split met by the walk gives; the start's factors depend on
-// what was changed.
-void GatherSplit(Session& session, std::int16_t start, std::int16_t i) {
-    Account& a = session.account;
-    TransactionFormState& forms = session.forms;
-    const Transaction& split = a.Transactions[i];
-    const DateSerial startDate = a.Transactions[start].TransDate;
-    for (int g = 1; g <= a.GrantCount(); ++g) {
-        const std::int16_t grantSlot = a.GrantIndex(g, 1);
-        if (!InUse(a, grantSlot) || !(a.Transactions[grantSlot].GrantDate < forms.ChangedSplitDate)) continue;
-        const float here = PriceSplitFactor(a, split.TransDate, g);
-        forms.PriceAdjust[g] = i == start ? here : here / PriceSplitFactor(a, startDate, g);
-        if (i != start) continue;
-        switch (forms.ChangeKind) {
-            case 2: forms.QtyAdjust[g] = split.SplitAfter / split.SplitBefore; break;
-            case 1:
-                forms.QtyAdjust[g] = ShareSplitFactor(a, forms.ChangedSplitDate, split.TransDate) /
-                                     (forms.SavedSplitBefore / forms.SavedSplitAfter);
-                break;
-            case 0: forms.QtyAdjust[g] = forms.SavedSplitBefore / forms.SavedSplitAfter; break;
-            default: break;
-        }
-    }
+struct SplitEntry {
+    DateSerial date;
+    float before, after;
+    friend bool operator==(const SplitEntry&, const SplitEntry&) = default;
+};
+
+std::vector<SplitEntry> SplitsOf(const Account& a) {
+    std::vector<SplitEntry> splits;
+    std::size_t steps = a.Transactions.size();
+    for (const Transaction* t = calc::SlotRecord(a, a.FirstTrans); t && steps-- > 0;
+         t = calc::SlotRecord(a, t->NextByDate))
+        if (t->Kind == TransKind::Split) splits.push_back({t->TransDate, t->SplitBefore, t->SplitAfter});
+    return splits;
+}
+
+// The figures' split factors over the days from `from` to the day before
+// `date`, both counted; 1 when there are none.
+float ShareFactorUntil(const Account& a, DateSerial from, DateSerial date) {
+    return date - 1 < from ? 1.0f : ShareSplitFactor(a, from, date - 1);
+}
+float PriceFactorUntil(const Account& a, DateSerial from, DateSerial date) {
+    return date - 1 < from ? 1.0f : PriceFactor(a, date - 1, from, 0.0f);
 }
 
 }  // namespace
+
+SplitRestatement RestateForSplits(const Account& before, const Account& after, const Transaction& exercise) {
+    const Transaction* grant = calc::GrantRecord(after, exercise.GrantNo);
+    if (!grant) return {};
+    const DateSerial from = grant->GrantDate;
+    const DateSerial date = exercise.TransDate;
+    return {calc::CheckedSingle(ShareFactorUntil(after, from, date) / ShareFactorUntil(before, from, date)),
+            calc::CheckedSingle(PriceFactorUntil(after, from, date) / PriceFactorUntil(before, from, date))};
+}
+
+std::optional<DateSerial> FirstSplitChange(const Account& before, const Account& after) {
+    const std::vector<SplitEntry> was = SplitsOf(before);
+    const std::vector<SplitEntry> now = SplitsOf(after);
+    for (std::size_t k = 0; k < std::max(was.size(), now.size()); ++k) {
+        if (k < was.size() && k < now.size()) {
+            if (was[k] == now[k]) continue;
+            return std::min(was[k].date, now[k].date);
+        }
+        return k < was.size() ? was[k].date : now[k].date;
+    }
+    return std::nullopt;
+}
 
 CurrentStateTexts CurrentStateFor(const RecheckStop& stop) {
     CurrentStateTexts t;
@@ -61,12 +86,24 @@ CurrentStateTexts CurrentStateFor(const RecheckStop& stop) {
     return t;
 }
 
-bool RecheckLaterTransactions(Session& session, int mode, const std::function<void(const RecheckStop&)>& adjust) {
+bool RecheckLaterTransactions(Session& session, int mode, const std::function<void(const RecheckStop&)>& adjust,
+                              const Account* splitsBefore) {
     Account& a = session.account;
     TransactionFormState& forms = session.forms;
-    const std::int16_t start = a.CurrentTrans;
+    const std::int16_t home = a.CurrentTrans;
+    std::int16_t start = home;
+    bool checkStart = mode == ModeDelete;
+    if (splitsBefore) {
+        if (const std::optional<DateSerial> changed = FirstSplitChange(*splitsBefore, a)) {
+            // Nothing dated from there on: the walk is the change's own.
+            if (const std::int16_t first = FindTransAtOrAfter(a, *changed); first > 0) {
+                start = first;
+                checkStart = true;
+            }
+        }
+    }
     if (!InUse(a, start)) return false;
-    if (a.Transactions[start].NextByDate == 0 && mode != ModeDelete) return false;
+    if (a.Transactions[start].NextByDate == 0 && !checkStart) return false;
 
     forms.QtyAdjust.assign(static_cast<std::size_t>(a.GrantCount()) + 1, 1.0f);
     forms.PriceAdjust.assign(static_cast<std::size_t>(a.GrantCount()) + 1, 1.0f);
@@ -89,9 +126,14 @@ bool RecheckLaterTransactions(Session& session, int mode, const std::function<vo
                     a.CurBrokerTrans = i;
                     LoadCurrentRates(a, 2);
                     break;
-                case TransKind::Split: GatherSplit(session, start, i); break;
                 case TransKind::Exercise:
-                    if (i != start || mode == ModeDelete) {
+                    if (i != start || checkStart) {
+                        if (const auto g = static_cast<std::size_t>(t.GrantNo); g < forms.QtyAdjust.size()) {
+                            const SplitRestatement r =
+                                splitsBefore ? RestateForSplits(*splitsBefore, a, t) : SplitRestatement{};
+                            forms.QtyAdjust[g] = r.qty;
+                            forms.PriceAdjust[g] = r.price;
+                        }
                         RecheckStop stop{i, VestedShares(a, t.GrantNo, t.GrantNo, t.TransDate), t.NumExercised};
                         forms.AdjustVested = stop.adjustVested;
                         adjust(stop);
@@ -105,7 +147,7 @@ bool RecheckLaterTransactions(Session& session, int mode, const std::function<vo
         FormErrorMessage(session, error);
     }
     forms.FormMode = savedMode;
-    a.CurrentTrans = InUse(a, start) ? start : 0;
+    a.CurrentTrans = InUse(a, home) ? home : 0;
     a.CurTaxTrans = savedTax;
     a.CurBrokerTrans = savedBroker;
     forms.AdjustVested = 0;

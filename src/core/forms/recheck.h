@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vestora {
 
 class Session;
+struct Account;
+struct Transaction;
 
 // One exercise the walk stops at.
 struct RecheckStop {
@@ -33,18 +36,44 @@ struct CurrentStateTexts {
 };
 CurrentStateTexts CurrentStateFor(const RecheckStop& stop);
 
+// How a change of the splits restates an exercise recorded under the splits
+// as they were: its numbers are shares as they stood on its date before any
+// split of that day (the figures apply a split of its own day to it
+// already), its prices are per such share. qty is the change of the share
+// split factor from its grant's date to the day before its date, price the
+// change of the price split factor over the same days, each the figures' own
+// product in after divided by the same in before; both 1 for an exercise
+// whose grant is not in after.
+struct SplitRestatement {
+    float qty = 1;
+    float price = 1;
+    friend bool operator==(const SplitRestatement&, const SplitRestatement&) = default;
+};
+SplitRestatement RestateForSplits(const Account& before, const Account& after, const Transaction& exercise);
+
+// The earliest date at which the splits on the date lists of two states of an
+// account differ (a split added, removed, moved or given other numbers); none
+// when they are the same.
+std::optional<DateSerial> FirstSplitChange(const Account& before, const Account& after);
+
 // Walks the transactions in date order from CurrentTrans (the one just stored,
 // or after a Delete the one that followed the deleted transaction; mode is the
 // FormMode the change was made in). Runs when that transaction has a
 // successor, and after a Delete also when it is the last one (so that an
-// exercise left last is checked too). Tax and broker records met become the
-// ones in force; splits set QtyAdjust and PriceAdjust per ChangeKind;
-// at each exercise after the start (the start too after a Delete) adjust(stop)
-// shows the exercise window in ModeAdjust with CurrentState and returns once
-// the person has closed them. Afterwards FormMode, CurrentTrans, CurTaxTrans
+// exercise left last is checked too). After a split was added, changed or
+// deleted, splitsBefore is the account as it stood before: the walk then
+// starts at the first transaction dated on or after the earliest split
+// changed (FirstSplitChange), so that every exercise the change reaches is
+// checked, that first one too. Tax and broker records met become the ones in
+// force. At each exercise after the start (the start too after a Delete or a
+// split change) QtyAdjust and PriceAdjust of its grant become its
+// RestateForSplits (1 without splitsBefore: nothing else changes a split
+// factor), then adjust(stop) shows the exercise window in ModeAdjust with
+// CurrentState and returns once the person has closed them. Afterwards FormMode, CurrentTrans, CurTaxTrans
 // and CurBrokerTrans are put back, the rates reloaded, AdjustVested 0 and the
 // main window refreshed. A calculation failure is reported, ends the walk and
 // puts everything back the same way. False when the walk did not run.
-bool RecheckLaterTransactions(Session& session, int mode, const std::function<void(const RecheckStop&)>& adjust);
+bool RecheckLaterTransactions(Session& session, int mode, const std::function<void(const RecheckStop&)>& adjust,
+                              const Account* splitsBefore = nullptr);
 
 }  // namespace vestora

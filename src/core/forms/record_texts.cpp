@@ -36,11 +36,11 @@ std::vector<FieldText> RecordFieldTexts(const TransactionFields& r) {
                     {"other_estimated", RateText(r.OtherEstimated)}};
         case TransKind::Broker:
             return {{"broker", r.BrokerName.Shown()},
-                    {"flat", FormatAmount(r.BrokerFlat)},
+                    {"flat", FormatStoredAmount(r.BrokerFlat)},
                     {"per_share", PlainNumber(r.BrokerPerShare)}};
         case TransKind::Split:
             return {{"before", PlainNumber(r.SplitBefore)}, {"after", PlainNumber(r.SplitAfter)}};
-        case TransKind::Price: return {{"price", FormatPrice(r.MarketPrice)}};
+        case TransKind::Price: return {{"price", FormatStoredAmount(r.MarketPrice)}};
         case TransKind::Exercise: {
             // Wide enough for any two stored counts.
             const std::int64_t sold =
@@ -49,14 +49,14 @@ std::vector<FieldText> RecordFieldTexts(const TransactionFields& r) {
                     {"exercised", std::to_string(r.NumExercised)},
                     {"kept", std::to_string(r.NumKept)},
                     {"sold", std::to_string(sold)},
-                    {"sale_price", FormatPrice(r.MarketPrice)},
-                    {"fmv", FormatAmount(r.FairMarketValue)}};
+                    {"sale_price", FormatStoredAmount(r.MarketPrice)},
+                    {"fmv", FormatStoredAmount(r.FairMarketValue)}};
         }
         case TransKind::Grant:
             return {{"grant", std::to_string(r.GrantNo)},
                     {"description", r.Description.Shown()},
                     {"quantity", std::to_string(r.Quantity)},
-                    {"option_price", FormatPrice(r.OptionPrice)},
+                    {"option_price", FormatStoredAmount(r.OptionPrice)},
                     {"final_exercise_date", FormatDate(r.FinalExerciseDate)},
                     {"initial_wait", PlainNumber(r.InitialWait)},
                     {"initial_percent", RateText(r.InitialPercent)},

@@ -1,5 +1,5 @@
 // The texts the transaction windows show a stored record's fields with: rates
-// in percent, prices and amounts in their formats, dates as mm/dd/yyyy. A
+// in percent, amounts as stored (two to four decimals), dates as mm/dd/yyyy. A
 // listing of the records and the browse window show a record the same way.
 #pragma once
 
@@ -14,6 +14,14 @@ namespace vestora {
 // single precision and written in the plain number form (0.0575 shows 5.75).
 // A rate beyond the float range once multiplied throws an overflow CalcError.
 std::string RateText(float fraction);
+
+// A box that still holds the text shown for a stored value gives back that
+// value exactly: a float shown at seven digits need not read back to the same
+// bits, and a box the person did not change stores what it held.
+template <typename T>
+void KeepIfUnchanged(const std::string& text, const std::string& shown, const T& stored, T& field) {
+    if (text == shown) field = stored;
+}
 
 // A short lower-case name of a kind: "tax", "broker", "split", "price",
 // "exercise", "grant"; "kind N" for any other.

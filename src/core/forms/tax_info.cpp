@@ -163,6 +163,20 @@ bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool 
     const TransactionFields base = record ? static_cast<const TransactionFields&>(*record) : TransactionFields{};
     check = GuardedChecks(session, texts, estimatesShown, base);
     if (!check.ok) return false;
+    if (record) {
+        const TaxTexts shown = TaxTextsOf(base, false);
+        auto withheld = WithheldOf(check.fields);
+        auto estimated = EstimatedOf(check.fields);
+        const auto storedWithheld = WithheldOf(base);
+        const auto storedEstimated = EstimatedOf(base);
+        for (int i = 0; i < kTaxRows; ++i) {
+            KeepIfUnchanged(texts.Withheld[i], shown.Withheld[i], storedWithheld[i], withheld[i]);
+            if (estimatesShown)
+                KeepIfUnchanged(texts.Estimated[i], shown.Estimated[i], storedEstimated[i], estimated[i]);
+        }
+        SetWithheld(check.fields, withheld);
+        SetEstimated(check.fields, estimated);
+    }
     return ModifyTransaction(session, slot, check.fields);
 }
 

@@ -299,6 +299,7 @@ std::string FormatAmount(Currency value) { return FixedText(DecimalOfRaw(value.r
 std::string FormatAmount(double value) { return FixedText(DecimalOfDouble(value, 15), 2, 2); }
 std::string FormatPrice(Currency value) { return FixedText(DecimalOfRaw(value.raw(), 4), 3, 2); }
 std::string FormatPrice(double value) { return FixedText(DecimalOfDouble(value, 15), 3, 2); }
+std::string FormatStoredAmount(Currency value) { return FixedText(DecimalOfRaw(value.raw(), 4), 4, 2); }
 
 std::string FormatDate(DateSerial serial) {
     const YMD d = YMDFromDateSerial(serial);

@@ -158,6 +158,9 @@ std::string FormatAmount(double value);
 // "#0.00#": two or three decimals, the third shown when it is not 0.
 std::string FormatPrice(Currency value);
 std::string FormatPrice(double value);
+// "#0.00##": a stored amount shown back as stored, with as many decimals as
+// it has (two to four), so that reading the text gives the same amount.
+std::string FormatStoredAmount(Currency value);
 // "mm/dd/yyyy"
 std::string FormatDate(DateSerial serial);
 // "m/dd/yyyy"

@@ -566,10 +566,10 @@ TEST(ExerciseAutomod, ProposesTheSplitAdjustedValues) {
     ExerciseWindowState w = OpenExerciseRecorded(r.session, ModeAdjust);
     r.session.forms.QtyAdjust = {1, 2, 1};
     r.session.forms.PriceAdjust = {1, 0.5f, 1};
-    EXPECT_EQ(ProposeAutomod(r.session, w), (AutomodProposal{2000, 1200, 10, 10.75}));
+    EXPECT_EQ(ProposeAutomod(r.session, w), (AutomodProposal{2000, 1200, Money(10), Money(10.75)}));
     const std::string question =
         "Do you want this transaction automatically modified to the following values?\r\n"
-        "Number to exercise:\t2000\r\nNumber to sell:\t1200\r\nSale price:\t10\r\nFair market value:\t10.75";
+        "Number to exercise:\t2000\r\nNumber to sell:\t1200\r\nSale price:\t10.00\r\nFair market value:\t10.75";
     const Transaction before = r.T();
     r.prompt.Answering(Answer::No);
     EXPECT_FALSE(ExerciseAutomod(r.session, w));

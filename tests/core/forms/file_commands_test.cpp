@@ -541,6 +541,7 @@ TEST_F(FileCommandsTest, PrintToFileWritesTheExportAndPutsTheNameBack) {
 
 TEST_F(FileCommandsTest, PrintToFilePutsTheNameBackOnEveryPath) {
     MakeAccountFile(P("plan.kvt"));
+    MakeAccountFile(P("victim.kvt"));
     { std::ofstream(P("other.csv")) << "old"; }
     Open("plan.kvt");
     session.file.FileOp = FileOp::Save;
@@ -555,7 +556,10 @@ TEST_F(FileCommandsTest, PrintToFilePutsTheNameBackOnEveryPath) {
         {"cancelled", std::nullopt, std::nullopt, false},
         {"the account's own file, Cancel", P("plan.kvt"), Answer::Cancel, false},
         {"its backup, Cancel", P("plan.BAK"), Answer::Cancel, false},
-        {"another existing file: no question", P("other.csv"), std::nullopt, true},
+        {"another existing file, Cancel", P("other.csv"), Answer::Cancel, false},
+        {"another account's file, Cancel", P("victim.kvt"), Answer::Cancel, false},
+        {"another existing file, OK", P("other.csv"), Answer::Ok, true},
+        {"a new file: no question", P("new.csv"), std::nullopt, true},
         {"the account's own file, OK", P("plan.kvt"), Answer::Ok, true},
         {"a disk error given up", P("failing.csv"), Answer::Cancel, false},
     };

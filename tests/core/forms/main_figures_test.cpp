@@ -298,6 +298,37 @@ TEST(PriceBox, LeavingAnEmptyBoxDoesNothingElseTakesThePrice) {
     EXPECT_EQ(figures.NetReturn, "9000.00");
 }
 
+// The box shows the price held rounded (11.888 for 11.8879): untouched,
+// leaving it keeps that price and Enter recomputes with it; the same text
+// typed is a typed price.
+TEST(PriceBox, AnUntouchedRoundedBoxKeepsThePriceHeld) {
+    struct Case { const char* name; bool enter; bool typed; double price; };
+    const Case cases[] = {{"leaving, untouched", false, false, 11.8879},
+                          {"Enter, untouched", true, false, 11.8879},
+                          {"leaving, typed", false, true, 11.888},
+                          {"Enter, typed", true, true, 11.888}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        Session session(prompt);
+        session.account = WorkedExample();
+        Account& a = session.account;
+        a.SelectedGrant = -1;
+        a.CurPrice = Money(11.8879);
+        MainFigures figures;
+        ShowStatus(a, 2, figures);
+        ASSERT_EQ(figures.CurrPrice, "11.888");
+        PriceBoxState state{.PriceTyped = c.typed};
+        ASSERT_TRUE(c.enter ? PriceBoxEnter(session, state, "11.888", figures)
+                            : PriceBoxLeave(session, state, "11.888", figures));
+        EXPECT_EQ(a.CurPrice, Money(c.price));
+        MainFigures again;
+        ShowStatus(a, 2, again);
+        EXPECT_EQ(figures, again);
+        EXPECT_TRUE(prompt.shown.empty());
+    }
+}
+
 TEST(DateCaptions, TodayOrAnotherDate) {
     const DateSerial today = Date(3, 7, 1994);
     EXPECT_EQ(DateCaptionsFor(today, today),

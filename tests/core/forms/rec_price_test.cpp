@@ -76,7 +76,7 @@ TEST(PriceRecord, StoresFourDecimalsAsTheCoreDoes) {
     StoredTransaction stored;
     ASSERT_TRUE(ReadRecord(f.session, r, stored));
     EXPECT_EQ(stored.MarketPrice, Money(12.3456));
-    EXPECT_EQ(PriceTextsOf(stored), (PriceTexts{"02/03/2021", "12.346"}));
+    EXPECT_EQ(PriceTextsOf(stored), (PriceTexts{"02/03/2021", "12.3456"}));
     EXPECT_TRUE(f.Consistent());
 }
 

@@ -1,10 +1,14 @@
 #include "forms/recheck.h"
 
+#include "calc/growth.h"
 #include "calc/vesting.h"
+#include "forms/exercise_entries.h"
 #include "forms/transaction_window.h"
 #include "support/work_file_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace vestora {
 namespace {
@@ -85,19 +89,136 @@ TEST(RecheckLaterTransactions, NothingFollowsTheLastTransaction) {
     EXPECT_EQ(stops, 1);
 }
 
-TEST(RecheckLaterTransactions, AnAddedSplitGivesItsFactorsToTheEarlierGrants) {
+// A split added, changed or deleted before an exercise of 3,000 options
+// (2,000 sold) at 12.00 on 07/01/2026: the re-check stops at the exercise and
+// Automod restates it by the change of the split factors up to its date, as
+// the figures' own products give them before and after the change.
+struct SplitNumbersRow {
+    float before, after;
+};
+struct SplitChangeRow {
+    const char* name;
+    std::optional<SplitNumbersRow> was;  // the split there before; none: one is added
+    std::optional<SplitNumbersRow> now;  // the split after; none: it is deleted
+    DateSerial nowDate;                  // where it stands after
+    AutomodProposal proposal;
+};
+
+void PrintTo(const SplitChangeRow& row, std::ostream* os) { *os << row.name; }
+
+class SplitChangeTest : public ::testing::TestWithParam<SplitChangeRow> {};
+
+TEST_P(SplitChangeTest, AutomodRestatesTheExerciseByTheChangeOfTheSplitProducts) {
+    const SplitChangeRow& row = GetParam();
+    WorkFileFixture f;
+    const DateSerial grantDate = DateSerialFromYMD(2020, 1, 1);
+    const DateSerial splitDate = DateSerialFromYMD(2026, 3, 1);
+    const DateSerial exerciseDate = DateSerialFromYMD(2026, 7, 1);
+    VestingGrant(f, grantDate);
+    Transaction x;
+    x.Kind = TransKind::Exercise;
+    x.GrantNo = 1;
+    x.TransDate = exerciseDate;
+    x.MarketPrice = x.FairMarketValue = Currency::FromDouble(12);
+    x.NumExercised = 3000;
+    x.NumKept = 1000;
+    const std::int16_t exercise = AddTransaction(f.session, x);
+    ASSERT_GT(exercise, 0);
+    Transaction split;
+    split.Kind = TransKind::Split;
+    split.TransDate = splitDate;
+    std::int16_t slot = 0;
+    if (row.was) {
+        split.SplitBefore = row.was->before;
+        split.SplitAfter = row.was->after;
+        slot = AddTransaction(f.session, split);
+        ASSERT_GT(slot, 0);
+    }
+    const Account before = f.account();
+    int mode = ModeModify;
+    if (!row.was) {
+        split.TransDate = row.nowDate;
+        split.SplitBefore = row.now->before;
+        split.SplitAfter = row.now->after;
+        slot = AddTransaction(f.session, split);
+        ASSERT_GT(slot, 0);
+        mode = ModeNew;
+    } else if (!row.now) {
+        f.account().CurrentTrans = slot;
+        ASSERT_TRUE(DeleteTransaction(f.session, slot));
+        mode = ModeDelete;
+    } else {
+        TransactionFields changed = f.T(slot);
+        changed.TransDate = row.nowDate;
+        changed.SplitBefore = row.now->before;
+        changed.SplitAfter = row.now->after;
+        ASSERT_TRUE(ModifyTransaction(f.session, slot, changed));
+        f.account().CurrentTrans = slot;
+    }
+    const Account& after = f.account();
+
+    std::vector<AutomodProposal> proposals;
+    ASSERT_TRUE(RecheckLaterTransactions(
+        f.session, mode,
+        [&](const RecheckStop& stop) {
+            EXPECT_EQ(stop.slot, exercise);
+            proposals.push_back(ProposeAutomod(f.session, OpenExerciseRecorded(f.session, ModeAdjust)));
+        },
+        &before));
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0], row.proposal);
+
+    // The same from the figures' own split products over the grant's days
+    // before the exercise's date.
+    const float qty = ShareSplitFactor(after, grantDate, exerciseDate - 1) /
+                      ShareSplitFactor(before, grantDate, exerciseDate - 1);
+    const float price = PriceFactor(after, exerciseDate - 1, grantDate, 0.0f) /
+                        PriceFactor(before, exerciseDate - 1, grantDate, 0.0f);
+    EXPECT_EQ(proposals[0], (AutomodProposal{RoundToLong(3000 * static_cast<double>(qty)),
+                                             RoundToLong(2000 * static_cast<double>(qty)),
+                                             Currency::FromDouble(12 * static_cast<double>(price)),
+                                             Currency::FromDouble(12 * static_cast<double>(price))}));
+}
+
+const DateSerial kSplitDay = DateSerialFromYMD(2026, 3, 1);
+const DateSerial kAfterTheExercise = DateSerialFromYMD(2026, 8, 1);
+using P = AutomodProposal;
+Currency M(double v) { return Currency::FromDouble(v); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, SplitChangeTest,
+    ::testing::Values(
+        SplitChangeRow{"TwoForOneAdded", {}, SplitNumbersRow{1, 2}, kSplitDay, P{6000, 4000, M(6), M(6)}},
+        SplitChangeRow{"ThreeForTwoAdded", {}, SplitNumbersRow{2, 3}, kSplitDay, P{4500, 3000, M(8), M(8)}},
+        SplitChangeRow{"OneForTenAdded", {}, SplitNumbersRow{10, 1}, kSplitDay, P{300, 200, M(120), M(120)}},
+        SplitChangeRow{"SevenForThreeAdded", {}, SplitNumbersRow{3, 7}, kSplitDay,
+                       P{7000, 4667, M(5.1429), M(5.1429)}},
+        SplitChangeRow{"TwoForOneChangedToFourForOne", SplitNumbersRow{1, 2}, SplitNumbersRow{1, 4}, kSplitDay,
+                       P{6000, 4000, M(6), M(6)}},
+        SplitChangeRow{"TwoForOneChangedToThreeForTwo", SplitNumbersRow{1, 2}, SplitNumbersRow{2, 3}, kSplitDay,
+                       P{2250, 1500, M(16), M(16)}},
+        SplitChangeRow{"OneForTenChangedToTwoForOne", SplitNumbersRow{10, 1}, SplitNumbersRow{1, 2}, kSplitDay,
+                       P{60000, 40000, M(0.6), M(0.6)}},
+        SplitChangeRow{"TwoForOneMovedPastTheExercise", SplitNumbersRow{1, 2}, SplitNumbersRow{1, 2},
+                       kAfterTheExercise, P{1500, 1000, M(24), M(24)}},
+        SplitChangeRow{"FourForOneDeleted", SplitNumbersRow{1, 4}, {}, kSplitDay, P{750, 500, M(48), M(48)}},
+        SplitChangeRow{"ThreeForTwoDeleted", SplitNumbersRow{2, 3}, {}, kSplitDay, P{2000, 1333, M(18), M(18)}},
+        SplitChangeRow{"OneForTenDeleted", SplitNumbersRow{10, 1}, {}, kSplitDay, P{30000, 20000, M(1.2), M(1.2)}},
+        SplitChangeRow{"SevenForThreeDeleted", SplitNumbersRow{3, 7}, {}, kSplitDay, P{1286, 857, M(28), M(28)}}),
+    [](const ::testing::TestParamInfo<SplitChangeRow>& info) { return std::string(info.param.name); });
+
+// A split on the exercise's own day is applied to it by the figures already,
+// and one before its grant never reached it: neither restates it.
+TEST(RestateForSplits, NeitherASplitOfTheExercisesDayNorOneBeforeItsGrant) {
     WorkFileFixture f;
     VestingGrant(f, DateSerialFromYMD(2020, 1, 1));
-    f.Exercise(1, DateSerialFromYMD(2024, 1, 1), 10);
-    const std::int16_t split = f.Add(TransKind::Split, DateSerialFromYMD(2023, 1, 1));  // 1 for 2
-    VestingGrant(f, DateSerialFromYMD(2023, 6, 1));  // after the split: no factor
-    f.account().CurrentTrans = split;
-    f.session.forms.ChangeKind = 2;
-    f.session.forms.ChangedSplitDate = DateSerialFromYMD(2023, 1, 1);
-    ASSERT_TRUE(RecheckLaterTransactions(f.session, ModeNew, [](const RecheckStop&) {}));
-    ASSERT_EQ(f.session.forms.QtyAdjust.size(), 3u);
-    EXPECT_FLOAT_EQ(f.session.forms.QtyAdjust[1], 2.0f);
-    EXPECT_FLOAT_EQ(f.session.forms.QtyAdjust[2], 1.0f);
+    const std::int16_t exercise = f.Exercise(1, DateSerialFromYMD(2026, 7, 1), 100);
+    const Account before = f.account();
+    f.Add(TransKind::Split, DateSerialFromYMD(2026, 7, 1));
+    f.Add(TransKind::Split, DateSerialFromYMD(2019, 7, 1));
+    EXPECT_EQ(RestateForSplits(before, f.account(), f.T(exercise)), (SplitRestatement{1, 1}));
+    EXPECT_EQ(FirstSplitChange(before, f.account()), DateSerialFromYMD(2019, 7, 1));
+    EXPECT_EQ(FirstSplitChange(before, before), std::nullopt);
 }
 
 TEST(CurrentStateFor, AsksOnlyWhenMoreIsVestedThanExercised) {

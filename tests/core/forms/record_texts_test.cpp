@@ -80,7 +80,7 @@ TEST(RecordFieldTexts, EachKindInItsWindowsOrder) {
                  {"vesting_period", "6"}}));
     EXPECT_EQ(RecordFieldTexts(exercise),
               (F{{"grant", "1"}, {"exercised", "300"}, {"kept", "100"}, {"sold", "200"},
-                 {"sale_price", "12.50"}, {"fmv", "13.26"}}));
+                 {"sale_price", "12.50"}, {"fmv", "13.255"}}));  // as stored
     EXPECT_EQ(RecordFieldTexts(tax),
               (F{{"fed_withheld", "28"}, {"state_withheld", "5.75"}, {"city_withheld", "0"},
                  {"other_withheld", "0"}, {"fed_estimated", "31"}, {"state_estimated", "0"},

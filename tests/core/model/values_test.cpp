@@ -124,24 +124,31 @@ TEST(LeadingNumber, Rule) {
 }
 
 TEST(Formats, AmountsAndPrices) {
-    struct Row { std::int64_t raw; const char* amount; const char* price; } rows[] = {
-        {0, "0.00", "0.00"},
-        {250000, "25.00", "25.00"},
-        {50630, "5.06", "5.063"},
-        {50625, "5.06", "5.063"},       // halves away from zero
-        {50650, "5.07", "5.065"},
-        {-50650, "-5.07", "-5.065"},
-        {-49, "0.00", "-0.005"},        // no minus sign on a zero
-        {-50, "-0.01", "-0.005"},
-        {-4, "0.00", "0.00"},
-        {99995, "10.00", "10.00"},
-        {3232000, "323.20", "323.20"},
-        {INT64_MAX, "922337203685477.58", "922337203685477.581"},
-        {INT64_MIN, "-922337203685477.58", "-922337203685477.581"},
+    // stored: as many decimals as the amount has, two to four, so that the
+    // text reads back to the same amount.
+    struct Row { std::int64_t raw; const char* amount; const char* price; const char* stored; } rows[] = {
+        {0, "0.00", "0.00", "0.00"},
+        {250000, "25.00", "25.00", "25.00"},
+        {50630, "5.06", "5.063", "5.063"},
+        {50625, "5.06", "5.063", "5.0625"},       // halves away from zero
+        {50650, "5.07", "5.065", "5.065"},
+        {-50650, "-5.07", "-5.065", "-5.065"},
+        {-49, "0.00", "-0.005", "-0.0049"},        // no minus sign on a zero
+        {-50, "-0.01", "-0.005", "-0.005"},
+        {-4, "0.00", "0.00", "-0.0004"},
+        {99995, "10.00", "10.00", "9.9995"},
+        {118880, "11.89", "11.888", "11.888"},
+        {123456, "12.35", "12.346", "12.3456"},
+        {3232000, "323.20", "323.20", "323.20"},
+        {INT64_MAX, "922337203685477.58", "922337203685477.581", "922337203685477.5807"},
+        {INT64_MIN, "-922337203685477.58", "-922337203685477.581", "-922337203685477.5808"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(FormatAmount(Currency::FromRaw(r.raw)), r.amount) << r.raw;
         EXPECT_EQ(FormatPrice(Currency::FromRaw(r.raw)), r.price) << r.raw;
+        EXPECT_EQ(FormatStoredAmount(Currency::FromRaw(r.raw)), r.stored) << r.raw;
+        if (r.raw > INT64_MIN / 2 && r.raw < INT64_MAX / 2)
+            EXPECT_EQ(Currency::FromDouble(LeadingNumber(r.stored)), Currency::FromRaw(r.raw)) << r.raw;
     }
     EXPECT_EQ(FormatAmount(115.4849), "115.48");
     EXPECT_EQ(FormatPrice(115.4849), "115.485");

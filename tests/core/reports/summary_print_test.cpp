@@ -102,13 +102,14 @@ TEST_F(SummaryPrintTest, CancelledWritesNothing) {
 TEST_F(SummaryPrintTest, AFileThatCannotBeMadeIsNamedWithMessage22AndLosesNothing) {
     { std::ofstream(dir / "old.csv") << "old"; }
     faulty.FailCall(IoOp::Open, 1, EACCES, 1000);
-    prompt.Answering(Answer::Cancel).Answering(Answer::Ok);
+    prompt.Answering(Answer::Ok).Answering(Answer::Cancel).Answering(Answer::Ok);
     dialog.Accepting(dir / "old.csv");
     EXPECT_FALSE(SummaryPrintToFile(session, dialog, state));
-    ASSERT_EQ(prompt.shown.size(), 2u);
-    EXPECT_EQ(prompt.shown[0].title, "Disk Errors");
-    EXPECT_EQ(prompt.shown[1].text, MessageText(22) + "\r\nold.csv");
-    EXPECT_EQ(prompt.shown[1].style, 48);
+    ASSERT_EQ(prompt.shown.size(), 3u);
+    EXPECT_EQ(prompt.shown[0].text, MessageText(19) + (dir / "old.csv")) << "replacing it is asked first";
+    EXPECT_EQ(prompt.shown[1].title, "Disk Errors");
+    EXPECT_EQ(prompt.shown[2].text, MessageText(22) + "\r\nold.csv");
+    EXPECT_EQ(prompt.shown[2].style, 48);
     EXPECT_EQ(ReadText(dir / "old.csv"), "old");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.csv"});
     ExpectNamesPutBack();

@@ -110,7 +110,13 @@ TEST(CheckFileName, MessagesByOperation) {
          "existing file: " + there, 65, 0},
         {"save as a new name", "missing.kvt", FileOp::SaveAs, std::nullopt, "", 0, 1},
         {"save replaces", "there.kvt", FileOp::Save, std::nullopt, "", 0, 1},
-        {"print replaces", "there.kvt", FileOp::Print, std::nullopt, "", 0, 1},
+        {"print onto any file, OK", "there.kvt", FileOp::Print, Answer::Ok,
+         "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
+         "existing file: " + there, 65, 1},
+        {"print onto any file, Cancel", "there.kvt", FileOp::Print, Answer::Cancel,
+         "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
+         "existing file: " + there, 65, 0},
+        {"print to a new name", "missing.kvt", FileOp::Print, std::nullopt, "", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
