@@ -25,6 +25,7 @@
 #include "widgets/text_rule.h"
 #include "windows/transaction_form.h"
 
+#include <QAbstractSpinBox>
 #include <QFont>
 #include <QHeaderView>
 #include <QListWidget>
@@ -159,8 +160,10 @@ void PlanExplorer::SetUpBoxes() {
         SetNumberBoxRule(number);
     widgets::SetTextRule(ui_->GridPrice, [](const QString& text) { return GridPriceBoxAccepts(text.toStdString()); });
     const QFontMetrics metrics(font());
+    // The window's own boxes only: a spin box's edit so widened covers its arrows.
     for (QLineEdit* box : findChildren<QLineEdit*>())
-        box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+        if (!qobject_cast<QAbstractSpinBox*>(box->parentWidget()))
+            box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
 
     const std::vector<std::string> grants = ExerciseGrantItems(session_.account);
     ui_->GridGrant->addItem(tr("All grants"));

@@ -49,6 +49,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -177,6 +178,18 @@ void WalkShown(QWidget& window, const std::string& where) {
                     << Name(w) << " is read as its frame's title";
         }
 
+        // A spin box's arrows are whole: its edit leaves them their place.
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            QStyleOptionSpinBox option;
+            option.initFrom(spin);
+            option.rect = spin->rect();
+            option.subControls = QStyle::SC_All;
+            option.buttonSymbols = spin->buttonSymbols();
+            option.frame = spin->hasFrame();
+            const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+            if (const QLineEdit* edit = spin->findChild<QLineEdit*>(); edit && up.isValid())
+                EXPECT_FALSE(edit->geometry().intersects(up)) << Name(w) << "'s edit covers its arrows";
+        }
         // Nothing clipped: each widget gets at least the size it asks for. The
         // parts of a list (its headers, its viewport) are the list's to size.
         if (qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
