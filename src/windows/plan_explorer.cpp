@@ -159,6 +159,7 @@ void PlanExplorer::SetUpBoxes() {
                               ui_->GoalPrice, ui_->GoalFmv})
         SetNumberBoxRule(number);
     widgets::SetTextRule(ui_->GridPrice, [](const QString& text) { return GridPriceBoxAccepts(text.toStdString()); });
+    ui_->GridPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QFontMetrics metrics(font());
     // The window's own boxes only: a spin box's edit so widened covers its arrows.
     for (QLineEdit* box : findChildren<QLineEdit*>())

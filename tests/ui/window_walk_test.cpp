@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -168,6 +169,12 @@ void WalkShown(QWidget& window, const std::string& where) {
         if (IsControl(w) && w->isEnabled())
             EXPECT_TRUE(stops.contains(w) || ReachedThroughGroup(w, stops)) << "Tab does not reach " << Name(w);
 
+        // A number, typed or shown, lines up on the right.
+        static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && number.match(box->text()).hasMatch())
+            EXPECT_TRUE(box->alignment() & Qt::AlignRight) << Name(w) << " holds " << box->text().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w); label && number.match(label->text()).hasMatch())
+            EXPECT_TRUE(label->alignment() & Qt::AlignRight) << Name(w) << " shows " << label->text().toStdString();
         if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
             const QString heard = AccessibleName(label);
             const QString shown = Shown(label);
