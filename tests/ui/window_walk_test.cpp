@@ -249,6 +249,9 @@ struct WindowWalk : ::testing::Test {
             d.show();
             QApplication::setActiveWindow(&d);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            // The graph shows its buttons once it is drawn.
+            if (auto* frame = d.findChild<QGroupBox*>(QStringLiteral("ButtonFrame")))
+                EXPECT_TRUE(QTest::qWaitFor([frame] { return frame->isVisible(); }, 5000));
             Walk(d, where + " " + d.objectName().toStdString());
             ++walked;
             d.hide();
