@@ -43,6 +43,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,6 +54,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 
@@ -376,6 +378,23 @@ TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
         doIt->click();
     }
     session.SetView(nullptr);
+}
+
+TEST_F(WindowWalk, ThePlanExplorersFiguresShowWhole) {
+    Open();
+    windows::PlanExplorer explorer(session, nullptr);
+    explorer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+    explorer.findChild<QLineEdit*>(QStringLiteral("GoalTarget"))->setText(QStringLiteral("5000"));
+    for (const char* button : {"GoalSeek", "GridShow"})
+        explorer.findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+    Walk(explorer, "PlanExplorer with figures");
+    // Every column of the goal's parts in sight, without scrolling sideways.
+    auto* goal = explorer.findChild<QTableWidget*>(QStringLiteral("GoalTable"));
+    explorer.findChild<QTabWidget*>()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_GT(goal->rowCount(), 0);
+    EXPECT_LE(goal->horizontalHeader()->length(), goal->viewport()->width());
 }
 
 TEST_F(WindowWalk, TheHelpWindow) {
