@@ -168,6 +168,9 @@ void WalkShown(QWidget& window, const std::string& where) {
     const std::set<const QWidget*> stops = TabStops(window);
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        // An option button is one of a set, as a screen reader tells it.
+        if (qobject_cast<QRadioButton*>(w))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::RadioButton) << Name(w);
         if (IsControl(w) && w->isEnabled())
             EXPECT_TRUE(stops.contains(w) || ReachedThroughGroup(w, stops)) << "Tab does not reach " << Name(w);
 
@@ -284,11 +287,15 @@ struct WindowWalk : ::testing::Test {
 };
 
 TEST_F(WindowWalk, BothMainWindows) {
-    Open();
     {
         windows::OptMain main(session, settings);
         session.SetView(&main);
         main.Load();
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // Without an account the empty figures say what they are.
+        Walk(main, "OptMain without an account");
+        Open();
         main.EnableAccountCommands();
         main.ShowStatus(2);
         main.show();
