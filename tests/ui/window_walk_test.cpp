@@ -3,6 +3,7 @@
 // the Tab cycle, every label is read with what it shows, and nothing is
 // narrower or lower than it asks to be. The suite runs again at
 // QT_FONT_DPI=144 (see tests/CMakeLists.txt).
+#include "app/file_dialog.h"
 #include "app/run_modal.h"
 #include "app/startup.h"
 #include "forms/transaction_window.h"
@@ -52,14 +53,17 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -213,6 +217,12 @@ void WalkShown(QWidget& window, const std::string& where) {
             EXPECT_TRUE(parent->rect().contains(w->geometry()))
                 << Name(w) << " is cut by " << Name(parent) << ": " << w->geometry().right() << ","
                 << w->geometry().bottom() << " beyond " << parent->width() << "x" << parent->height();
+        // A button of an icon alone shows its icon whole.
+        if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+            EXPECT_TRUE(w->width() >= tool->iconSize().width() && w->height() >= tool->iconSize().height())
+                << Name(w) << " cuts its icon";
+            continue;
+        }
         const QSize hint = w->sizeHint();
         if (!hint.isValid()) continue;
         if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
@@ -230,9 +240,13 @@ void WalkShown(QWidget& window, const std::string& where) {
             EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text)) << Name(w) << " cuts \"" << text.toStdString() << "\"";
         }
         // A list scrolls and a box scrolls its text: only their height counts.
+        // A container (a frame, a splitter, a page) shares out what it is
+        // given: its least size counts, below.
         const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
                              qobject_cast<QTabBar*>(w) || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
-        if (!scrolls) EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
+        const bool container = !qobject_cast<QLabel*>(w) && (qobject_cast<QFrame*>(w) || qobject_cast<QSplitter*>(w) ||
+                                                            !strcmp(w->metaObject()->className(), "QWidget"));
+        if (!scrolls && !container) EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
         if (!qobject_cast<QAbstractItemView*>(w))
             EXPECT_GE(w->height(), std::min(hint.height(), w->minimumSizeHint().height()))
                 << Name(w) << " is cut at the bottom";
@@ -329,8 +343,10 @@ TEST_F(WindowWalk, EveryTransactionWindowInEachMode) {
         {"RecPrice", TransKind::Price, &windows::ShowRecPrice},
     };
     for (const Window& w : windows) {
-        for (int mode : {ModeNew, ModeModify, ModeDelete, ModeView, ModeSelect}) {
+        for (int mode : {ModeNew, ModeModify, ModeDelete, ModeView, ModeSelect, ModeAdjust}) {
+            // Choosing is the grant window's; adjusting after a change, the exercise window's.
             if (mode == ModeSelect && w.kind != TransKind::Grant) continue;
+            if (mode == ModeAdjust && w.kind != TransKind::Exercise) continue;
             session.forms.FormMode = mode;
             std::optional<FoundTransaction> at;
             if (mode != ModeNew && mode != ModeSelect) at = FindTransOfKind(session, w.kind);
@@ -351,6 +367,10 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
     Expect("PlanExplorer", [&] { windows::ShowPlanExplorer(session, nullptr); });
     Expect("About", [&] { windows::ShowAbout(nullptr); });
     Expect("FirstMessage", [&] { windows::ShowFirstMessage(nullptr); });
+    Expect("File dialog", [&] {
+        app::QtFileDialog files(nullptr);
+        files.Ask({.op = FileOp::Open, .title = "File Open", .folder = workDir.path().string(), .filter = "*.kvt"});
+    });
     Expect("Passwd", [&] {
         windows::PasswordAsker asker(prompt);
         std::string password;
