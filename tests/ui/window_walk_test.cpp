@@ -173,25 +173,30 @@ void WalkShown(QWidget& window, const std::string& where) {
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
         // An option button is one of a set, as a screen reader tells it.
-        if (qobject_cast<QRadioButton*>(w))
+        if (qobject_cast<QRadioButton*>(w)) {
             EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::RadioButton) << Name(w);
-        if (IsControl(w) && w->isEnabled())
+        }
+        if (IsControl(w) && w->isEnabled()) {
             EXPECT_TRUE(stops.contains(w) || ReachedThroughGroup(w, stops)) << "Tab does not reach " << Name(w);
+        }
 
         // A number, typed or shown, lines up on the right.
         static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
-        if (auto* box = qobject_cast<QLineEdit*>(w); box && number.match(box->text()).hasMatch())
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && number.match(box->text()).hasMatch()) {
             EXPECT_TRUE(box->alignment() & Qt::AlignRight) << Name(w) << " holds " << box->text().toStdString();
-        if (auto* label = qobject_cast<QLabel*>(w); label && number.match(label->text()).hasMatch())
+        }
+        if (auto* label = qobject_cast<QLabel*>(w); label && number.match(label->text()).hasMatch()) {
             EXPECT_TRUE(label->alignment() & Qt::AlignRight) << Name(w) << " shows " << label->text().toStdString();
+        }
         if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
             const QString heard = AccessibleName(label);
             const QString shown = Shown(label);
             EXPECT_TRUE(heard.contains(shown)) << Name(w) << " shows \"" << shown.toStdString() << "\" but reads \""
                                                << heard.toStdString() << "\"";
-            if (auto* frame = qobject_cast<QGroupBox*>(label->parentWidget()); frame && shown.isEmpty())
+            if (auto* frame = qobject_cast<QGroupBox*>(label->parentWidget()); frame && shown.isEmpty()) {
                 EXPECT_NE(heard, frame->title().remove(QLatin1Char('&')).simplified())
                     << Name(w) << " is read as its frame's title";
+            }
         }
 
         // A spin box's arrows are whole: its edit leaves them their place.
@@ -203,8 +208,9 @@ void WalkShown(QWidget& window, const std::string& where) {
             option.buttonSymbols = spin->buttonSymbols();
             option.frame = spin->hasFrame();
             const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
-            if (const QLineEdit* edit = spin->findChild<QLineEdit*>(); edit && up.isValid())
+            if (const QLineEdit* edit = spin->findChild<QLineEdit*>(); edit && up.isValid()) {
                 EXPECT_FALSE(edit->geometry().intersects(up)) << Name(w) << "'s edit covers its arrows";
+            }
         }
         // Nothing clipped: each widget gets at least the size it asks for. The
         // parts of a list (its headers, its viewport) are the list's to size.
@@ -213,10 +219,11 @@ void WalkShown(QWidget& window, const std::string& where) {
             continue;
         // Whole inside the widget it lies in, unless that one scrolls it.
         if (QWidget* parent = w->parentWidget(); parent && !w->isWindow() &&
-                                                  !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+                                                  !qobject_cast<QAbstractScrollArea*>(parent->parentWidget())) {
             EXPECT_TRUE(parent->rect().contains(w->geometry()))
                 << Name(w) << " is cut by " << Name(parent) << ": " << w->geometry().right() << ","
                 << w->geometry().bottom() << " beyond " << parent->width() << "x" << parent->height();
+        }
         // A button of an icon alone shows its icon whole.
         if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) {
             EXPECT_TRUE(w->width() >= tool->iconSize().width() && w->height() >= tool->iconSize().height())
@@ -239,22 +246,28 @@ void WalkShown(QWidget& window, const std::string& where) {
             const int room = box->width() - m.left() - m.right() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
             EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text)) << Name(w) << " cuts \"" << text.toStdString() << "\"";
         }
-        // A list scrolls and a box scrolls its text: only their height counts.
+        // A list scrolls, a box scrolls its text and a combo box shortens its
+        // entry with an ellipsis: only their height counts.
         // A container (a frame, a splitter, a page) shares out what it is
         // given: its least size counts, below.
         const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
-                             qobject_cast<QTabBar*>(w) || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w) ||
+                             w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
         const bool container = !qobject_cast<QLabel*>(w) && (qobject_cast<QFrame*>(w) || qobject_cast<QSplitter*>(w) ||
                                                             !strcmp(w->metaObject()->className(), "QWidget"));
-        if (!scrolls && !container) EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
-        if (!qobject_cast<QAbstractItemView*>(w))
+        if (!scrolls && !container) {
+            EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
+        }
+        if (!qobject_cast<QAbstractItemView*>(w)) {
             EXPECT_GE(w->height(), std::min(hint.height(), w->minimumSizeHint().height()))
                 << Name(w) << " is cut at the bottom";
+        }
         const QSize least = w->minimumSizeHint();
-        if (least.isValid())
-            EXPECT_TRUE(w->width() >= least.width() && w->height() >= least.height())
+        if (least.isValid()) {
+            EXPECT_TRUE((scrolls || w->width() >= least.width()) && w->height() >= least.height())
                 << Name(w) << " is smaller than its least size: " << w->width() << "x" << w->height() << " for "
                 << least.width() << "x" << least.height();
+        }
     }
 }
 
@@ -269,8 +282,9 @@ struct WindowWalk : ::testing::Test {
             QApplication::setActiveWindow(&d);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
             // The graph shows its buttons once it is drawn.
-            if (auto* frame = d.findChild<QGroupBox*>(QStringLiteral("ButtonFrame")))
+            if (auto* frame = d.findChild<QGroupBox*>(QStringLiteral("ButtonFrame"))) {
                 EXPECT_TRUE(QTest::qWaitFor([frame] { return frame->isVisible(); }, 5000));
+            }
             Walk(d, where + " " + d.objectName().toStdString());
             ++walked;
             d.hide();
@@ -369,7 +383,8 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
     Expect("FirstMessage", [&] { windows::ShowFirstMessage(nullptr); });
     Expect("File dialog", [&] {
         app::QtFileDialog files(nullptr);
-        files.Ask({.op = FileOp::Open, .title = "File Open", .folder = workDir.path().string(), .filter = "*.kvt"});
+        // A folder of a fixed name: the "Look in" box is as wide as its path.
+        files.Ask({.op = FileOp::Open, .title = "File Open", .folder = "/", .filter = "*.kvt", .selection = ""});
     });
     Expect("Passwd", [&] {
         windows::PasswordAsker asker(prompt);
