@@ -5,6 +5,7 @@
 #include "app/run_modal.h"
 
 #include <QAbstractButton>
+#include <QTimer>
 
 namespace vestora::app {
 
@@ -90,7 +91,11 @@ Answer DialogPrompt::ShowBox(const std::string& text, int style, const std::stri
     else if (buttons == QMessageBox::Ok) box.setEscapeButton(QMessageBox::Ok);
     // Over a window on the screen the box centres itself; before the main
     // window shows (a start file's questions) it goes where every window goes.
-    if (!box.parentWidget() || !box.parentWidget()->isVisible()) CenterForm(box);
+    if (!box.parentWidget() || !box.parentWidget()->isVisible()) {
+        CenterForm(box);
+        // A message box takes its final size as it shows: centred again then.
+        QTimer::singleShot(0, &box, [&box] { CenterForm(box); });
+    }
     app::RunModal(box);
     if (QAbstractButton* pressed = box.clickedButton())
         return AnswerForButton(box.standardButton(pressed));

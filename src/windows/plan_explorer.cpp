@@ -27,6 +27,7 @@
 #include "windows/plan_reports.h"
 #include "windows/transaction_form.h"
 
+#include <QAbstractSpinBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,10 +63,18 @@ QTableWidgetItem* CaptionItem(const QString& text) {
     return item;
 }
 
-void SetHeaders(QTableWidget* table, const QStringList& columns) {
+// wrapped: a title of several words takes a line each, so that a column is
+// no wider than its figures and a wide table shows whole at a large font.
+void SetHeaders(QTableWidget* table, const QStringList& columns, bool wrapped = false) {
     table->clear();
     table->setColumnCount(static_cast<int>(columns.size()));
-    table->setHorizontalHeaderLabels(columns);
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        QString title = columns[c];
+        if (wrapped) title.replace(QLatin1Char(' '), QLatin1Char('\n'));
+        auto* header = new QTableWidgetItem(title);
+        header->setData(Qt::AccessibleTextRole, columns[c]);
+        table->setHorizontalHeaderItem(c, header);
+    }
     table->setRowCount(0);
 }
 
@@ -166,9 +175,12 @@ void PlanExplorer::SetUpBoxes() {
                               ui_->GoalPrice, ui_->GoalFmv})
         SetNumberBoxRule(number);
     widgets::SetTextRule(ui_->GridPrice, [](const QString& text) { return GridPriceBoxAccepts(text.toStdString()); });
+    ui_->GridPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QFontMetrics metrics(font());
+    // The window's own boxes only: a spin box's edit so widened covers its arrows.
     for (QLineEdit* box : findChildren<QLineEdit*>())
-        box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+        if (!qobject_cast<QAbstractSpinBox*>(box->parentWidget()))
+            box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
 
     const std::vector<std::string> grants = ExerciseGrantItems(session_.account);
     ui_->GridGrant->addItem(tr("All grants"));
@@ -393,7 +405,7 @@ void PlanExplorer::Seek() {
                                  tr("Gross return"), tr("Withholding"), tr("Est. additional tax"),
                                  tr("Net return"), tr("Broker fees"), tr("Cash received"), tr("Value kept")};
     QTableWidget* table = ui_->GoalTable;
-    SetHeaders(table, columns);
+    SetHeaders(table, columns, true);
     table->setRowCount(static_cast<int>(goal.Parts.size()));
     for (int r2 = 0; r2 < table->rowCount(); ++r2) {
         const GoalPart& p = goal.Parts[static_cast<std::size_t>(r2)];

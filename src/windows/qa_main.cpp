@@ -312,6 +312,10 @@ void QAMain::ShowDialogue() {
     const double scale = widgets::FontScale();
     ui_->QAGenInpLabel->setText(Text(d.PromptLabel));
     ui_->QAGenInpText->setFixedWidth(widgets::Twips(d.BoxWidth, scale));
+    // A number is typed on the right, as in every number box.
+    const QAKeyFilter filter = QAKeyFilterFor(d.Statement, d.PromptNo);
+    const bool number = filter == QAKeyFilter::WholeNumber || filter == QAKeyFilter::Decimal;
+    ui_->QAGenInpText->setAlignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     for (QWidget* w : {static_cast<QWidget*>(ui_->QAGenInpLabel), static_cast<QWidget*>(ui_->QAGenInpText)}) {
         w->setVisible(d.PromptShown);
         w->setEnabled(d.PromptShown);

@@ -46,6 +46,8 @@ void SetTextBoxRule(QLineEdit* box) {
 
 void SetNumberBoxRule(QLineEdit* box) {
     widgets::SetTextRule(box, [](const QString& text) { return NumberBoxAccepts(text.toStdString()); });
+    // Numbers line up on the right, typed or shown.
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 struct TransactionForm::Watched {
@@ -140,10 +142,7 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
     w.onEnter = std::move(onEnter);
     switch (kind) {
         case BoxKind::Text: SetTextBoxRule(box); break;
-        case BoxKind::Number:
-            SetNumberBoxRule(box);
-            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            break;
+        case BoxKind::Number: SetNumberBoxRule(box); break;
         case BoxKind::Date:
             // The filter brings the date rule for pasting and dropping too.
             // Installed before this window's own filter, which therefore sees

@@ -48,7 +48,7 @@ KeyPlace KeyPlaceIn(const QLineEdit* box);
 void DropLastCharacter(QLineEdit* box);
 
 // The 30-character text rule and the number rule on a box, for typing,
-// pasting and dropping alike.
+// pasting and dropping alike; a number box is right-aligned.
 void SetTextBoxRule(QLineEdit* box);
 void SetNumberBoxRule(QLineEdit* box);
 

@@ -4,6 +4,7 @@
 #include "help/help_window.h"
 #include "help/topic_library.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
@@ -427,6 +428,17 @@ TEST(F1, ShowsTheFocusedControlsTopicBesideIt) {
         << "the pop-up covers the control";
     EXPECT_EQ(QApplication::focusWidget(), w.price) << "the control keeps the focus";
     EXPECT_EQ(help.Window(), nullptr);
+    // A screen reader hears the pop-up as shown, without its Markdown.
+    ASSERT_TRUE(popup->Text().contains(QStringLiteral("**")) || popup->Text().contains(QStringLiteral("](topic:")));
+    for (QObject* part : {static_cast<QObject*>(popup), static_cast<QObject*>(popup->findChild<QLabel*>())}) {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(part);
+        const QString said = heard->text(QAccessible::Name) + heard->text(QAccessible::Description);
+        EXPECT_FALSE(said.contains(QStringLiteral("**")) || said.contains(QStringLiteral("](topic:")))
+            << said.toStdString();
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(popup->findChild<QLabel*>())
+                    ->text(QAccessible::Name)
+                    .startsWith(QStringLiteral("Price box")));
 }
 
 TEST(F1, TopicsOfButtonsAndWindowTopics) {

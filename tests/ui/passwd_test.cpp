@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,12 @@ TEST_F(PasswdTest, SetModeTakesTheEntryThenItsVerifyEntry) {
         EXPECT_EQ(Verify(d)->echoMode(), QLineEdit::Password);
         EXPECT_EQ(First(d)->accessibleName(), "Password");
         EXPECT_EQ(Verify(d)->accessibleName(), "Verify Password");
+        // The dots of an 18-character password fit whole.
+        for (QLineEdit* box : {First(d), Verify(d)}) {
+            const QChar dot(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box));
+            EXPECT_GE(box->width() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) - 4,
+                      box->fontMetrics().horizontalAdvance(QString(18, dot)));
+        }
     }));
     script.Then(Entry("abcdefgh", [&help](QDialog& d) {
         // The first entry stays as dots in its disabled box.
@@ -132,7 +139,14 @@ TEST_F(PasswdTest, TooShortKeepsTheTextAndAMismatchStartsAgain) {
         First(d)->end(false);
     }));
     script.Then(Entry("shorter?"));  // does not match "shorter!"
-    script.Then(Message(QStringLiteral("Passwords don't match."), QMessageBox::Information));
+    script.Then([](QDialog& d) {
+        // The dialog stays in sight under what is said about its entry.
+        QDialog* passwd = OpenPasswd();
+        ASSERT_NE(passwd, nullptr);
+        EXPECT_TRUE(passwd->isVisible());
+        EXPECT_EQ(d.parentWidget(), passwd);
+        Message(QStringLiteral("Passwords don't match."), QMessageBox::Information)(d);
+    });
     script.Then([](QDialog& d) {
         EXPECT_TRUE(First(d)->text().isEmpty());
         EXPECT_TRUE(Verify(d)->text().isEmpty());

@@ -3,6 +3,7 @@
 // the Tab cycle, every label is read with what it shows, and nothing is
 // narrower or lower than it asks to be. The suite runs again at
 // QT_FONT_DPI=144 (see tests/CMakeLists.txt).
+#include "app/file_dialog.h"
 #include "app/run_modal.h"
 #include "app/startup.h"
 #include "forms/transaction_window.h"
@@ -43,19 +44,26 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -164,10 +172,22 @@ void WalkShown(QWidget& window, const std::string& where) {
     const std::set<const QWidget*> stops = TabStops(window);
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != &window || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        // An option button is one of a set, as a screen reader tells it.
+        if (qobject_cast<QRadioButton*>(w)) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::RadioButton) << Name(w);
+        }
         if (IsControl(w) && w->isEnabled()) {
             EXPECT_TRUE(stops.contains(w) || ReachedThroughGroup(w, stops)) << "Tab does not reach " << Name(w);
         }
 
+        // A number, typed or shown, lines up on the right.
+        static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && number.match(box->text()).hasMatch()) {
+            EXPECT_TRUE(box->alignment() & Qt::AlignRight) << Name(w) << " holds " << box->text().toStdString();
+        }
+        if (auto* label = qobject_cast<QLabel*>(w); label && number.match(label->text()).hasMatch()) {
+            EXPECT_TRUE(label->alignment() & Qt::AlignRight) << Name(w) << " shows " << label->text().toStdString();
+        }
         if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
             const QString heard = AccessibleName(label);
             const QString shown = Shown(label);
@@ -179,6 +199,19 @@ void WalkShown(QWidget& window, const std::string& where) {
             }
         }
 
+        // A spin box's arrows are whole: its edit leaves them their place.
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            QStyleOptionSpinBox option;
+            option.initFrom(spin);
+            option.rect = spin->rect();
+            option.subControls = QStyle::SC_All;
+            option.buttonSymbols = spin->buttonSymbols();
+            option.frame = spin->hasFrame();
+            const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+            if (const QLineEdit* edit = spin->findChild<QLineEdit*>(); edit && up.isValid()) {
+                EXPECT_FALSE(edit->geometry().intersects(up)) << Name(w) << "'s edit covers its arrows";
+            }
+        }
         // Nothing clipped: each widget gets at least the size it asks for. The
         // parts of a list (its headers, its viewport) are the list's to size.
         if (qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
@@ -190,6 +223,12 @@ void WalkShown(QWidget& window, const std::string& where) {
             EXPECT_TRUE(parent->rect().contains(w->geometry()))
                 << Name(w) << " is cut by " << Name(parent) << ": " << w->geometry().right() << ","
                 << w->geometry().bottom() << " beyond " << parent->width() << "x" << parent->height();
+        }
+        // A button of an icon alone shows its icon whole.
+        if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+            EXPECT_TRUE(w->width() >= tool->iconSize().width() && w->height() >= tool->iconSize().height())
+                << Name(w) << " cuts its icon";
+            continue;
         }
         const QSize hint = w->sizeHint();
         if (!hint.isValid()) continue;
@@ -207,10 +246,16 @@ void WalkShown(QWidget& window, const std::string& where) {
             const int room = box->width() - m.left() - m.right() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
             EXPECT_GE(room, box->fontMetrics().horizontalAdvance(text)) << Name(w) << " cuts \"" << text.toStdString() << "\"";
         }
-        // A list scrolls and a box scrolls its text: only their height counts.
+        // A list scrolls, a box scrolls its text and a combo box shortens its
+        // entry with an ellipsis: only their height counts.
+        // A container (a frame, a splitter, a page) shares out what it is
+        // given: its least size counts, below.
         const bool scrolls = qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
-                             qobject_cast<QTabBar*>(w) || w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
-        if (!scrolls) {
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w) ||
+                             w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+        const bool container = !qobject_cast<QLabel*>(w) && (qobject_cast<QFrame*>(w) || qobject_cast<QSplitter*>(w) ||
+                                                            !strcmp(w->metaObject()->className(), "QWidget"));
+        if (!scrolls && !container) {
             EXPECT_GE(w->width(), hint.width()) << Name(w) << " is cut at the side";
         }
         if (!qobject_cast<QAbstractItemView*>(w)) {
@@ -219,7 +264,7 @@ void WalkShown(QWidget& window, const std::string& where) {
         }
         const QSize least = w->minimumSizeHint();
         if (least.isValid()) {
-            EXPECT_TRUE(w->width() >= least.width() && w->height() >= least.height())
+            EXPECT_TRUE((scrolls || w->width() >= least.width()) && w->height() >= least.height())
                 << Name(w) << " is smaller than its least size: " << w->width() << "x" << w->height() << " for "
                 << least.width() << "x" << least.height();
         }
@@ -236,6 +281,10 @@ struct WindowWalk : ::testing::Test {
             d.show();
             QApplication::setActiveWindow(&d);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            // The graph shows its buttons once it is drawn.
+            if (auto* frame = d.findChild<QGroupBox*>(QStringLiteral("ButtonFrame"))) {
+                EXPECT_TRUE(QTest::qWaitFor([frame] { return frame->isVisible(); }, 5000));
+            }
             Walk(d, where + " " + d.objectName().toStdString());
             ++walked;
             d.hide();
@@ -266,11 +315,15 @@ struct WindowWalk : ::testing::Test {
 };
 
 TEST_F(WindowWalk, BothMainWindows) {
-    Open();
     {
         windows::OptMain main(session, settings);
         session.SetView(&main);
         main.Load();
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // Without an account the empty figures say what they are.
+        Walk(main, "OptMain without an account");
+        Open();
         main.EnableAccountCommands();
         main.ShowStatus(2);
         main.show();
@@ -304,8 +357,10 @@ TEST_F(WindowWalk, EveryTransactionWindowInEachMode) {
         {"RecPrice", TransKind::Price, &windows::ShowRecPrice},
     };
     for (const Window& w : windows) {
-        for (int mode : {ModeNew, ModeModify, ModeDelete, ModeView, ModeSelect}) {
+        for (int mode : {ModeNew, ModeModify, ModeDelete, ModeView, ModeSelect, ModeAdjust}) {
+            // Choosing is the grant window's; adjusting after a change, the exercise window's.
             if (mode == ModeSelect && w.kind != TransKind::Grant) continue;
+            if (mode == ModeAdjust && w.kind != TransKind::Exercise) continue;
             session.forms.FormMode = mode;
             std::optional<FoundTransaction> at;
             if (mode != ModeNew && mode != ModeSelect) at = FindTransOfKind(session, w.kind);
@@ -326,6 +381,11 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
     Expect("PlanExplorer", [&] { windows::ShowPlanExplorer(session, nullptr); });
     Expect("About", [&] { windows::ShowAbout(nullptr); });
     Expect("FirstMessage", [&] { windows::ShowFirstMessage(nullptr); });
+    Expect("File dialog", [&] {
+        app::QtFileDialog files(nullptr);
+        // A folder of a fixed name: the "Look in" box is as wide as its path.
+        files.Ask({.op = FileOp::Open, .title = "File Open", .folder = "/", .filter = "*.kvt", .selection = ""});
+    });
     Expect("Passwd", [&] {
         windows::PasswordAsker asker(prompt);
         std::string password;
@@ -360,6 +420,23 @@ TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
         doIt->click();
     }
     session.SetView(nullptr);
+}
+
+TEST_F(WindowWalk, ThePlanExplorersFiguresShowWhole) {
+    Open();
+    windows::PlanExplorer explorer(session, nullptr);
+    explorer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+    explorer.findChild<QLineEdit*>(QStringLiteral("GoalTarget"))->setText(QStringLiteral("5000"));
+    for (const char* button : {"GoalSeek", "GridShow"})
+        explorer.findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+    Walk(explorer, "PlanExplorer with figures");
+    // Every column of the goal's parts in sight, without scrolling sideways.
+    auto* goal = explorer.findChild<QTableWidget*>(QStringLiteral("GoalTable"));
+    explorer.findChild<QTabWidget*>()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_GT(goal->rowCount(), 0);
+    EXPECT_LE(goal->horizontalHeader()->length(), goal->viewport()->width());
 }
 
 TEST_F(WindowWalk, TheHelpWindow) {
