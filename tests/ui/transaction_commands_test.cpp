@@ -414,9 +414,11 @@ TEST(ModifyCommands, AcceptingUnchangedKeepsEveryRecordAsItWas) {
         {"OptPrice", "1.2345"}, {"BrFlatRate", "12.3456"}, {"SalePrice", "11.8879"}};
     for (int i = 0; i < 5; ++i)
         modals.Then([&](QDialog& d) {
-            for (const auto& [box, text] : shown)
-                if (QLineEdit* b = d.findChild<QLineEdit*>(QString::fromStdString(box)))
+            for (const auto& [box, text] : shown) {
+                if (QLineEdit* b = d.findChild<QLineEdit*>(QString::fromStdString(box))) {
                     EXPECT_EQ(b->text().toStdString(), text) << box;
+                }
+            }
             testing::Press(d, FormButton::Accept);
         });
     f.dateFound = Date(6, 1, 2021);

@@ -147,8 +147,9 @@ TEST(Formats, AmountsAndPrices) {
         EXPECT_EQ(FormatAmount(Currency::FromRaw(r.raw)), r.amount) << r.raw;
         EXPECT_EQ(FormatPrice(Currency::FromRaw(r.raw)), r.price) << r.raw;
         EXPECT_EQ(FormatStoredAmount(Currency::FromRaw(r.raw)), r.stored) << r.raw;
-        if (r.raw > INT64_MIN / 2 && r.raw < INT64_MAX / 2)
+        if (r.raw > INT64_MIN / 2 && r.raw < INT64_MAX / 2) {
             EXPECT_EQ(Currency::FromDouble(LeadingNumber(r.stored)), Currency::FromRaw(r.raw)) << r.raw;
+        }
     }
     EXPECT_EQ(FormatAmount(115.4849), "115.48");
     EXPECT_EQ(FormatPrice(115.4849), "115.485");
