@@ -42,12 +42,14 @@ build() {
 # The window tests built with g++'s AddressSanitizer and
 # UndefinedBehaviorSanitizer (with float-cast-overflow) in build-asan-ui, and
 # run in one process: a bad cast, a use after free or a leak of a window ends
-# the run.
+# the run. An allocation too large for any machine fails as the C library's
+# does (a null pointer), so that the graph's test of a picture too large for
+# memory sees what the program would see.
 window_tests_sanitized() {
     cmake -S . -B build-asan-ui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTORA_SANITIZE=ON \
           -DVESTORA_BUILD_BENCH=OFF >/dev/null
     cmake --build build-asan-ui -j "$(jobs)" --target vestora_ui_tests
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 build-asan-ui/tests/vestora_ui_tests
 }
 

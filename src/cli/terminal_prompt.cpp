@@ -1,6 +1,7 @@
 #include "terminal_prompt.h"
 
 #include "interrupts.h"
+#include "storage/password.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,8 +16,9 @@ namespace vestora::cli {
 
 namespace {
 
-// Longer lines are read to their end but only this much is kept: no password
-// is this long, and a stream of bytes without a line end cannot fill memory.
+// Longer lines are read to their end but only this much (and no more than
+// the buffer holds) is kept: no password is this long, and a stream of bytes
+// without a line end cannot fill memory.
 constexpr std::size_t kMaxLine = 4096;
 
 // Echo off on a terminal for as long as the object lives.
@@ -61,7 +63,9 @@ bool ReadLine(int fd, std::string& line) {
         if (got <= 0) return any && !Interrupted();
         any = true;
         if (c == '\n') break;
-        if (line.size() < kMaxLine) line += c;
+        // Never past the buffer's room either: growing it would leave a copy
+        // of what was read so far in the freed old buffer.
+        if (line.size() < kMaxLine && line.size() < line.capacity()) line += c;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
@@ -134,8 +138,11 @@ Answer TerminalPrompt::Show(const std::string& text, int style, const std::strin
 bool TerminalPrompt::AskPassword(const PasswordRequest& request, std::string& password) {
     if (refusalsAtAsk_ >= 0) refusals_ = refusalsAtAsk_;
     refusalsAtAsk_ = refusals_;
-    std::string line;
-    line.reserve(kMaxLine);
+    // Read straight into the caller's buffer (the locked one of a SecretText),
+    // so that no other copy of the password is made.
+    std::string& line = password;
+    WipeText(line);
+    if (line.capacity() < kMaxLine) line.reserve(kMaxLine);
     bool got = false;
     if (isatty(in_)) {
         // Echo off (and what was typed before flushed) before the prompt is
@@ -155,8 +162,6 @@ bool TerminalPrompt::AskPassword(const PasswordRequest& request, std::string& pa
         Wipe(line);
         return false;
     }
-    password.swap(line);
-    Wipe(line);
     return true;
 }
 

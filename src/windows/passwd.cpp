@@ -17,6 +17,18 @@ namespace vestora::windows {
 
 namespace {
 
+// Overwrites the characters a box holds where they lie, then empties it.
+// Emptying alone would hand the buffer back to the heap with the password in
+// it. A copy taken from text() shares the box's buffer, which reaches it; a
+// buffer that is not the heap's (a literal) holds no typing.
+void WipeBox(QLineEdit* box) {
+    QString held = box->text();
+    if (held.data_ptr().d_ptr() != nullptr && held.capacity() > 0)
+        WipeBytes(const_cast<QChar*>(held.constData()), static_cast<std::size_t>(held.capacity()) * sizeof(QChar));
+    held = QString();
+    box->clear();
+}
+
 // The characters of a text as the core counts them (code points), counted
 // in place so that no further copy of a password is made.
 int CodePoints(const QString& text) {
@@ -101,8 +113,8 @@ public:
     }
 
     void Wipe() {
-        ui_.Password->setText(QString());
-        ui_.VerifyPassword->setText(QString());
+        WipeBox(ui_.Password);
+        WipeBox(ui_.VerifyPassword);
     }
 
 private:

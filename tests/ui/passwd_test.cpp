@@ -18,8 +18,74 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace vestora {
 namespace {
+
+// A password the test never holds whole: its characters masked, so that the
+// only plain copies in memory are the program's.
+constexpr unsigned char kMask = 0x5A;
+const std::vector<unsigned char> kMaskedPassword = [] {
+    std::vector<unsigned char> masked;
+    for (const char c : std::string("Kq8#Vw2!pZ-m")) masked.push_back(static_cast<unsigned char>(c) ^ kMask);
+    return masked;
+}();
+
+// How many times the password lies in the process's writable memory, as
+// UTF-8 or as UTF-16 (Qt's strings), freed memory included: the heap and
+// the anonymous mappings, read through /proc/self/mem.
+int PlainCopiesInMemory() {
+    std::vector<unsigned char> utf8, utf16;
+    for (const unsigned char m : kMaskedPassword) {
+        utf8.push_back(m);
+        utf16.push_back(m);
+        utf16.push_back(kMask);  // a 0 once unmasked
+    }
+    const auto count = [](const std::vector<unsigned char>& chunk, std::size_t size,
+                          const std::vector<unsigned char>& masked) {
+        int n = 0;
+        const unsigned char first = masked[0] ^ kMask;
+        const unsigned char* at = chunk.data();
+        const unsigned char* const end = chunk.data() + size;
+        while (end - at >= static_cast<std::ptrdiff_t>(masked.size()) &&
+               (at = static_cast<const unsigned char*>(std::memchr(at, first, end - at))) != nullptr) {
+            std::size_t k = 1;
+            while (k < masked.size() && at + k < end && (at[k] ^ kMask) == masked[k]) ++k;
+            if (k == masked.size()) ++n;
+            ++at;
+        }
+        return n;
+    };
+    std::ifstream maps("/proc/self/maps");
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    if (mem < 0) return -1;
+    int found = 0;
+    std::vector<unsigned char> chunk;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode >> path;
+        if (perms.substr(0, 2) != "rw" || !(path.empty() || path == "[heap]")) continue;
+        const unsigned long long begin = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+        const unsigned long long end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+        if (end - begin > (256ULL << 20)) continue;  // a sanitizer's shadow, not the program's data
+        chunk.resize(static_cast<std::size_t>(end - begin));
+        const ssize_t got = ::pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(begin));
+        if (got > 0) found += count(chunk, static_cast<std::size_t>(got), utf8) +
+                              count(chunk, static_cast<std::size_t>(got), utf16);
+    }
+    ::close(mem);
+    return found;
+}
 
 using testing::Control;
 using testing::DialogScript;
@@ -126,6 +192,29 @@ TEST_F(PasswdTest, SetModeTakesTheEntryThenItsVerifyEntry) {
     EXPECT_TRUE(session.password.HasPassword);
     EXPECT_TRUE(CheckPassword(area, "abcdefgh"));
     ExpectBoxesEmpty();
+}
+
+// Once set, the password is in no box and in no buffer the program let go of:
+// each copy was overwritten, not only emptied.
+TEST_F(PasswdTest, NoPlainCopyOfANewPasswordStaysInMemory) {
+    const auto typed = [](QDialog&) {
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr);
+        for (const unsigned char m : kMaskedPassword) QTest::keyClick(box, static_cast<char>(m ^ kMask));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    script.Then(typed);
+    script.Then(typed);
+    PasswordArea area{};
+    ASSERT_TRUE(AskNewPassword(session, session.password, area));
+    ExpectBoxesEmpty();
+    EXPECT_EQ(PlainCopiesInMemory(), 0) << "after setting it";
+
+    // The same when it is typed to open a protected file.
+    script.Then(typed);
+    ASSERT_TRUE(RequestPasswordOnOpen(session, area));
+    ExpectBoxesEmpty();
+    EXPECT_EQ(PlainCopiesInMemory(), 0) << "after opening";
 }
 
 TEST_F(PasswdTest, TooShortKeepsTheTextAndAMismatchStartsAgain) {

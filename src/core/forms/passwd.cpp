@@ -17,20 +17,6 @@ constexpr int kMsgNoMatch = 25;
 constexpr int kMsgTooManyTries = 26;
 constexpr int kCaptionCheckPassword = 4;
 
-// A password as the prompt hands it over, wiped when it goes out of scope
-// (also on an exception) and before each new entry.
-class SecretText {
-public:
-    SecretText() { text.reserve(64); }  // most entries then fill it without reallocating
-    SecretText(const SecretText&) = delete;
-    SecretText& operator=(const SecretText&) = delete;
-    ~SecretText() { Wipe(); }
-
-    void Wipe() { WipeText(text); }
-
-    std::string text;
-};
-
 bool Ask(Session& session, const char* caption, int maxLength, PasswordStep step,
          SecretText& entry) {
     entry.Wipe();

@@ -3,6 +3,7 @@
 #include "model/values.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <string>
@@ -124,6 +125,28 @@ void WipeText(std::string& text) {
     text.resize(text.capacity());
     WipeBytes(text.data(), text.size());
     text.clear();
+}
+
+SecretText::SecretText() {
+    text.reserve(kLockedSize);
+    // Where the system refuses the lock (RLIMIT_MEMLOCK), the text is still
+    // wiped; it only may reach swap.
+    if (sodium_init() >= 0 && sodium_mlock(text.data(), text.capacity() + 1) == 0) {
+        locked_ = text.data();
+        lockedSize_ = text.capacity() + 1;
+    }
+}
+
+SecretText::~SecretText() {
+    Wipe();
+    if (locked_ == nullptr) return;
+    if (Locked()) {
+        sodium_munlock(locked_, lockedSize_);  // wipes, then unlocks
+    } else {
+        // The string has given the locked buffer back to the heap; unlock its
+        // pages without writing to it.
+        ::munlock(locked_, lockedSize_);
+    }
 }
 
 }  // namespace vestora

@@ -77,6 +77,31 @@ int PasswordLength(std::string_view password);
 void WipeText(std::string& text);
 void WipeBytes(void* data, std::size_t size);
 
+// A typed password while it is used: its buffer is locked in memory, so that
+// it is never written to swap, and wiped before each new entry and at the end
+// (also on an exception). An entry longer than kLockedSize bytes (never a
+// valid password) moves the text out of the locked buffer: it is still wiped,
+// only not locked.
+class SecretText {
+public:
+    static constexpr std::size_t kLockedSize = 4096;
+
+    SecretText();
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+    ~SecretText();
+
+    void Wipe() { WipeText(text); }
+    // Whether the buffer text now uses is the locked one.
+    bool Locked() const { return locked_ != nullptr && text.data() == locked_; }
+
+    std::string text;
+
+private:
+    char* locked_ = nullptr;
+    std::size_t lockedSize_ = 0;
+};
+
 // ---- The Password menu ------------------------------------------------------------------
 // None of them marks the account as changed; the new state reaches the file
 // with the next save.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,44 @@ TEST(PasswordAreaTest, EveryPartOfTheAreaTakesPartInTheCheck) {
 }
 
 // ---- The dialog's rules -----------------------------------------------------------
+
+// The kB of locked memory in the mapping that holds address, from the
+// kernel's own account of the process (/proc/self/smaps).
+long LockedKilobytesAround(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        const std::size_t dash = line.find('-');
+        if (dash != std::string::npos && dash > 0 && line.find(' ') > dash &&
+            line.find_first_not_of("0123456789abcdef") == dash) {
+            const std::uintptr_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
+            const std::uintptr_t end = std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16);
+            inside = begin <= at && at < end;
+        } else if (inside && line.starts_with("Locked:")) {
+            return std::stol(line.substr(7));
+        }
+    }
+    return -1;
+}
+
+TEST(SecretTextTest, KeepsTheTypedPasswordInLockedMemoryAndWipesIt) {
+    long lockedWhileHeld = 0;
+    const char* buffer = nullptr;
+    {
+        SecretText secret;
+        secret.text = "typed password";
+        buffer = secret.text.data();
+        EXPECT_TRUE(secret.Locked());
+        lockedWhileHeld = LockedKilobytesAround(buffer);
+        EXPECT_GT(lockedWhileHeld, 0) << "the buffer's pages are locked";
+        secret.Wipe();
+        EXPECT_TRUE(secret.text.empty());
+        EXPECT_EQ(secret.text.data(), buffer) << "wiped in place";
+        EXPECT_EQ(std::string(buffer, 14), std::string(14, '\0'));
+    }
+    EXPECT_LT(LockedKilobytesAround(buffer), lockedWhileHeld) << "unlocked once done";
+}
 
 TEST(PasswordRulesTest, LengthIsEightToEighteenCharacters) {
     struct Case {
