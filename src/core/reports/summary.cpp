@@ -50,7 +50,7 @@ Currency Additional(Currency b, float estimated, float withheld) {
 }
 
 void AddExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
-                 const RatesRecord& rates, DateSerial lastDate, SummaryRow& row) {
+                 const RatesRecord& rates, const ShareFactorsTo& shareFactors, SummaryRow& row) {
     const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
     const Currency optionPrice = grant ? grant->OptionPrice : Currency();
     const float priceFactor = PriceSplitFactor(account, index, x.TransDate, x.GrantNo);
@@ -91,7 +91,7 @@ void AddExercise(const Account& account, const calc::DateListIndex& index, const
     row.SumTotalAdditional += fedA + stateA + cityA + otherA;
     row.SumBrokerFees += ExerciseBrokerFees(rates, sold);
 
-    const float shareFactor = ShareSplitFactor(account, index, x.TransDate, lastDate);
+    const float shareFactor = shareFactors.From(x.TransDate);
     row.SumExercised = AddCount(row.SumExercised, Restated(shareFactor, x.NumExercised));
     row.SumKept = AddCount(row.SumKept, Restated(shareFactor, x.NumKept));
     std::int32_t sumSold;
@@ -167,6 +167,8 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
     const calc::DateListIndex& index = calc::IndexFor(account);
     SummaryRow row;
     RatesRecord rates;
+    const std::optional<ShareFactorsTo> shareFactors =
+        lastDate ? std::optional<ShareFactorsTo>(std::in_place, account, index, *lastDate) : std::nullopt;
     int steps = calc::WalkLimit(account);
     for (const Transaction* t = end ? first : nullptr; t && steps-- > 0 && t->TransDate <= *end;
          t = SlotRecord(account, t->NextByDate)) {
@@ -175,7 +177,7 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
         } else if (t->Kind == TransKind::Exercise && t->TransDate >= *start &&
                    (allGrants || t->GrantNo == state.SummaryGrant)) {
-            AddExercise(account, index, *t, rates, *lastDate, row);
+            AddExercise(account, index, *t, rates, *shareFactors, row);
         }
     }
 
