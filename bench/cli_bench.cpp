@@ -2,6 +2,9 @@
 //   cli_status  a status, start to exit, against a cp of the account file,
 //               the two in turn (each pair in both orders by turns), the
 //               ratio of the medians of 15 pairs                 limit 3
+//               (the copy goes to a folder in memory, /dev/shm where there
+//               is one, so that the disk's write-back never holds it up and
+//               it moves the file through memory as the status does)
 //   cli_stop    the longest time from a stop signal (SIGINT, SIGTERM,
 //               SIGHUP, SIGQUIT by turns) to the tool's exit, the signal
 //               sent at points spread over long commands (a grid of many
@@ -124,7 +127,11 @@ int main() {
     const std::string cli = VESTORA_CLI;
     const std::string cp = "/bin/cp";
     const std::vector<std::string> status = {"--today", "06/15/2025", "status", file};
-    const std::vector<std::string> copy = {file, "copy.kvt"};
+    // The copy's folder in memory where the system has one.
+    std::string shm = "/dev/shm/vestora-cli-bench-XXXXXX";
+    const bool inMemory = std::filesystem::is_directory("/dev/shm") && ::mkdtemp(shm.data());
+    const std::string copyTo = inMemory ? shm + "/copy.kvt" : folder + "/copy.kvt";
+    const std::vector<std::string> copy = {file, copyTo};
 
     // The status against the copy, each pair in both orders by turns, so
     // that neither side always runs on caches the other warmed.
@@ -144,9 +151,9 @@ int main() {
     const double statusMedian = Median(statusMs);
     const double copyMedian = Median(copyMs);
     const double statusRatio = statusMedian / copyMedian;
-    std::printf("status of the large account (%d records): median %.2f ms; cp of its file: median %.2f ms; "
+    std::printf("status of the large account (%d records): median %.2f ms; cp of its file to %s: median %.2f ms; "
                 "%d pairs\n",
-                shape.InMemoryRecords(), statusMedian, copyMedian, kPairs);
+                shape.InMemoryRecords(), statusMedian, inMemory ? "/dev/shm" : "the disk", copyMedian, kPairs);
 
     // The long commands, each timed whole first, and the signals spread over them.
     std::vector<std::string> grid = {"--today", "06/15/2025", "grid", file, "--step", "1", "--steps", "50"};
@@ -186,6 +193,7 @@ int main() {
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    if (inMemory) std::filesystem::remove_all(shm, ec);
 
     std::printf("%d stopped runs\n", stops);
     const bool statusOk = statusRatio <= 3;

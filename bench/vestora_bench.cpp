@@ -5,14 +5,19 @@
 //                  written through two buffered writes, with as many syncs to
 //                  the disk as the operation measured makes: what opening and
 //                  saving cannot avoid
-//   pass baseline  one walk of the in-memory date list summing a field: what
-//                  any walk of the account costs
+//   pass baseline  one walk of the in-memory date list reading every record
+//                  whole: what any walk of the account costs, with the
+//                  memory traffic of a walk, so that caches and the clock
+//                  speed treat it as they treat the operations
 //
-// Each operation and its baseline are measured in turns, in the same loop
-// (operation, baseline, operation, baseline, ...), each turn a batch of runs
-// of at least 5 ms, in 31 pairs; the ratio is the median of the 31 pairwise
-// ratios, so that a slow spell of a shared machine slows both sides of the
-// ratios it falls in instead of one side of all of them. The export's target
+// Each operation and its baseline are measured in turns, in the same loop,
+// each turn a batch of runs of at least 20 ms, in 41 pairs after one pair
+// that warms up and is not counted; the pairs go in both orders by turns
+// (operation first, then baseline first), so that neither side always runs
+// on what the other left in the caches or at the clock speed it left. The
+// ratio is the median of the 41 pairwise ratios, so that a slow spell of a
+// shared machine slows both sides of the ratios it falls in instead of one
+// side of all of them. The export's target
 // leaves out its own writing ("export", the walk and the figures);
 // "export_text", the whole text built in memory, is shown beside it. After
 // Google Benchmark's own table (one iteration is one pair; its time is the
@@ -160,12 +165,19 @@ void CopyBaseline(const std::string& from, const std::string& folder, SyncCounts
     std::fclose(out[1]);
 }
 
-std::int64_t PassBaseline(const Account& a) {
-    std::int64_t sum = 0;
+// Every record read whole, in date order: the memory an account walk moves,
+// so that the operations and the pass meet the caches alike.
+std::uint64_t PassBaseline(const Account& a) {
+    std::uint64_t sum = 0;
     int steps = static_cast<int>(a.Transactions.size());
     for (std::int16_t s = a.FirstTrans; s > 0 && steps-- > 0;) {
         const Transaction& t = a.Transactions[static_cast<std::size_t>(s)];
-        sum += t.NumExercised;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&t);
+        for (std::size_t k = 0; k + sizeof(std::uint64_t) <= sizeof t; k += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + k, sizeof word);
+            sum += word;
+        }
         s = t.NextByDate;
     }
     return sum;
@@ -484,14 +496,14 @@ const Operation kOperations[] = {
     {"add", AddOne, "pass", Pass, 20, MakeRoom, GiveBackRoom},
     {"modify", ModifyOne, "pass", Pass, 20, nullptr, MoveBack},
     {"delete", DeleteOne, "pass", Pass, 20},
-    {"summary", Summary, "pass", Pass, 20},
-    {"export", ExportData, "pass", Pass, 20},
+    {"summary", Summary, "pass", Pass, 10},
+    {"export", ExportData, "pass", Pass, 10},
     {"export_text", ExportTextOp, "pass", Pass, 0},
     {"graph", Graph, "pass", Pass, 20},
 };
 
-constexpr double kMinTurnSeconds = 0.005;
-constexpr int kPairs = 31;
+constexpr double kMinTurnSeconds = 0.020;
+constexpr int kPairs = 41;
 
 // Runs per turn: enough for kMinTurnSeconds, judged by the quicker of two
 // runs (the first also warms the caches).
@@ -537,9 +549,20 @@ void Paired(benchmark::State& state, BenchAccount* acct, const Operation* op) {
     const int n = RunsPerTurn(op->run, *acct);
     const int nb = RunsPerTurn(op->runBaseline, *acct);
     PairSamples& samples = gSamples[acct->name + "/" + op->name];
+    // The warm-up pair.
+    (void)Turn(op->run, *acct, n);
+    (void)Turn(op->runBaseline, *acct, nb);
+    int pair = 0;
     for (auto _ : state) {
-        const double t = Turn(op->run, *acct, n);
-        const double b = Turn(op->runBaseline, *acct, nb);
+        double t = 0;
+        double b = 0;
+        if (pair++ % 2 == 0) {
+            t = Turn(op->run, *acct, n);
+            b = Turn(op->runBaseline, *acct, nb);
+        } else {
+            b = Turn(op->runBaseline, *acct, nb);
+            t = Turn(op->run, *acct, n);
+        }
         samples.times.push_back(t);
         samples.baselines.push_back(b);
         samples.ratios.push_back(b > 0 ? t / b : 0);
@@ -695,7 +718,7 @@ int main(int argc, char** argv) {
                 "%d folder(s); the copy baselines make as many.\n",
                 large.openSyncs.files, large.openSyncs.folders, large.saveSyncs.files,
                 large.saveSyncs.folders);
-    std::printf("\nEach operation and its baseline measured in turns, %d pairs of turns of at least %.0f ms;\n"
+    std::printf("\nEach operation and its baseline measured in turns, %d pairs of turns of at least %.0f ms, in both orders;\n"
                 "the medians of one run of each, and the median of the pairwise ratios:\n",
                 kPairs, kMinTurnSeconds * 1e3);
     std::printf("\n%-12s %-7s %14s  %-10s %14s %10s\n", "operation", "account", "median",

@@ -23,27 +23,15 @@ float ShareSplitFactorWalk(const Account& account, DateSerial fromDate, DateSeri
     return factor;
 }
 
-// Share factors from any date to one fixed date: the end of the run of splits
-// is found once.
-class ShareFactorsTo {
-public:
-    ShareFactorsTo(const Account& account, const calc::DateListIndex& index, DateSerial toDate)
-        : account_(account), index_(index), toDate_(toDate),
-          end_(index.Sound() ? index.SplitsUpTo(toDate) : 0) {}
-
-    float From(DateSerial fromDate) const {
-        if (!index_.Sound()) return ShareSplitFactorWalk(account_, fromDate, toDate_);
-        return index_.ShareFactor(index_.SplitsBefore(fromDate), end_);
-    }
-
-private:
-    const Account& account_;
-    const calc::DateListIndex& index_;
-    DateSerial toDate_;
-    int end_;
-};
-
 }  // namespace
+
+ShareFactorsTo::ShareFactorsTo(const Account& account, const calc::DateListIndex& index, DateSerial toDate)
+    : account_(account), index_(index), toDate_(toDate), end_(index.Sound() ? index.SplitsUpTo(toDate) : 0) {}
+
+float ShareFactorsTo::From(DateSerial fromDate) const {
+    if (!index_.Sound()) return ShareSplitFactorWalk(account_, fromDate, toDate_);
+    return index_.ShareFactor(index_.SplitsBefore(fromDate), end_);
+}
 
 std::int32_t RoundToLong(double x) {
     if (!std::isfinite(x)) ThrowOverflow();

@@ -47,4 +47,18 @@ std::int32_t ExercisableShares(const Account& account, const calc::DateListIndex
 float ShareSplitFactor(const Account& account, const calc::DateListIndex& index,
                        DateSerial fromDate, DateSerial toDate);
 
+// ShareSplitFactor from any date to one fixed date, for a walk that asks it
+// of many dates: the end of the run of splits is found once.
+class ShareFactorsTo {
+public:
+    ShareFactorsTo(const Account& account, const calc::DateListIndex& index, DateSerial toDate);
+    float From(DateSerial fromDate) const;
+
+private:
+    const Account& account_;
+    const calc::DateListIndex& index_;
+    DateSerial toDate_;
+    int end_;
+};
+
 }  // namespace vestora

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -269,11 +270,70 @@ std::string FixedText(Decimal d, int decimals, int minDecimals) {
     return out;
 }
 
-// The shortest fixed form of a decimal: no exponent, no trailing zeros.
-std::string ShortestText(Decimal d) {
-    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-    const int decimals = std::max(0, static_cast<int>(d.digits.size()) - d.point);
-    return FixedText(d, decimals, 0);
+// ---- The plain number form, straight into a text --------------------------------
+
+// The shortest fixed form of the decimal digits[0, n) (no leading zeros
+// unless it is "0") whose first digit stands at place point: no exponent, no
+// trailing zeros, every digit kept.
+void AppendShortest(std::string& out, bool negative, const char* digits, int n, int point) {
+    while (n > 1 && digits[n - 1] == '0') --n;
+    if (n == 1 && digits[0] == '0') {
+        out += '0';
+        return;
+    }
+    if (negative) out += '-';
+    if (point > 0) {
+        const int whole = std::min(n, point);
+        out.append(digits, static_cast<std::size_t>(whole));
+        if (point > n) out.append(static_cast<std::size_t>(point - n), '0');
+        if (n > point) {
+            out += '.';
+            out.append(digits + point, static_cast<std::size_t>(n - point));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out.append(digits, static_cast<std::size_t>(n));
+    }
+}
+
+// significant digits of value, as "%.*e" rounds them.
+void AppendShortestOfDouble(std::string& out, double value, int significant) {
+    if (!std::isfinite(value)) ThrowOverflow();
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    char buf[64];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significant - 1);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[32];
+    int n = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits[n++] = *p;
+    int exponent = 0;
+    if (p < r.ptr && *p == 'e') {
+        ++p;
+        if (*p == '+') ++p;
+        std::from_chars(p, r.ptr, exponent);
+    }
+    AppendShortest(out, negative, digits, n, exponent + 1);
+}
+
+void AppendPadded(std::string& out, int v, int width) {
+    if (v < 0) {
+        char buf[16];
+        out.append(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%0*d", width, v)));
+        return;
+    }
+    char buf[16];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    const int len = static_cast<int>(r.ptr - buf);
+    if (len < width) out.append(static_cast<std::size_t>(width - len), '0');
+    out.append(buf, static_cast<std::size_t>(len));
 }
 
 std::string Two(int v) {
@@ -302,8 +362,18 @@ std::string FormatPrice(double value) { return FixedText(DecimalOfDouble(value, 
 std::string FormatStoredAmount(Currency value) { return FixedText(DecimalOfRaw(value.raw(), 4), 4, 2); }
 
 std::string FormatDate(DateSerial serial) {
+    std::string out;
+    AppendDate(out, serial);
+    return out;
+}
+
+void AppendDate(std::string& out, DateSerial serial) {
     const YMD d = YMDFromDateSerial(serial);
-    return Two(d.month) + "/" + Two(d.day) + "/" + Four(d.year);
+    AppendPadded(out, d.month, 2);
+    out += '/';
+    AppendPadded(out, d.day, 2);
+    out += '/';
+    AppendPadded(out, d.year, 4);
 }
 
 std::string FormatDateShortMonth(DateSerial serial) {
@@ -322,9 +392,33 @@ std::string FormatLongDate(DateSerial serial) {
            kMonthNames[d.month - 1] + " " + Four(d.year);
 }
 
-std::string PlainNumber(double value) { return ShortestText(DecimalOfDouble(value, 15)); }
-std::string PlainNumber(float value) { return ShortestText(DecimalOfDouble(value, 7)); }
-std::string PlainNumber(Currency value) { return ShortestText(DecimalOfRaw(value.raw(), 4)); }
+std::string PlainNumber(double value) {
+    std::string out;
+    AppendPlainNumber(out, value);
+    return out;
+}
+std::string PlainNumber(float value) {
+    std::string out;
+    AppendPlainNumber(out, value);
+    return out;
+}
+std::string PlainNumber(Currency value) {
+    std::string out;
+    AppendPlainNumber(out, value);
+    return out;
+}
+
+void AppendPlainNumber(std::string& out, double value) { AppendShortestOfDouble(out, value, 15); }
+void AppendPlainNumber(std::string& out, float value) { AppendShortestOfDouble(out, value, 7); }
+
+void AppendPlainNumber(std::string& out, Currency value) {
+    const std::int64_t raw = value.raw();
+    const std::uint64_t mag = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, mag);
+    const int n = static_cast<int>(r.ptr - digits);
+    AppendShortest(out, raw < 0, digits, n, n - 4);
+}
 
 std::string TrimRight(std::string_view text) {
     std::size_t end = text.find_last_not_of(' ');

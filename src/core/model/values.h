@@ -175,6 +175,12 @@ std::string FormatLongDate(DateSerial serial);
 std::string PlainNumber(double value);
 std::string PlainNumber(float value);
 std::string PlainNumber(Currency value);
+// The same texts appended to out, without a string of their own, for the
+// reports that write many thousands of them.
+void AppendPlainNumber(std::string& out, double value);
+void AppendPlainNumber(std::string& out, float value);
+void AppendPlainNumber(std::string& out, Currency value);
+void AppendDate(std::string& out, DateSerial serial);  // FormatDate's text
 
 // Text helpers used across the core.
 std::string TrimRight(std::string_view text);

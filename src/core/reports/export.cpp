@@ -7,6 +7,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vestora {
@@ -19,10 +20,10 @@ float Percent(float fraction) { return calc::CheckedSingle(fraction * 100.0f); }
 float RateLess(float a, float b) { return calc::CheckedSingle(a - b); }
 
 void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
-    out += CsvLine().str();
-    out += CsvLine().Empty().Text("Gross Return").Text("Fair mkt. return").str();
-    out += CsvLine().Empty().Number(f.GrossReturn).Number(f.FairMarketReturn).str();
-    out += CsvLine()
+    CsvLine(out).End();
+    CsvLine(out).Empty().Text("Gross Return").Text("Fair mkt. return").End();
+    CsvLine(out).Empty().Number(f.GrossReturn).Number(f.FairMarketReturn).End();
+    CsvLine(out)
                .Empty()
                .Text("Fed. withhold.")
                .Text("Est. fed. taxes")
@@ -33,8 +34,8 @@ void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
                // Named like its neighbours.
                .Text("Other withhold.")
                .Text("Est. other taxes")
-               .str();
-    out += CsvLine()
+               .End();
+    CsvLine(out)
                .Empty()
                .Number(f.FedWithheld)
                .Number(f.FedEstimated)
@@ -44,22 +45,22 @@ void AppendReturnsBlock(std::string& out, const ExerciseFigures& f) {
                .Number(f.CityEstimated)
                .Number(f.OtherWithheld)
                .Number(f.OtherEstimated)
-               .str();
-    out += CsvLine()
+               .End();
+    CsvLine(out)
                .Empty()
                .Text("Total taxes withheld")
                .Text("Est. total taxes")
                .Text("Broker fees")
-               .str();
-    out += CsvLine()
+               .End();
+    CsvLine(out)
                .Empty()
                .Number(f.TotalWithheld)
                .Number(f.TotalEstimated)
                .Number(f.BrokerFees)
-               .str();
-    out += CsvLine().Empty().Text("Net return").str();
-    out += CsvLine().Empty().Number(f.NetReturn).str();
-    out += CsvLine().str();
+               .End();
+    CsvLine(out).Empty().Text("Net return").End();
+    CsvLine(out).Empty().Number(f.NetReturn).End();
+    CsvLine(out).End();
 }
 
 }  // namespace
@@ -148,16 +149,16 @@ public:
         // Room for a typical account's lines, so that the text of a large one
         // is not copied again and again as it grows.
         out_.reserve(512 + records * kBytesPerRecord);
-        CsvLine titles;
+        CsvLine titles(out_);
         for (const std::string& title : ExportTitles()) titles.Text(title);
-        out_ += titles.str();
-        out_ += CsvLine().str();
+        titles.End();
+        CsvLine(out_).End();
     }
 
     void Add(const TransactionFields& r) {
         switch (r.Kind) {
             case TransKind::Tax:
-                out_ += CsvLine()
+                CsvLine(out_)
                             .Text("Tax Change")
                             .Date(r.TransDate)
                             .Empty(12)
@@ -169,44 +170,43 @@ public:
                             .Number(Percent(r.StateEstimated))
                             .Number(Percent(r.CityEstimated))
                             .Number(Percent(r.OtherEstimated))
-                            .str();
+                            .End();
                 CopyTaxRates(rates_, r);
                 break;
             case TransKind::Broker:
-                out_ += CsvLine()
+                CsvLine(out_)
                             .Text("Broker Change")
                             .Date(r.TransDate)
                             .Empty(20)
                             .Text(r.BrokerName.Shown())
                             .Number(calc::ToSingle(r.BrokerFlat.ToDouble()))
                             .Number(r.BrokerPerShare)
-                            .str();
+                            .End();
                 CopyBrokerRates(rates_, r);
                 break;
             case TransKind::Split:
-                out_ += CsvLine()
+                CsvLine(out_)
                             .Text("StockSplit")
                             .Date(r.TransDate)
                             .Empty(23)
                             .Number(r.SplitBefore)
                             .Number(r.SplitAfter)
-                            .str();
+                            .End();
                 break;
             case TransKind::Price:
-                out_ += CsvLine()
+                CsvLine(out_)
                             .Text("Price Record")
                             .Date(r.TransDate)
                             .Empty(3)
                             .Number(r.MarketPrice)
-                            .str();
+                            .End();
                 break;
             case TransKind::Exercise: {
-                const Transaction* grant = calc::GrantRecord(account_, r.GrantNo);
                 const Currency price = ExerciseOptionPrice(account_, r);
-                out_ += CsvLine()
+                CsvLine(out_)
                             .Text("Exercise Options")
                             .Date(r.TransDate)
-                            .Text(grant ? grant->Description.Shown() : std::string())
+                            .Text(GrantName(r.GrantNo))
                             .Empty()
                             .Number(price)
                             .Number(r.MarketPrice)
@@ -214,12 +214,12 @@ public:
                             .Number(r.FairMarketValue)
                             .Number(r.NumExercised)
                             .Number(r.NumKept)
-                            .str();
+                            .End();
                 AppendReturnsBlock(out_, ComputeExerciseFigures(r, price, rates_));
                 break;
             }
             case TransKind::Grant:
-                out_ += CsvLine()
+                CsvLine(out_)
                             .Text("Grant of Options")
                             .Date(r.TransDate)
                             .Text(r.Description.Shown())
@@ -231,7 +231,7 @@ public:
                             .Number(Percent(r.InitialPercent))
                             .Number(Percent(r.VestingRate))
                             .Number(r.VestingPeriod)
-                            .str();
+                            .End();
                 break;
             default:
                 break;
@@ -241,11 +241,27 @@ public:
     std::string Finish() { return std::move(out_); }
 
 private:
-    static constexpr std::size_t kBytesPerRecord = 160;
+    // An exercise's line and returns block.
+    static constexpr std::size_t kBytesPerRecord = 600;
+
+    // A grant's name as shown, made once for all its exercises.
+    const std::string& GrantName(std::int16_t grantNo) {
+        if (grantNo < 0) return empty_;
+        const auto g = static_cast<std::size_t>(grantNo);
+        if (g >= grantNames_.size()) grantNames_.resize(g + 1);
+        std::optional<std::string>& name = grantNames_[g];
+        if (!name) {
+            const Transaction* grant = calc::GrantRecord(account_, grantNo);
+            name = grant ? grant->Description.Shown() : std::string();
+        }
+        return *name;
+    }
 
     const Account& account_;
     RatesRecord rates_;
     std::string out_;
+    std::vector<std::optional<std::string>> grantNames_;
+    const std::string empty_;
 };
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include "session.h"
 
+#include <charconv>
+
 namespace vestora {
 
 void CsvLine::Separate() {
-    if (!first_) line_ += ',';
+    if (!first_) *line_ += ',';
     first_ = false;
 }
 
@@ -26,18 +28,23 @@ bool CsvTextNeedsGuard(std::string_view text) {
     }
 }
 
-void CsvLine::Quoted(std::string_view text) {
-    line_ += '"';
-    for (char c : text) {
-        if (c == '"') line_ += '"';
-        line_ += c;
+void CsvLine::Quoted(std::string_view text, bool guard) {
+    std::string& line = *line_;
+    line += '"';
+    if (guard) line += '\'';
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t quote = text.find('"', from);
+        const std::size_t end = quote == std::string_view::npos ? text.size() : quote + 1;
+        line.append(text.data() + from, end - from);
+        if (quote != std::string_view::npos) line += '"';
+        from = end;
     }
-    line_ += '"';
+    line += '"';
 }
 
 CsvLine& CsvLine::Text(std::string_view text) {
     Separate();
-    Quoted(CsvTextNeedsGuard(text) ? "'" + std::string(text) : std::string(text));
+    Quoted(text, CsvTextNeedsGuard(text));
     return *this;
 }
 
@@ -54,7 +61,35 @@ CsvLine& CsvLine::Empty(int n) {
 
 CsvLine& CsvLine::Number(std::string_view plain) {
     Separate();
-    line_ += plain;
+    *line_ += plain;
+    return *this;
+}
+
+CsvLine& CsvLine::Number(Currency value) {
+    Separate();
+    AppendPlainNumber(*line_, value);
+    return *this;
+}
+
+CsvLine& CsvLine::Number(float value) {
+    Separate();
+    AppendPlainNumber(*line_, value);
+    return *this;
+}
+
+CsvLine& CsvLine::Number(std::int32_t value) {
+    Separate();
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    line_->append(digits, static_cast<std::size_t>(r.ptr - digits));
+    return *this;
+}
+
+CsvLine& CsvLine::Date(DateSerial date) {
+    Separate();
+    *line_ += '"';
+    AppendDate(*line_, date);
+    *line_ += '"';
     return *this;
 }
 

@@ -33,6 +33,20 @@ class Session;
 // writes them as quoted texts (FigureText).
 class CsvLine {
 public:
+    CsvLine() : line_(&own_) {}
+    // Written straight onto the end of into, the one buffer of a whole
+    // report; End() closes the line there.
+    explicit CsvLine(std::string& into) : line_(&into) {}
+    // A copy of a line of its own is a line of its own.
+    CsvLine(const CsvLine& other)
+        : own_(other.own_), line_(other.line_ == &other.own_ ? &own_ : other.line_), first_(other.first_) {}
+    CsvLine& operator=(const CsvLine& other) {
+        own_ = other.own_;
+        line_ = other.line_ == &other.own_ ? &own_ : other.line_;
+        first_ = other.first_;
+        return *this;
+    }
+
     CsvLine& Text(std::string_view text);
     // A figure already formatted as the window shows it ("-73.49"), written
     // as a quoted text like the other cells of its report but never prefixed.
@@ -41,19 +55,22 @@ public:
     CsvLine& Empty(int n = 1);
     // A number already in its plain form (PlainNumber).
     CsvLine& Number(std::string_view plain);
-    CsvLine& Number(Currency value) { return Number(PlainNumber(value)); }
-    CsvLine& Number(float value) { return Number(PlainNumber(value)); }
-    CsvLine& Number(std::int32_t value) { return Number(std::to_string(value)); }
-    CsvLine& Date(DateSerial date) { return Text(FormatDate(date)); }
+    CsvLine& Number(Currency value);
+    CsvLine& Number(float value);
+    CsvLine& Number(std::int32_t value);
+    CsvLine& Date(DateSerial date);
 
     // The line with its CR LF.
-    std::string str() const { return line_ + "\r\n"; }
+    std::string str() const { return *line_ + "\r\n"; }
+    // Ends the line written into the report's buffer.
+    void End() { *line_ += "\r\n"; }
 
 private:
     void Separate();
-    void Quoted(std::string_view text);
+    void Quoted(std::string_view text, bool guard = false);
 
-    std::string line_;
+    std::string own_;
+    std::string* line_;
     bool first_ = true;
 };
 

@@ -49,8 +49,11 @@ Currency Additional(Currency b, float estimated, float withheld) {
     return Currency::FromDouble(base * estimated - base * withheld);
 }
 
+// A walk of many exercises gives shareFactors, the share factors to lastDate
+// found once.
 void AddExercise(const Account& account, const calc::DateListIndex& index, const Transaction& x,
-                 const RatesRecord& rates, DateSerial lastDate, SummaryRow& row) {
+                 const RatesRecord& rates, DateSerial lastDate, SummaryRow& row,
+                 const ShareFactorsTo* shareFactors = nullptr) {
     const Transaction* grant = calc::GrantRecord(account, x.GrantNo);
     const Currency optionPrice = grant ? grant->OptionPrice : Currency();
     const float priceFactor = PriceSplitFactor(account, index, x.TransDate, x.GrantNo);
@@ -91,7 +94,8 @@ void AddExercise(const Account& account, const calc::DateListIndex& index, const
     row.SumTotalAdditional += fedA + stateA + cityA + otherA;
     row.SumBrokerFees += ExerciseBrokerFees(rates, sold);
 
-    const float shareFactor = ShareSplitFactor(account, index, x.TransDate, lastDate);
+    const float shareFactor = shareFactors ? shareFactors->From(x.TransDate)
+                                           : ShareSplitFactor(account, index, x.TransDate, lastDate);
     row.SumExercised = AddCount(row.SumExercised, Restated(shareFactor, x.NumExercised));
     row.SumKept = AddCount(row.SumKept, Restated(shareFactor, x.NumKept));
     std::int32_t sumSold;
@@ -172,6 +176,8 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
     const calc::DateListIndex& index = calc::IndexFor(account);
     SummaryRow row;
     RatesRecord rates;
+    const std::optional<ShareFactorsTo> shareFactors =
+        lastDate ? std::optional<ShareFactorsTo>(std::in_place, account, index, *lastDate) : std::nullopt;
     int steps = calc::WalkLimit(account);
     for (const Transaction* t = end ? first : nullptr; t && steps-- > 0 && t->TransDate <= *end;
          t = SlotRecord(account, t->NextByDate)) {
@@ -180,7 +186,7 @@ bool ComputeSummary(const Account& account, SummaryState& state) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
         } else if (t->Kind == TransKind::Exercise && t->TransDate >= *start &&
                    (allGrants || t->GrantNo == state.SummaryGrant)) {
-            AddExercise(account, index, *t, rates, *lastDate, row);
+            AddExercise(account, index, *t, rates, *lastDate, row, &*shareFactors);
         }
     }
 
