@@ -137,6 +137,9 @@ EntryOutcome AcceptExerDate(Session& session, ExerciseWindowState& state, std::s
                             bool byEnter) {
     Account& account = session.account;
     state.ExerDateText = std::string(text);
+    // The text may have been a view of the kept text, which the line above
+    // replaced: read the copy.
+    text = state.ExerDateText;
     state.DateWaitsForGrant = false;
     const std::optional<DateSerial> parsed = ParseDate(session, text);
     if (!parsed) {

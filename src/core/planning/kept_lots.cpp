@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "calc/date_list_index.h"
+#include "calc/stop_point.h"
 #include "calc/vesting.h"
 #include "reports/report_support.h"
 
@@ -21,6 +22,7 @@ KeptLots ComputeKeptLots(const Account& account, DateSerial date, Currency price
     int steps = calc::WalkLimit(account);
     for (const Transaction* t = calc::SlotRecord(account, account.FirstTrans); t && steps-- > 0 && t->TransDate <= date;
          t = calc::SlotRecord(account, t->NextByDate)) {
+        StopPoint();
         if (t->Kind != TransKind::Exercise || t->NumKept <= 0) continue;
         KeptLot lot;
         const Transaction* grant = calc::GrantRecord(account, t->GrantNo);

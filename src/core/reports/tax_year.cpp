@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "calc/date_list_index.h"
+#include "calc/stop_point.h"
 #include "reports/export.h"
 #include "reports/report_support.h"
 #include "reports/summary.h"
@@ -24,6 +25,7 @@ void WalkExercisesOfYear(const Account& account, int year, Visit&& visit) {
     int steps = calc::WalkLimit(account);
     for (const Transaction* t = SlotRecord(account, account.FirstTrans); t && steps-- > 0 && t->TransDate <= end;
          t = SlotRecord(account, t->NextByDate)) {
+        StopPoint();
         if (t->Kind == TransKind::Tax || t->Kind == TransKind::Broker) {
             LoadSummaryRates(account, rates, t->Kind, t->Slot);
         } else if (t->Kind == TransKind::Exercise && t->TransDate >= start) {
