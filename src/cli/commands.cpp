@@ -42,7 +42,9 @@ int NoSuchGrant(const Context& c, const std::string& given) {
 // folder, checked as Print to File checks its name.
 bool OutputPath(Context& c, const std::string& given, std::string& path) {
     const GivenName g = ParseGivenName(given, c.session.startup.StartDir, "");
-    if (CheckFileName(c.session, g.FileName, g.FilePath, FileOp::Print) != 1) return false;
+    // The output named on the command line is replaced without a question
+    // (the tool asks none); the account and its backup are refused before.
+    if (CheckFileName(c.session, g.FileName, g.FilePath, FileOp::Save) != 1) return false;
     path = g.Full();
     return true;
 }
@@ -64,7 +66,7 @@ bool ReadAccountFile(Context& c) {
     c.path = g.Full();
     if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return false;
     // The tool never changes the account, so there is nothing to back up.
-    if (const FileResult opened = ReadAccountResult(s, c.path, {.MakeBackup = false}); !opened) {
+    if (const FileResult opened = ReadAccountResult(s, c.path, {.MakeBackup = false, .MaySave = false}); !opened) {
         // The end of the input at a password request shows no message of the
         // core's own: say how it ended, and whether a password was refused first.
         const FileFailure& f = opened.failure();

@@ -487,6 +487,11 @@ TEST_F(CliRun, ExportUsesTheRatesAtTheSelectedDate) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadText(dir() / "after.csv"),
               expected("\"\",200,0,0,0,0,0,0,0", "\"\",200,0,0", "\"\",800"));
+    // An output that exists already is replaced: the tool asks no question.
+    r = Tool({"export", "solo.kvt", "before.csv", "--date", "06/01/1996"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadText(dir() / "before.csv"), ReadText(dir() / "after.csv"));
 }
 
 TEST_F(CliRun, ListOfASmallAccount) {

@@ -390,7 +390,7 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
     const bool noBackup = !backup.empty() && backup != path && !WriteBackupQuietly(c.files, backup, records);
     // What was read, before the records are put right for the work file.
     std::optional<AccountOnDisk> onDisk;
-    if (file.identity) onDisk = AccountOnDisk{*file.identity, HashOfContents(file.bytes)};
+    if (file.identity && options.MaySave) onDisk = AccountOnDisk{*file.identity, HashOfContents(file.bytes)};
 
     // From here on the new work file is made beside the old one; whatever
     // fails puts the old one back.

@@ -91,6 +91,10 @@ struct ReadOptions {
     // that never changes the account, such as the command-line tool, has
     // nothing to back up and asks for none: a query then writes no file.
     bool MakeBackup = true;
+    // Keeps the identity and a hash of the file as read, for Save to see
+    // whether it changed on disk since. A caller that never saves skips the
+    // hash, most of the cost of opening a large file.
+    bool MaySave = true;
 };
 
 // Opening an account file, as the Open command does it, in two steps with
