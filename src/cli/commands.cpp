@@ -42,7 +42,7 @@ int NoSuchGrant(const Context& c, const std::string& given) {
 // folder, checked as Print to File checks its name.
 bool OutputPath(Context& c, const std::string& given, std::string& path) {
     const GivenName g = ParseGivenName(given, c.session.startup.StartDir, "");
-    if (CheckFileName(c.session, g.FileName, g.FilePath, FileOp::Print) != 1) return false;
+    if (CheckFileName(c.session, g.FileName, g.FilePath, FileOp::Print) != NameCheck::Accepted) return false;
     path = g.Full();
     return true;
 }
@@ -62,7 +62,7 @@ bool ReadAccountFile(Context& c) {
     Session& s = c.session;
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
     c.path = g.Full();
-    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return false;
+    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != NameCheck::Accepted) return false;
     // The tool never changes the account, so there is nothing to back up.
     if (const FileResult opened = ReadAccountResult(s, c.path, {.MakeBackup = false}); !opened) {
         // The end of the input at a password request shows no message of the
@@ -381,7 +381,7 @@ int RunCheck(Context& c) {
     Session& s = c.session;
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
     c.path = g.Full();
-    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return 1;
+    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != NameCheck::Accepted) return 1;
 
     // Read as the reader reads it: the whole file at once, no larger than the
     // largest account file; a failure is said as the reason.

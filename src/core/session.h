@@ -33,15 +33,13 @@ struct StartupState {
     bool AccountUntitled = false;
 };
 
-// State of the file commands: the operation in progress, the name the file
-// dialog or a caller gave, and the open account's own file.
+// State of the file commands: the name the file dialog or a caller gave,
+// and the open account's own file.
 struct FileState {
-    vestora::FileOp FileOp = vestora::FileOp::Open;
     std::string FileName;   // without folder
     std::string FilePath;   // the folder, ending with "/"
     std::string SavedName;  // the open account's file, used by Save
     std::string SavedPath;
-    bool DialogCancelled = false;
 };
 
 // State of the message boxes.

@@ -92,8 +92,7 @@ QAStepResult BeginNewAccount(Session& session, FileCommands& files, QADialogue& 
     StartupState& s = session.startup;
     session.forms.FormMode = ModeNew;
     if (s.AccountOpen || s.AccountUntitled) {
-        session.file.FileOp = FileOp::Open;
-        if (files.AskToSave() == static_cast<int>(Answer::Cancel)) return {QAOutcome::Ended, {}};
+        if (files.AskToSave(FileOp::Open) == SaveAnswer::Cancelled) return {QAOutcome::Ended, {}};
     }
     // Whatever was open goes, a work file left by an earlier dialogue or New
     // among it, so that nothing can later write it over an account's file.
