@@ -391,7 +391,7 @@ int RunCheck(Context& c) {
     const auto platform = [&read] { return PlatformText(read.Result.failure().errorNumber); };
     switch (read.Outcome) {
         case WholeFileRead::Read: break;
-        case WholeFileRead::CannotOpen: ShowMessage(s, 22, Style::Exclamation, "\r" + g.FileName); return 1;
+        case WholeFileRead::CannotOpen: ShowMessage(s.prompt(), 22, Style::Exclamation, "\r" + g.FileName); return 1;
         case WholeFileRead::SizeFailed: reason = "the file's size cannot be read: " + platform(); break;
         case WholeFileRead::TooLarge:
             reason = "the file is larger than any account file can be (" + std::to_string(read.Size) +
@@ -406,7 +406,7 @@ int RunCheck(Context& c) {
     }
     if (!reason.empty()) {
         // The program's own message, then why.
-        ShowMessage(s, 22, Style::Exclamation, s.startup.NewLine + c.path + s.startup.NewLine + reason);
+        ShowMessage(s.prompt(), 22, Style::Exclamation, s.startup.NewLine + c.path + s.startup.NewLine + reason);
         return 1;
     }
     image.clear();

@@ -42,11 +42,6 @@ struct FileState {
     std::string SavedPath;
 };
 
-// State of the message boxes.
-struct MessageState {
-    Answer MsgAnswer = Answer::None;
-};
-
 class Session {
 public:
     explicit Session(Prompt& prompt) : prompt_(&prompt) {}
@@ -70,7 +65,6 @@ public:
     void SetToday(DateSerial today);
 
     StartupState startup;
-    MessageState messages;
     FileState file;
     Account account;
     PasswordState password;

@@ -310,7 +310,7 @@ private:
         try {
             if (!MayReplaceFile(session_, name.toStdString())) return;
             if (!(asSvg ? WriteSvg(name) : WritePng(name)))
-                ShowMessage(session_, kMsgNotValidFile, Style::Exclamation,
+                ShowMessage(session_.prompt(), kMsgNotValidFile, Style::Exclamation,
                             session_.startup.NewLine + name.toStdString());
         } catch (const std::exception& error) {
             ReportGraphFailure(session_, error);

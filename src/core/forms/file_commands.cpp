@@ -26,12 +26,6 @@ namespace vestora {
 namespace {
 
 constexpr int kMsgSaveQuestion = 6;
-// A text of no number of its own (or one filled in), shown as ShowMessage shows one.
-Answer ShowText(Session& session, const std::string& text, int style) {
-    const Answer a = session.prompt().Show(text, style, kProgramTitle);
-    session.messages.MsgAnswer = a;
-    return a;
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ SaveAnswer FileCommands::AskToSave(FileOp op) {
         return SaveAnswer::Unchanged;
     }
     Answer answer = Answer::Yes;
-    if (op == FileOp::Open) answer = ShowMessage(session_, kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
+    if (op == FileOp::Open) answer = ShowMessage(session_.prompt(), kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
     if (answer == Answer::Yes) return SaveForYes(op) ? SaveAnswer::Saved : SaveAnswer::Cancelled;
     if (answer == Answer::No) {
         a.HasGrants = false;
@@ -162,7 +156,7 @@ bool FileCommands::OpenChosen() {
             AccountOpenElsewhereSince(session_.files(), f.FilePath + f.FileName)) {
         const std::string text =
             MessageWith(kMsgOpenElsewhere, {f.FileName, RecoveryTimeText(static_cast<std::time_t>(*since))});
-        if (ShowText(session_, text, Style::Question + Style::YesNo) != Answer::Yes) return false;
+        if (session_.prompt().Show(text, Style::Question + Style::YesNo, kProgramTitle) != Answer::Yes) return false;
         // The other program's opening made the backup: it stays as that one made it.
         options.MakeBackup = false;
     }
@@ -197,14 +191,13 @@ bool FileCommands::SaveAccount() {
         const Answer a = session_.prompt().ShowChoice(MessageWith(kMsgChangedOnDisk, {f.SavedName}),
                                                       Style::Exclamation + Style::YesNoCancel, kProgramTitle,
                                                       {"Save &As...", "Save A&nyway", "Cancel"});
-        session_.messages.MsgAnswer = a;
         if (a == Answer::Yes) return SaveAccountAs();
         if (a != Answer::No) return false;
     }
     if (FileResult written = WriteAccountResult(session_, full); !written) {
         // A file or folder the person may not write: another name may do.
         if (written.failure().message == kErrBadFileMode &&
-            ShowMessage(session_, kMsgOfferSaveAs, Style::Question + Style::YesNo) == Answer::Yes)
+            ShowMessage(session_.prompt(), kMsgOfferSaveAs, Style::Question + Style::YesNo) == Answer::Yes)
             return SaveAccountAs();
         return false;
     }
@@ -249,7 +242,7 @@ bool FileCommands::PrintToFile() {
 bool FileCommands::ReadyToLeave() {
     const StartupState& s = session_.startup;
     if ((s.AccountOpen || s.AccountUntitled) && session_.account.AccountChanged) {
-        const Answer answer = ShowMessage(session_, kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
+        const Answer answer = ShowMessage(session_.prompt(), kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
         if (answer == Answer::Yes) return SaveForYes(FileOp::Save);
         return answer == Answer::No;
     }

@@ -53,12 +53,12 @@ std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::stri
 
 bool MayReplaceFile(Session& session, const std::string& full) {
     if (!session.files().Exists(full)) return true;
-    return ShowMessage(session, kMsgFileExists, Style::Information + Style::OkCancel, full) == Answer::Ok;
+    return ShowMessage(session.prompt(), kMsgFileExists, Style::Information + Style::OkCancel, full) == Answer::Ok;
 }
 
 NameCheck CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op) {
     if (name.empty()) {
-        ShowMessage(session, kFileDoesNotExist, Style::Exclamation, "[null string]");
+        ShowMessage(session.prompt(), kFileDoesNotExist, Style::Exclamation, "[null string]");
         return NameCheck::Refused;
     }
     const std::string full = WithSlash(path) + name;
@@ -66,7 +66,7 @@ NameCheck CheckFileName(Session& session, const std::string& name, const std::st
     if (exists && (op == FileOp::SaveAs || op == FileOp::Print))
         return MayReplaceFile(session, full) ? NameCheck::Accepted : NameCheck::Refused;
     if (!exists && op == FileOp::Open) {
-        ShowMessage(session, kFileDoesNotExist, Style::Exclamation, full);
+        ShowMessage(session.prompt(), kFileDoesNotExist, Style::Exclamation, full);
         return NameCheck::Refused;
     }
     return NameCheck::Accepted;

@@ -298,7 +298,7 @@ void ShowPrompt(QADialogue& d, int prompt, int widthTwips, std::string proposed,
 }
 
 void RequireValue(Session& session, int prompt) {
-    ShowMessage(session, 2, Style::Exclamation, DialoguePromptText(prompt));
+    ShowMessage(session.prompt(), 2, Style::Exclamation, DialoguePromptText(prompt));
 }
 
 void ExplainAgain(QADialogue& d, std::string_view newLine) {

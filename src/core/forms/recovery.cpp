@@ -181,13 +181,13 @@ bool FileCommands::OfferRecovery(const LeftWorkFile& left) {
 bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
     std::vector<unsigned char> work;
     if (!ReadWhole(session_, left.workPath, work)) {
-        ShowMessage(session_, kMsgNotValid, kWarning, session_.startup.NewLine + left.workPath);
+        ShowMessage(session_.prompt(), kMsgNotValid, kWarning, session_.startup.NewLine + left.workPath);
         return false;
     }
     const std::optional<std::vector<unsigned char>> image = SavedImageFromWorkImage(work);
     // Refused here, the message names the work file rather than its copy.
     if (!image || !ValidateAccountImage(*image).Ok()) {
-        ShowMessage(session_, kMsgNotValid, kWarning, session_.startup.NewLine + left.workPath);
+        ShowMessage(session_.prompt(), kMsgNotValid, kWarning, session_.startup.NewLine + left.workPath);
         return false;
     }
     const std::string copy = WriteRecoveryCopy(session_, *image);

@@ -632,9 +632,9 @@ void ReportGraphFailure(Session& session, const std::exception& error) {
     const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) ||
                              (calc && calc->kind() == CalcError::Kind::OutOfMemory);
     if (outOfMemory)
-        ShowMessage(session, 38, Style::OkOnly);
+        ShowMessage(session.prompt(), 38, Style::OkOnly);
     else
-        ShowMessage(session, 41, Style::Exclamation);
+        ShowMessage(session.prompt(), 41, Style::Exclamation);
 }
 
 std::uint32_t PaletteColour(int index) {
