@@ -11,6 +11,7 @@
 #include "storage/memory_file_system.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "startup_rules.h"
 #include "terminal_prompt.h"
 #include "vestora_version.h"

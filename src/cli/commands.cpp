@@ -17,6 +17,7 @@
 #include "calc/vesting.h"
 #include "output.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <algorithm>
 #include <optional>

@@ -82,7 +82,3 @@ private:
 };
 
 }  // namespace vestora
-
-// The file operations and the disk-error box on a session.
-#include "disk_error_box.h"
-#include "session_files.h"

@@ -1,4 +1,6 @@
 #include "app/startup.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "support/scripted_prompt.h"
 #include "app/qt_prompt.h"
 #include "dialog_script.h"

@@ -6,6 +6,7 @@
 #include "model/messages.h"
 #include "calc/returns.h"
 #include "session.h"
+#include "session_files.h"
 #include "calc/vesting.h"
 #include "forms/transaction_window.h"
 

@@ -8,6 +8,7 @@
 #include "prompt.h"
 #include "reports/export.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_layer.h"

@@ -3,6 +3,8 @@
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "storage/disk_errors.h"
 
 namespace vestora {

@@ -3,6 +3,7 @@
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {

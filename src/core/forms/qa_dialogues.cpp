@@ -7,6 +7,7 @@
 #include "forms/record_texts.h"
 #include "model/text_encoding.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/record_edits.h"
 
 #include <array>

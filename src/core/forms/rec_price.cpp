@@ -2,6 +2,7 @@
 
 #include "forms/transaction_window.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {

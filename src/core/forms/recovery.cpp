@@ -4,6 +4,7 @@
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 #include "storage/file_layer.h"
 #include "storage/saved_image.h"

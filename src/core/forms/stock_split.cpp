@@ -3,6 +3,7 @@
 #include "calc/calc_support.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {

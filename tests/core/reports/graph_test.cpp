@@ -4,6 +4,7 @@
 
 #include "report_test_support.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/work_file_fixture.h"
 

@@ -9,6 +9,7 @@
 #include "storage/work_file_recovery.h"
 #include "large_account.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/faulty_file_system.h"
 #include "support/scripted_file_dialog.h"
 #include "support/scripted_prompt.h"

@@ -1,6 +1,7 @@
 #include "storage/saved_image.h"
 
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 #include "storage/record_codec.h"
 #include "support/work_file_fixture.h"
