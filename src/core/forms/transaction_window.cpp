@@ -143,6 +143,7 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
     TransactionFormState& forms = session.forms;
     const std::int32_t savedRecord = session.work.CurRecordNo;
     const std::int16_t savedTrans = session.account.CurrentTrans;
+    const int savedMode = forms.FormMode;
     const unsigned savedKinds = forms.BrowsableKinds;
     forms.BrowsableKinds = 0;
     for (int kind = TransKind::Tax; kind <= TransKind::Grant; ++kind)
@@ -170,6 +171,7 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
     }
     session.work.CurRecordNo = savedRecord;
     session.account.CurrentTrans = savedTrans;
+    forms.FormMode = savedMode;
     forms.BrowsableKinds = savedKinds;
 }
 

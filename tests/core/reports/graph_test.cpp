@@ -836,7 +836,7 @@ TEST(ReportGraphFailure, MemoryOrAnythingElse) {
         try {
             c.fail();
         } catch (const std::exception& e) {
-            ReportGraphFailure(session, e);
+            ReportGraphFailure(session.prompt(), e);
         }
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, c.text);
