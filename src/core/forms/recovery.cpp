@@ -74,6 +74,17 @@ std::string WriteRecoveryCopy(Session& session, const std::vector<unsigned char>
     return copy;
 }
 
+// Deletes path; a file already gone needs no deleting, and any other failure
+// is told (the disk-error box, or message 41 with the platform's text).
+bool RemoveTold(Session& session, const std::string& path) {
+    SessionFiles files(session);
+    FileSystem& fs = session.files();
+    return RunFileStep(files, FileStep::Delete, path, [&] {
+               const int err = fs.Unlink(path);
+               return err == ENOENT ? 0 : err;
+           }).ok();
+}
+
 }  // namespace
 
 std::string RecoveryTimeText(std::time_t when) {
@@ -194,7 +205,8 @@ bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
     const std::string copy = WriteRecoveryCopy(session_, *image);
     if (copy.empty()) return false;
     const bool read = ReadAccount(session_, copy);
-    (void)session_.files().Unlink(copy);
+    // The copy holds the account's records: one left behind is told.
+    (void)RemoveTold(session_, copy);
     if (!read) return false;
 
     FileState& f = session_.file;
@@ -240,19 +252,10 @@ bool FileCommands::RecoverWorkFile(const LeftWorkFile& left) {
 }
 
 bool FileCommands::DeleteLeftWorkFile(const LeftWorkFile& left) {
-    SessionFiles files(session_);
-    FileSystem& fs = session_.files();
-    // A file already gone needs no deleting; any other failure is told.
-    auto remove = [&](const std::string& path) {
-        return RunFileStep(files, FileStep::Delete, path, [&] {
-                   const int err = fs.Unlink(path);
-                   return err == ENOENT ? 0 : err;
-               }).ok();
-    };
-    bool gone = remove(left.workPath);
-    if (!left.notePath.empty()) gone = remove(left.notePath) && gone;
+    bool gone = RemoveTold(session_, left.workPath);
+    if (!left.notePath.empty()) gone = RemoveTold(session_, left.notePath) && gone;
     // A new note that a kill kept from its rename.
-    (void)fs.Unlink(NewWorkNoteName(WorkNoteName(left.workPath)));
+    (void)session_.files().Unlink(NewWorkNoteName(WorkNoteName(left.workPath)));
     return gone;
 }
 
