@@ -1,9 +1,6 @@
 #include "forms/file_commands.h"
 
-#include "storage/work_file_recovery.h"
-
 #include "calc/returns.h"
-#include "model/captions.h"
 #include "model/messages.h"
 #include "prompt.h"
 #include "reports/export.h"
@@ -11,16 +8,11 @@
 #include "session_files.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
-#include "storage/file_layer.h"
-#include "forms/passwd.h"
-#include "storage/record_codec.h"
 #include "storage/account_on_disk.h"
 #include "storage/disk_errors.h"
+#include "storage/file_layer.h"
 
-#include <algorithm>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace vestora {
 

@@ -112,10 +112,10 @@ public:
     // when written, and then SavedName, SavedPath and the title follow.
     bool SaveAccountAs();
 
-    // Print to File: the export written to a name asked for; FileName,
-    // FilePath and FileOp are put back on every path. A name that is the open
-    // account's own file or its backup asks message 19 first. True when
-    // written.
+    // Print to File: the export written to a name asked for
+    // (PrintReportToFile: the account's names stay). Any existing file, the
+    // open account's own or its backup among them, asks message 19 first.
+    // True when written.
     bool PrintToFile();
 
     // Closing the main window: true when it may close. A changed account asks

@@ -7,8 +7,8 @@
 
 namespace vestora {
 
-// The file operation in progress; it selects the checks of CheckFileName
-// (forms/file_commands.h).
+// A file operation; it selects the checks of CheckFileName and the file
+// dialog's set-up (forms/file_dialog_rules.h).
 enum class FileOp : int { Open = 0, SaveAs = 1, Save = 2, Print = 3 };
 
 inline constexpr const char* kAccountExtension = ".kvt";
