@@ -9,6 +9,7 @@
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "session.h"
+#include "session_files.h"
 #include "windows/current_state.h"
 #include "windows/opt_exercise.h"
 

@@ -17,6 +17,7 @@
 #include "planning/vesting_calendar.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 
 #include <algorithm>

@@ -19,6 +19,7 @@
 #include "prompt.h"
 #include "reports/tax_year.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 
 #include <algorithm>

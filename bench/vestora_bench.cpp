@@ -45,6 +45,7 @@
 #include "calc/vesting.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,6 +26,7 @@
 #include "storage/account_io.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
 
 #include "app/run_modal.h"
 #include "app/startup.h"

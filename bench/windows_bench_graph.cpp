@@ -24,6 +24,7 @@
 #include "app/run_modal.h"
 #include "reports/graph.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "widgets/graph_view.h"

@@ -36,7 +36,7 @@ bool FileCommands::OpenAccount(const std::string& name) {
 }
 
 bool FileCommands::SaveAccount() {
-    return Guarded([&] { return core_.SaveCommand() != static_cast<int>(Answer::Cancel); }, false);
+    return Guarded([&] { return core_.SaveCommand() != vestora::SaveAnswer::Cancelled; }, false);
 }
 
 bool FileCommands::SaveAccountAs() {
@@ -48,7 +48,7 @@ void FileCommands::PrintToFile() {
 }
 
 bool FileCommands::AskToSave() {
-    return Guarded([&] { return core_.AskToSave() != static_cast<int>(Answer::Cancel); }, false);
+    return Guarded([&] { return core_.AskToSave(FileOp::Open) != vestora::SaveAnswer::Cancelled; }, false);
 }
 
 bool FileCommands::ConfirmExit() {

@@ -119,7 +119,7 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
     } catch (const std::exception&) {
         prompt.setParent(nullptr);
         window = MainWindow{};
-        ShowMessage(session, 41, Style::Exclamation, "");
+        ShowMessage(session.prompt(), 41, Style::Exclamation, "");
         return 1;
     }
     const int result = app.exec();

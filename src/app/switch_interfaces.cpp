@@ -36,7 +36,7 @@ bool SwitchInterfaces(Session& session, FileCommands& files, const ProcessStarte
     if (!start(QCoreApplication::applicationFilePath(), arguments,
                QString::fromStdString(session.startup.StartDir), error)) {
         if (marked) MarkAccountOpen(session.files(), session.work, session.file.SavedPath + session.file.SavedName, since);
-        ShowMessage(session, 41, Style::Exclamation, "\r\n" + error.toStdString());
+        ShowMessage(session.prompt(), 41, Style::Exclamation, "\r\n" + error.toStdString());
         return false;
     }
     files.Leave();

@@ -11,6 +11,7 @@
 #include "storage/memory_file_system.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "startup_rules.h"
 #include "terminal_prompt.h"
 #include "vestora_version.h"
@@ -29,18 +30,6 @@ std::string CurrentFolder() {
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
     return ec ? std::string(".") : cwd.string();
-}
-
-// Whether two names lead to one file, also for names that do not exist yet.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    const auto canonical = [](const std::string& p) {
-        std::error_code e;
-        std::filesystem::path c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
-        return e ? std::filesystem::path(p).lexically_normal() : c;
-    };
-    return canonical(a) == canonical(b);
 }
 
 int UsageFailure(std::FILE* err, const std::string& message) {

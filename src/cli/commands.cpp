@@ -17,6 +17,7 @@
 #include "calc/vesting.h"
 #include "output.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <algorithm>
 #include <optional>
@@ -39,12 +40,12 @@ int NoSuchGrant(const Context& c, const std::string& given) {
 }
 
 // The name of an output file: as given, in the start folder when it names no
-// folder, checked as Print to File checks its name.
+// folder, its name checked as Print to File checks it.
 bool OutputPath(Context& c, const std::string& given, std::string& path) {
     const GivenName g = ParseGivenName(given, c.session.startup.StartDir, "");
     // The output named on the command line is replaced without a question
     // (the tool asks none); the account and its backup are refused before.
-    if (CheckFileName(c.session, g.FileName, g.FilePath, FileOp::Save) != 1) return false;
+    if (CheckFileName(c.session, g.FileName, g.FilePath, FileOp::Save) != NameCheck::Accepted) return false;
     path = g.Full();
     return true;
 }
@@ -64,7 +65,7 @@ bool ReadAccountFile(Context& c) {
     Session& s = c.session;
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
     c.path = g.Full();
-    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return false;
+    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != NameCheck::Accepted) return false;
     // The tool never changes the account, so there is nothing to back up.
     if (const FileResult opened = ReadAccountResult(s, c.path, {.MakeBackup = false, .MaySave = false}); !opened) {
         // The end of the input at a password request shows no message of the
@@ -383,7 +384,7 @@ int RunCheck(Context& c) {
     Session& s = c.session;
     const GivenName g = ParseGivenName(c.args.file, s.startup.StartDir);
     c.path = g.Full();
-    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != 1) return 1;
+    if (CheckFileName(s, g.FileName, g.FilePath, FileOp::Open) != NameCheck::Accepted) return 1;
 
     // Read as the reader reads it: the whole file at once, no larger than the
     // largest account file; a failure is said as the reason.
@@ -393,7 +394,7 @@ int RunCheck(Context& c) {
     const auto platform = [&read] { return PlatformText(read.Result.failure().errorNumber); };
     switch (read.Outcome) {
         case WholeFileRead::Read: break;
-        case WholeFileRead::CannotOpen: ShowMessage(s, 22, Style::Exclamation, "\r" + g.FileName); return 1;
+        case WholeFileRead::CannotOpen: ShowMessage(s.prompt(), 22, Style::Exclamation, "\r" + g.FileName); return 1;
         case WholeFileRead::SizeFailed: reason = "the file's size cannot be read: " + platform(); break;
         case WholeFileRead::TooLarge:
             reason = "the file is larger than any account file can be (" + std::to_string(read.Size) +
@@ -408,7 +409,7 @@ int RunCheck(Context& c) {
     }
     if (!reason.empty()) {
         // The program's own message, then why.
-        ShowMessage(s, 22, Style::Exclamation, s.startup.NewLine + c.path + s.startup.NewLine + reason);
+        ShowMessage(s.prompt(), 22, Style::Exclamation, s.startup.NewLine + c.path + s.startup.NewLine + reason);
         return 1;
     }
     image.clear();

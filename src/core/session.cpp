@@ -1,4 +1,5 @@
 #include "session.h"
+#include "session_files.h"
 
 namespace vestora {
 

@@ -33,20 +33,13 @@ struct StartupState {
     bool AccountUntitled = false;
 };
 
-// State of the file commands: the operation in progress, the name the file
-// dialog or a caller gave, and the open account's own file.
+// State of the file commands: the name the file dialog or a caller gave,
+// and the open account's own file.
 struct FileState {
-    vestora::FileOp FileOp = vestora::FileOp::Open;
     std::string FileName;   // without folder
     std::string FilePath;   // the folder, ending with "/"
     std::string SavedName;  // the open account's file, used by Save
     std::string SavedPath;
-    bool DialogCancelled = false;
-};
-
-// State of the message boxes.
-struct MessageState {
-    Answer MsgAnswer = Answer::None;
 };
 
 class Session {
@@ -72,7 +65,6 @@ public:
     void SetToday(DateSerial today);
 
     StartupState startup;
-    MessageState messages;
     FileState file;
     Account account;
     PasswordState password;
@@ -90,7 +82,3 @@ private:
 };
 
 }  // namespace vestora
-
-// The file operations and the disk-error box on a session.
-#include "disk_error_box.h"
-#include "session_files.h"

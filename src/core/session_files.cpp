@@ -56,7 +56,6 @@ bool SessionFiles::TryAgain(const FileFailure& failure) {
     if (opening_ && failure.message == kErrDiskFull && InWorkFolder(session_.work, failure.path)) {
         const Answer a = session_.prompt().Show(MessageWith(kMsgTempFolderFull, {WorkFileFolder(session_.work)}),
                                                 Style::Exclamation + Style::RetryCancel, kDiskErrorsTitle);
-        session_.messages.MsgAnswer = a;
         return a == Answer::Retry;
     }
     if (!FindDiskError(failure.message)) {
@@ -73,10 +72,10 @@ bool SessionFiles::TellFollowUp(const FileFailure& f, const std::string& file) {
     const std::string& path = file.empty() ? f.path : file;
     switch (f.followUp) {
         case kFollowNotValid:
-            ShowMessage(session_, kFollowNotValid, kWarning,
+            ShowMessage(session_.prompt(), kFollowNotValid, kWarning,
                         f.step == FileStep::Check ? session_.startup.NewLine + path : "\r" + FileNameOf(path));
             break;
-        case kFollowNoWorkFile: ShowMessage(session_, kFollowNoWorkFile, Style::Exclamation); break;
+        case kFollowNoWorkFile: ShowMessage(session_.prompt(), kFollowNoWorkFile, Style::Exclamation); break;
         case kFollowUnknown:
             if (!f.detail.empty()) {
                 ReportUnknown(session_, f.detail);
@@ -95,7 +94,7 @@ bool SessionFiles::Tell(const FileResult& result, const std::string& file) {
     const FileFailure& f = result.failure();
     switch (f.step) {
         case FileStep::Full:
-            session_.messages.MsgAnswer = session_.prompt().Show(kAccountFullText, Style::Exclamation, kProgramTitle);
+            session_.prompt().Show(kAccountFullText, Style::Exclamation, kProgramTitle);
             return false;
         case FileStep::Password: return false;
         default: return TellFollowUp(f, file);
@@ -237,7 +236,6 @@ FileResult ReadAccountResult(Session& session, const std::string& path, const Re
         const Answer a = session.prompt().Show(
             MessageWith(kMsgDamagedKeptBackup, {FileNameOf(path), FileNameOf(backup)}),
             Style::Exclamation + Style::YesNo, kProgramTitle);
-        session.messages.MsgAnswer = a;
         if (a == Answer::Yes) return ReadAccountResult(session, backup, options, openedPath);
         reading.MakeBackup = false;
     }
@@ -258,7 +256,7 @@ FileResult ReadAccountResult(Session& session, const std::string& path, const Re
         const FileFailure& f = installed.failure();
         if (f.followUp == kFollowNoWorkFile || InWorkFolder(session.work, f.path)) {
             // The work file's trouble: the account itself was never at fault.
-            ShowMessage(session, kFollowNoWorkFile, kWarning,
+            ShowMessage(session.prompt(), kFollowNoWorkFile, kWarning,
                         session.startup.NewLine + MessageWith(kMsgNotOpened, {FileNameOf(path)}));
         } else {
             files.Tell(installed, path);

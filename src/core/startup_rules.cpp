@@ -59,7 +59,6 @@ StartChoice ChooseFrontEnd(Session& session, SettingsStore& settings, const Comm
         if (ReadProfileInt(settings, kKeyInterfaceChoice, 1) == 1) {
             const Answer a = session.prompt().Show(CaptionText(62), Style::Question + Style::YesNo,
                                                    kProgramTitle);
-            session.messages.MsgAnswer = a;
             choice.frontEnd = a == Answer::Yes ? FrontEnd::Tasks : FrontEnd::Menus;
         } else {
             choice.frontEnd =

@@ -239,7 +239,7 @@ private:
 
     void Fail(const std::exception& error) {
         cursor_.Restore();
-        ReportGraphFailure(session_, error);
+        ReportGraphFailure(session_.prompt(), error);
         reject();
     }
 
@@ -283,7 +283,7 @@ private:
     void Clicked(const QPointF& px) {
         if (!drawn_ || !view_->data()) return;
         try {
-            OpenClickedTransaction(session_, *view_->data(), view_->drawing(), px.x(), px.y(),
+            OpenClickedTransaction(*view_->data(), view_->drawing(), px.x(), px.y(),
                                    ClickTolerancePx(logicalDpiX()), browse_);
         } catch (const std::exception& error) {
             FormErrorMessage(session_, error);
@@ -310,10 +310,10 @@ private:
         try {
             if (!MayReplaceFile(session_, name.toStdString())) return;
             if (!(asSvg ? WriteSvg(name) : WritePng(name)))
-                ShowMessage(session_, kMsgNotValidFile, Style::Exclamation,
+                ShowMessage(session_.prompt(), kMsgNotValidFile, Style::Exclamation,
                             session_.startup.NewLine + name.toStdString());
         } catch (const std::exception& error) {
-            ReportGraphFailure(session_, error);
+            ReportGraphFailure(session_.prompt(), error);
         }
     }
 

@@ -114,7 +114,7 @@ void OptConditions::Open() {
         }
         case ModeSelect:
             if (!listed) {
-                ShowMessage(session(), 21, Style::Information);
+                ShowMessage(session().prompt(), 21, Style::Information);
                 FocusDefaultButton();
                 break;
             }

@@ -211,7 +211,7 @@ void QAMain::DoIt() {
     const bool entrySelected = selected && selected->isSelected();
     switch (DoItPressFor(entrySelected, statement_, step_)) {
         case DoItPress::AskToChoose:
-            ShowMessage(session_, 40, 64);
+            ShowMessage(session_.prompt(), 40, 64);
             ui_->QAChoices->setFocus();
             return;
         case DoItPress::Nothing: return;

@@ -9,6 +9,7 @@
 #include "storage/record_codec.h"
 #include "sample_account.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"

@@ -7,6 +7,7 @@
 #include "calc/returns.h"
 #include "calc/vesting.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 

@@ -4,6 +4,7 @@
 #include "forms/transaction_window.h"
 #include "reports/export.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/account_builder.h"
 #include "support/work_file_fixture.h"
 

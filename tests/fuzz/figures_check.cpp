@@ -14,6 +14,7 @@
 #include "reports/graph.h"
 #include "reports/summary.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 #include "support/figure_state.h"
 

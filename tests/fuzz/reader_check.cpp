@@ -6,6 +6,7 @@
 #include "storage/record_codec.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/work_file_check.h"
 
 #include <algorithm>

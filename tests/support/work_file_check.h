@@ -2,6 +2,7 @@
 #pragma once
 
 #include "session.h"
+#include "session_files.h"
 #include "storage/file_steps.h"
 #include "storage/work_file.h"
 

@@ -8,6 +8,7 @@
 #include "model/account.h"
 #include "storage/record_codec.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/faulty_file_system.h"
 #include "support/work_file_check.h"
 #include "support/scripted_prompt.h"

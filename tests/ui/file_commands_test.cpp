@@ -4,6 +4,7 @@
 #include "help/help_system.h"
 
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "support/file_dialog_runner.h"

@@ -8,6 +8,7 @@
 #include "forms/qa_main.h"
 #include "model/captions.h"
 #include "session.h"
+#include "session_files.h"
 #include "startup_rules.h"
 #include "storage/account_io.h"
 #include "storage/record_edits.h"

@@ -510,7 +510,7 @@ TEST_F(GraphWindowTest, AnImageThatCannotBeAllocatedIsReportedAsLackOfMemory) {
     EXPECT_EQ(failure, CalcError::Kind::OutOfMemory);
     // What the window then shows for it: message 38, OK only, no icon.
     f.prompt.Answering(Answer::Ok);
-    ReportGraphFailure(f.session, CalcError(*failure));
+    ReportGraphFailure(f.session.prompt(), CalcError(*failure));
     ASSERT_EQ(f.prompt.shown.size(), 1u);
     EXPECT_EQ(f.prompt.shown[0].text, MessageText(38));
     EXPECT_EQ(f.prompt.shown[0].style, 0);

@@ -11,6 +11,7 @@
 #include "help/help_window.h"
 #include "help/topic_library.h"
 #include "session.h"
+#include "session_files.h"
 #include "startup_rules.h"
 #include "storage/account_io.h"
 #include "storage/record_edits.h"

@@ -1,4 +1,6 @@
 #include "app/startup.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "support/scripted_prompt.h"
 #include "app/qt_prompt.h"
 #include "dialog_script.h"
@@ -56,20 +58,19 @@ TEST(DialogPrompt, MessagesAreTitledVestoraWithTheirLinesBroken) {
     testing::DialogScript script;
     SeenBox seen;
     script.Then(Press(seen, [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }));
-    EXPECT_EQ(ShowMessage(session, 8, 32 + 4, "\r150%"), Answer::Yes);
+    EXPECT_EQ(ShowMessage(session.prompt(), 8, 32 + 4, "\r150%"), Answer::Yes);
     EXPECT_EQ(seen.title, "VESTORA");
     EXPECT_EQ(seen.text, "Do you want a growth rate greater than 100%?\n150%");
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(session.messages.MsgAnswer, Answer::Yes);
 
     // Escape answers No in a Yes/No box, Cancel where there is one.
     script.Then(Press(seen, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }));
-    EXPECT_EQ(ShowMessage(session, 9, 32 + 4), Answer::No);
+    EXPECT_EQ(ShowMessage(session.prompt(), 9, 32 + 4), Answer::No);
     script.Then(Press(seen, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }));
-    EXPECT_EQ(ShowMessage(session, 6, 32 + 3), Answer::Cancel);
+    EXPECT_EQ(ShowMessage(session.prompt(), 6, 32 + 3), Answer::Cancel);
     script.Then(Press(seen, [](QMessageBox& b) { b.close(); }));
-    EXPECT_EQ(ShowMessage(session, 6, 32 + 3), Answer::Cancel);
+    EXPECT_EQ(ShowMessage(session.prompt(), 6, 32 + 3), Answer::Cancel);
 
     // "\r\n" is one line break, and a text with "&" or "<" shows as it stands.
     script.Then(Press(seen, [](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); }));

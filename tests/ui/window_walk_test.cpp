@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "forms/transaction_window.h"
 #include "session.h"
+#include "session_files.h"
 #include "startup_rules.h"
 #include "storage/account_io.h"
 #include "support/map_settings.h"

@@ -4,6 +4,7 @@
 #include "storage/record_codec.h"
 #include "calc/vesting.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "storage/account_io.h"
 #include "prompt.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <chrono>
 #include <cstdio>

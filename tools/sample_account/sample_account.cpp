@@ -4,6 +4,7 @@
 #include "storage/account_io.h"
 #include "forms/exercise_entries.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <algorithm>
 #include <charconv>

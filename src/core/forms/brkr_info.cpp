@@ -4,6 +4,7 @@
 #include "forms/record_texts.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {

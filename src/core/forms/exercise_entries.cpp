@@ -6,6 +6,7 @@
 #include "model/messages.h"
 #include "calc/returns.h"
 #include "session.h"
+#include "session_files.h"
 #include "calc/vesting.h"
 #include "forms/transaction_window.h"
 
@@ -98,7 +99,7 @@ bool ExerciseBoxKey(Session& session, const ExerciseWindowState& state, Exercise
                     int key) {
     if (!IsValueBox(box)) return false;
     if (state.Entries.PlanGrant == 0) {
-        ShowMessage(session, kMustSelectGrant,
+        ShowMessage(session.prompt(), kMustSelectGrant,
                     box == ExerciseBox::NumToExer ? Style::Information : Style::Exclamation);
         return false;
     }
@@ -149,12 +150,12 @@ EntryOutcome AcceptExerDate(Session& session, ExerciseWindowState& state, std::s
     const DateSerial d = *parsed;
     if (state.Entries.PlanGrant == 0) {
         state.DateWaitsForGrant = true;
-        if (!byEnter) ShowMessage(session, kMustSelectGrant, Style::Exclamation);
+        if (!byEnter) ShowMessage(session.prompt(), kMustSelectGrant, Style::Exclamation);
         return {false, ExerciseBox::GrantSelect, false};
     }
     const Transaction* grant = calc::GrantRecord(account, state.Entries.PlanGrant);
     if (grant && d < grant->GrantDate) {
-        ShowMessage(session, kBeforeGrantDate, Style::Information);
+        ShowMessage(session.prompt(), kBeforeGrantDate, Style::Information);
         Clear(state, EntryFlag::EnteredDate);
         return Refused(ExerciseBox::ExerDate);
     }
@@ -218,7 +219,7 @@ EntryOutcome AcceptNumToExer(Session& session, ExerciseWindowState& state, std::
         return Refused(ExerciseBox::NumToExer);
     }
     if (!text.empty() && value > ShownExercisable(state)) {
-        ShowMessage(session, kMoreThanPossible, Style::Exclamation);
+        ShowMessage(session.prompt(), kMoreThanPossible, Style::Exclamation);
         Clear(state, EntryFlag::EnteredNumExercise);
         return Refused(ExerciseBox::NumToExer);
     }
@@ -272,7 +273,7 @@ EntryOutcome AcceptNumToSell(Session& session, ExerciseWindowState& state, std::
     }
     if (sell > exercise) {
         Clear(state, EntryFlag::EnteredNumSell);
-        ShowMessage(session, kSellMoreThanExercise, Style::Information);
+        ShowMessage(session.prompt(), kSellMoreThanExercise, Style::Information);
         return Refused(ExerciseBox::NumToSell);
     }
     Set(state, EntryFlag::EnteredNumSell);
@@ -310,11 +311,11 @@ std::string AddAllFailedText(const std::string& grantDescription) {
 bool ExerciseAddAll(Session& session, ExerciseWindowState& state) {
     if (state.WhatIf) return false;
     if (state.Entries.EntryFlags != EntryFlag::AllEntered) {
-        ShowMessage(session, kAppropriateEntries, Style::Information);
+        ShowMessage(session.prompt(), kAppropriateEntries, Style::Information);
         return false;
     }
     if (OversoldGrant(session, state) != 0) {
-        ShowMessage(session, kSellMoreThanExercise, Style::Information);
+        ShowMessage(session.prompt(), kSellMoreThanExercise, Style::Information);
         return false;
     }
     const int n = session.account.GrantCount();
@@ -388,7 +389,7 @@ EntryOutcome ExerciseAccept(Session& session, ExerciseWindowState& state) {
     const bool complete = flags == AllEntered || flags == (AllEntered | AdjustingBit) ||
                           flags == ((AllEntered & ~EnteredFMV) | AdjustingBit);
     if (!complete) {
-        ShowMessage(session, kVerifyValues, Style::Information);
+        ShowMessage(session.prompt(), kVerifyValues, Style::Information);
         const std::pair<int, ExerciseBox> order[] = {{EnteredSalePrice, ExerciseBox::SalePrice},
                                                      {EnteredFMV, ExerciseBox::FMV},
                                                      {EnteredNumExercise, ExerciseBox::NumToExer},
@@ -401,7 +402,7 @@ EntryOutcome ExerciseAccept(Session& session, ExerciseWindowState& state) {
     if (g < 1 || g >= static_cast<int>(state.Figures.ExercisePlans.size())) return {};
     const ExercisePlan& plan = state.Figures.ExercisePlans[static_cast<std::size_t>(g)];
     if (plan.PlanSell > plan.PlanExercise) {
-        ShowMessage(session, kSellMoreThanExercise, Style::Information);
+        ShowMessage(session.prompt(), kSellMoreThanExercise, Style::Information);
         return Refused(ExerciseBox::NumToSell);
     }
     const Transaction* t = calc::SlotRecord(session.account, session.account.CurrentTrans);
@@ -445,7 +446,7 @@ bool ExerciseAutomod(Session& session, const ExerciseWindowState& state) {
         FormErrorMessage(session, error);
         return false;
     }
-    if (ShowMessage(session, kAutomod, Style::Question | Style::YesNo, AutomodSuffix(p)) != Answer::Yes)
+    if (ShowMessage(session.prompt(), kAutomod, Style::Question | Style::YesNo, AutomodSuffix(p)) != Answer::Yes)
         return false;
     const Transaction* t = calc::SlotRecord(session.account, session.account.CurrentTrans);
     if (!t || t->Kind != TransKind::Exercise) return false;

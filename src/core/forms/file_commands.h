@@ -1,7 +1,9 @@
 // The File and Password commands of both main windows: Open (also for the
 // start file and the sample), Save, Save As, Print to File, the save question,
-// closing the window, the three Password commands, the window title and the
-// offer to recover the changes of a program that was not closed properly.
+// closing the window, the three Password commands (forms/password_menu.h) and
+// the offer to recover the changes of a program that was not closed properly
+// (forms/recovery.h). The file dialog's rules are in forms/file_dialog_rules.h,
+// the window title in forms/window_title.h.
 //
 // Every step and check is here; the person is asked through the session's
 // prompt, a file name through a FileDialog, and the main window is refreshed
@@ -10,168 +12,34 @@
 // write to a discarded work file or an empty account over the old file.
 #pragma once
 
+#include "forms/file_dialog_rules.h"
+#include "forms/password_menu.h"
+#include "forms/recovery.h"
+#include "forms/window_title.h"
 #include "storage/file_names.h"
 
-#include <ctime>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace vestora {
 
 class Session;
 struct Transaction;
 
-// ---- The file dialog ------------------------------------------------------------------
+// ---- The commands ---------------------------------------------------------------------------
 
-// What the file dialog shows for one operation.
-struct FileDialogRequest {
-    FileOp op = FileOp::Open;
-    std::string title;      // "File Open", "File Save As" or "File Print"
-    std::string folder;     // the folder it opens in
-    std::string filter;     // "*.kvt" or "*.csv", matched without regard to case
-    std::string selection;  // the name shown in its name box ("" at first)
+// What the save question came to.
+enum class SaveAnswer {
+    Unchanged,  // nothing was changed: nothing asked, nothing saved
+    Saved,      // Yes, and the save completed
+    Discarded,  // No: the changes are dropped
+    Cancelled,  // Cancel, or a save that did not complete
 };
 
-// The program's file dialog as the commands see it; the program shows a real
-// one, tests follow a script.
-class FileDialog {
-public:
-    virtual ~FileDialog() = default;
-    // The name the person accepted, as typed or chosen, with its folder
-    // ("/folder/name"); nullopt when the dialog was cancelled.
-    virtual std::optional<std::string> Ask(const FileDialogRequest& request) = 0;
-};
-
-// The dialog's set-up for op: its title and filter, and the folder of
-// FilePath (the start folder when there is none).
-FileDialogRequest FileDialogRequestFor(const Session& session, FileOp op);
-
-// The extension of op's files: ".csv" for Print to File, else ".kvt".
-std::string_view ExtensionFor(FileOp op);
-
-// A full name split into folder and name, op's extension appended when the
-// name part (after the last "/") holds no ".". A text without "/" lies in
-// startDir.
-GivenName SplitWithExtension(std::string_view text, std::string_view startDir, FileOp op);
-
-// A name the dialog accepted: split as above. A folder that does not exist
-// shows the disk-error box "That path doesn't exist." and gives nullopt: the
-// dialog opens again.
-std::optional<GivenName> AcceptDialogName(Session& session, FileOp op, std::string_view accepted);
-
-// Asks for a name for op: the dialog set up for op, opened again with the
-// refused name while its folder does not exist. On a name, FileName and
-// FilePath take it and true is returned; on Cancel both become "",
-// DialogCancelled is set and false is returned.
-// Before anything is written over full: when that file exists, message 19
-// with the full name (information, OK and Cancel). True to go on: no such
-// file, or OK. Every export asks it, whatever the file is.
-bool MayReplaceFile(Session& session, const std::string& full);
-
-// The checks on a name before the operation: an empty name is refused with
-// message 20 and "[null string]"; opening a file that does not exist with
-// message 20 and the full name (warning boxes); saving under a new name or
-// printing to a file onto an existing file asks MayReplaceFile (OK goes on,
-// Cancel stops). Returns 1 to go on, 0 to stop.
-int CheckFileName(Session& session, const std::string& name, const std::string& path, FileOp op);
-
-bool AskFileName(Session& session, FileDialog& dialog, FileOp op);
-
-// Print to File of a report: asks for a name in "File Print" mode, checks it
-// (CheckFileName, which asks before replacing any existing file), then calls
-// write with the full name. FileOp, FileName
-// and FilePath are put back on every path, so a report never renames the
-// account. True when write returned true.
-bool PrintReportToFile(Session& session, FileDialog& dialog,
-                       const std::function<bool(const std::string& full)>& write);
-
-// ---- The window title -----------------------------------------------------------------------
-
-// Sets the main window's title: "Vestora" followed by suffix.
-void SetWindowTitle(Session& session, std::string_view suffix);
-// " - (untitled)" and " - " followed by a file name.
-std::string UntitledSuffix();
-std::string NamedSuffix(std::string_view fileName);
-
-// ---- Recovery -------------------------------------------------------------------------------
-
-// A file's identity as far as telling a change goes.
-struct FileStamp {
-    std::int64_t modifiedNs = 0;  // last modification, nanoseconds since the epoch
-    std::uint64_t size = 0;
-    std::uint64_t device = 0;  // which file it is: 0 and 0 where that is not known
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-// A work file left behind by a program that ended without closing it, whose
-// lock no running program holds, as its note describes it.
-struct LeftWorkFile {
-    std::string workPath;
-    // The account file it was last opened from or saved to; "" for a new
-    // account that was never saved.
-    std::string accountPath;
-    // When the work file was last written: the changes were made until then.
-    std::time_t when = 0;
-    // The account file as it stood when the work file last matched it (opened
-    // or saved), and as it stands now (nullopt: it does not exist). An
-    // unknown earlier stamp counts as a change.
-    std::optional<FileStamp> accountThen;
-    std::optional<FileStamp> accountNow;
-    // The note, when it is a file of its own ("" when it lives in the work
-    // file); deleted with the work file.
-    std::string notePath;
-    // False when the work file holds nothing the account file does not: a
-    // program that ended after its save, or with nothing changed. Such a
-    // work file is deleted without an offer.
-    bool holdsChanges = true;
-};
-
-// Finds this user's left work files, oldest first.
-using FindLeftWorkFiles = std::function<std::vector<LeftWorkFile>(Session&)>;
-
-// Writes into the note of the open work file that it now matches the account
-// file accountPath as that file stands ("": an account with no file of its
-// own). Called after every Open, Save and Save As that succeeded and after a
-// recovery, which reads the changes from a copy under another name.
-using NoteWorkFile = std::function<void(Session&, const std::string& accountPath)>;
-
-// This user's left work files as the storage finds them (locked by no one),
-// with the account file as it stands now. The note says which file the
-// account file was when the work file last matched it (its identity, kept
-// at each Open and Save); any other file there, or no note, counts as a
-// change, so that Save As is offered before it is replaced. A note without
-// an identity (an earlier program's) falls back on its time: a file not
-// written since is taken as unchanged. A work file whose records are those
-// of the account file as it stands (its header's projected price aside)
-// holds no changes.
-std::vector<LeftWorkFile> FindLeftWorkFilesOnDisk(Session& session);
-
-// The note of the open work file written anew for accountPath.
-void NoteWorkFileOnDisk(Session& session, const std::string& accountPath);
-
-// What the offer shows. TIME is local time as "mm/dd/yyyy hh:mm".
-std::string RecoveryTimeText(std::time_t when);
-std::string RecoveryName(const LeftWorkFile& left);
-std::string RecoveryQuestion(const LeftWorkFile& left);
-std::string RecoveryDeleteQuestion(const LeftWorkFile& left);
-std::string RecoveryChangedNotice(const LeftWorkFile& left);
-
-// True when the account file changed after the work file last matched it.
-bool AccountChangedSince(const LeftWorkFile& left);
-
-// The bytes of a saved account file made from the bytes of a work file: its
-// header, then the records of its date chain in chain order. The chain starts
-// at the one record of a transaction kind with no previous record (the
-// longest chain when a crash left more than one); records off the chain (the
-// free list, a record written but not yet linked) are left out. nullopt when
-// the image holds no header.
-std::optional<std::vector<unsigned char>> SavedImageFromWorkImage(const std::vector<unsigned char>& work);
+// The clock in seconds since 1970 (UTC), for the mark of an opened account.
+std::int64_t NowSeconds();
 
 // The end of the program by a signal (a logout, a shutdown, Ctrl+C): as the
 // closing does, but nothing is asked. An unchanged account's work file is
@@ -179,7 +47,6 @@ std::optional<std::vector<unsigned char>> SavedImageFromWorkImage(const std::vec
 // start, and only closed (which frees its lock).
 void EndWithoutAsking(Session& session);
 
-// ---- The commands ---------------------------------------------------------------------------
 
 // The windows New opens in turn, each modally in ModeNew (FormMode set and
 // FormCancelled cleared before each): the program shows the real ones, tests
@@ -207,17 +74,17 @@ public:
     // The note of the work file; without one nothing is noted.
     void SetWorkFileNote(NoteWorkFile note) { note_ = std::move(note); }
 
-    // The save question before the open account is given up, for the FileOp
-    // in force: with nothing changed 0; Open asks message 6, Save and Save As
-    // save at once. Yes saves (Save As for an untitled account or for FileOp
-    // Save As); a save that did not complete (dialog cancelled, name refused,
-    // writing failed) turns the answer into Cancel. Returns 6 (saved), 7 (no:
-    // the changes are dropped), 2 (cancel) or 0.
-    int AskToSave();
+    // The save question before the open account is given up for op: with
+    // nothing changed, Unchanged (Save As still asks for a name); Open asks
+    // message 6, Save and Save As save at once. Yes saves (Save As for an
+    // untitled account or for op Save As); a save that did not complete
+    // (dialog cancelled, name refused, writing failed) turns the answer into
+    // Cancelled. No drops the changes: Discarded.
+    SaveAnswer AskToSave(FileOp op);
 
-    // File > Save: AskToSave with FileOp Save, so an unchanged account is not
-    // written again. Returns what AskToSave returns.
-    int SaveCommand();
+    // File > Save: AskToSave for Save, so an unchanged account is not
+    // written again.
+    SaveAnswer SaveCommand();
 
     // New: the save question (Cancel keeps the open account), then the open
     // account is given up and a new one made: its work file with a new header,
@@ -245,10 +112,10 @@ public:
     // when written, and then SavedName, SavedPath and the title follow.
     bool SaveAccountAs();
 
-    // Print to File: the export written to a name asked for; FileName,
-    // FilePath and FileOp are put back on every path. A name that is the open
-    // account's own file or its backup asks message 19 first. True when
-    // written.
+    // Print to File: the export written to a name asked for
+    // (PrintReportToFile: the account's names stay). Any existing file, the
+    // open account's own or its backup among them, asks message 19 first.
+    // True when written.
     bool PrintToFile();
 
     // Closing the main window: true when it may close. A changed account asks
@@ -261,16 +128,10 @@ public:
     // What the closing does once the question let it: the work file goes.
     void Leave();
 
-    // "Change File Password...": the new password is the account's when the
-    // dialog completed (HasPassword then set), and the account is marked
-    // changed. True when a password was set.
-    bool ChangeFilePassword();
-    // "Delete File Password...": no password from the next save on; the
-    // account is marked changed.
-    void DeleteFilePassword();
-    // "Request File Password on Save" checked or not; with an account open it
-    // is marked changed, so that the next Save asks.
-    void SetRequestPassword(bool on);
+    // The Password menu (forms/password_menu.h) on this session.
+    bool ChangeFilePassword() { return vestora::ChangeFilePassword(session_); }
+    void DeleteFilePassword() { vestora::DeleteFilePassword(session_); }
+    void SetRequestPassword(bool on) { vestora::SetRequestPassword(session_, on); }
 
     // At start-up: offers each left work file that holds changes in turn
     // (the others are deleted unasked). Yes opens it as a
@@ -293,12 +154,13 @@ public:
     void EnterNoAccountState();
 
 private:
-    bool SaveForYes();
+    bool SaveForYes(FileOp op);
     bool OpenChosen();
     bool RecoverWorkFile(const LeftWorkFile& left);
     void ShowOpenedAccount();
-    void MarkChanged();
     void Note(const std::string& accountPath);
+    // The left work file and its notes deleted; a failure is told (the
+    // disk-error box, or message 41 with the platform's text). True when gone.
     bool DeleteLeftWorkFile(const LeftWorkFile& left);
 
     Session& session_;

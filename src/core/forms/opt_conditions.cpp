@@ -3,6 +3,7 @@
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {
@@ -14,7 +15,7 @@ bool Blank(std::string_view text) { return TrimRight(TrimLeft(text)).empty(); }
 // Message 2 ("This field requires a value: ") with the box's name.
 GrantCheck Requires(Session& session, GrantBox box, const char* name,
                     GrantEnter how = GrantEnter::SelectText) {
-    ShowMessage(session, 2, Style::Exclamation, name);
+    ShowMessage(session.prompt(), 2, Style::Exclamation, name);
     GrantCheck c;
     c.failing = box;
     c.how = how;
@@ -35,10 +36,10 @@ std::optional<GrantCheck> CheckPercent(Session& session, GrantBox box, std::stri
     const double value = LeadingNumber(text);
     const std::string suffix = std::string("\r") + name;
     if (value > 100) {
-        ShowMessage(session, 1, Style::Exclamation, suffix);
+        ShowMessage(session.prompt(), 1, Style::Exclamation, suffix);
         return Refused(box);
     }
-    if (value < 1 && ShowMessage(session, 5, Style::Exclamation + Style::YesNo, suffix) != Answer::Yes)
+    if (value < 1 && ShowMessage(session.prompt(), 5, Style::Exclamation + Style::YesNo, suffix) != Answer::Yes)
         return Refused(box);
     return std::nullopt;
 }
@@ -51,7 +52,7 @@ std::optional<GrantCheck> CheckPeriod(Session& session, std::string_view text, c
         // The grant window's box is "month(s)"; the task window's prompt
         // follows on a line of its own, as its percentage refusals do.
         const bool grantWindow = std::string_view(name) == GrantBoxName(GrantBox::VestSchedPeriod);
-        ShowMessage(session, 39, Style::Exclamation, grantWindow ? std::string(" month(s)") : "\r" + std::string(name));
+        ShowMessage(session.prompt(), 39, Style::Exclamation, grantWindow ? std::string(" month(s)") : "\r" + std::string(name));
         return Refused(GrantBox::VestSchedPeriod);
     }
     return std::nullopt;
@@ -121,10 +122,10 @@ GrantTexts GrantTextsOf(const TransactionFields& grant) {
 GrantEnter GrantPercentEnter(Session& session, std::string_view text) {
     const double value = LeadingNumber(text);
     if (value > 100) {
-        ShowMessage(session, 1, Style::Exclamation);
+        ShowMessage(session.prompt(), 1, Style::Exclamation);
         return GrantEnter::SelectText;
     }
-    if (value < 1 && ShowMessage(session, 5, Style::Exclamation + Style::YesNo) != Answer::Yes)
+    if (value < 1 && ShowMessage(session.prompt(), 5, Style::Exclamation + Style::YesNo) != Answer::Yes)
         return GrantEnter::SelectText;
     return GrantEnter::MoveOn;
 }
@@ -159,7 +160,7 @@ std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::str
         case GrantBox::DropDead:
             if (auto refused = CheckDate(session, box, text, f.FinalExerciseDate)) return refused;
             if (!(f.FinalExerciseDate > f.GrantDate)) {
-                ShowMessage(session, 37, Style::Exclamation);
+                ShowMessage(session.prompt(), 37, Style::Exclamation);
                 return Refused(box);
             }
             return std::nullopt;
@@ -243,7 +244,7 @@ bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, G
 
 bool GrantDelete(Session& session, std::int16_t slot) {
     if (const Transaction* grant = calc::SlotRecord(session.account, slot); grant && grant->NextInGrant != 0) {
-        ShowMessage(session, 13, Style::Exclamation);
+        ShowMessage(session.prompt(), 13, Style::Exclamation);
         return false;
     }
     return DeleteGrant(session, slot);

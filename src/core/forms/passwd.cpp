@@ -26,7 +26,7 @@ bool Ask(Session& session, const char* caption, int maxLength, PasswordStep step
 constexpr int kLengthRuleStyle = Style::Information + Style::OkOnly;
 
 void ShowLengthRule(Session& session) {
-    ShowMessage(session, kMsgLengthRule, kLengthRuleStyle, std::to_string(kMaxPasswordLength));
+    ShowMessage(session.prompt(), kMsgLengthRule, kLengthRuleStyle, std::to_string(kMaxPasswordLength));
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ bool PasswordLengthAccepted(Session& session, std::string_view password) {
 
 bool PasswordEntriesMatch(Session& session, std::string_view password, std::string_view verify) {
     if (password == verify) return true;
-    ShowMessage(session, kMsgNoMatch, Style::Information + Style::OkOnly);
+    ShowMessage(session.prompt(), kMsgNoMatch, Style::Information + Style::OkOnly);
     return false;
 }
 
@@ -63,10 +63,10 @@ PasswordTry CheckPasswordTry(Session& session, const PasswordArea& area, std::st
     ++tries;
     if (CheckPassword(area, typed)) return PasswordTry::Accepted;
     if (tries < kPasswordTries) {
-        ShowMessage(session, kMsgNoMatch, Style::Information + Style::OkOnly);
+        ShowMessage(session.prompt(), kMsgNoMatch, Style::Information + Style::OkOnly);
         return PasswordTry::Again;
     }
-    ShowMessage(session, kMsgTooManyTries, Style::Exclamation + Style::OkOnly);
+    ShowMessage(session.prompt(), kMsgTooManyTries, Style::Exclamation + Style::OkOnly);
     return PasswordTry::Refused;
 }
 

@@ -7,6 +7,7 @@
 #include "forms/record_texts.h"
 #include "model/text_encoding.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/record_edits.h"
 
 #include <array>
@@ -92,8 +93,7 @@ QAStepResult BeginNewAccount(Session& session, FileCommands& files, QADialogue& 
     StartupState& s = session.startup;
     session.forms.FormMode = ModeNew;
     if (s.AccountOpen || s.AccountUntitled) {
-        session.file.FileOp = FileOp::Open;
-        if (files.AskToSave() == static_cast<int>(Answer::Cancel)) return {QAOutcome::Ended, {}};
+        if (files.AskToSave(FileOp::Open) == SaveAnswer::Cancelled) return {QAOutcome::Ended, {}};
     }
     // Whatever was open goes, a work file left by an earlier dialogue or New
     // among it, so that nothing can later write it over an account's file.
@@ -299,7 +299,7 @@ void ShowPrompt(QADialogue& d, int prompt, int widthTwips, std::string proposed,
 }
 
 void RequireValue(Session& session, int prompt) {
-    ShowMessage(session, 2, Style::Exclamation, DialoguePromptText(prompt));
+    ShowMessage(session.prompt(), 2, Style::Exclamation, DialoguePromptText(prompt));
 }
 
 void ExplainAgain(QADialogue& d, std::string_view newLine) {

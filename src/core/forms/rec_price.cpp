@@ -2,6 +2,7 @@
 
 #include "forms/transaction_window.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {
@@ -34,7 +35,7 @@ PriceCheck ValidatePriceFields(Session& session, const PriceTexts& texts) {
     }
     // A price that rounds to nothing at four decimals is no price either.
     if (check.price.raw() == 0) {
-        ShowMessage(session, 27, Style::Information);
+        ShowMessage(session.prompt(), 27, Style::Information);
         return check;
     }
     const std::optional<DateSerial> date = ParseDate(session, texts.ExerDate, &check.dateSelection);

@@ -122,12 +122,12 @@ bool SetGrowthChecks(Session& session, std::string_view text) {
         FormErrorMessage(session, error);
         return false;
     }
-    if (v > 100 && ShowMessage(session, 8, kQuestion, GrowthSuffix(text)) != Answer::Yes)
+    if (v > 100 && ShowMessage(session.prompt(), 8, kQuestion, GrowthSuffix(text)) != Answer::Yes)
         return false;
-    if (v >= 0 && v < 1 && ShowMessage(session, 9, kQuestion, GrowthSuffix(text)) != Answer::Yes)
+    if (v >= 0 && v < 1 && ShowMessage(session.prompt(), 9, kQuestion, GrowthSuffix(text)) != Answer::Yes)
         return false;
     if (RateRefused(v)) {
-        ShowMessage(session, 10, Style::Exclamation, GrowthSuffix(text));
+        ShowMessage(session.prompt(), 10, Style::Exclamation, GrowthSuffix(text));
         return false;
     }
     return true;
@@ -147,7 +147,7 @@ bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
     // A rate just above -100 % can round to -1 in single precision, where the
     // backward projection would divide by zero: it is refused the same way.
     if (RateRefused(v) || rate <= -1.0f) {
-        ShowMessage(session, 10, Style::Exclamation, GrowthSuffix(text));
+        ShowMessage(session.prompt(), 10, Style::Exclamation, GrowthSuffix(text));
         return false;
     }
     Account& account = session.account;

@@ -3,6 +3,7 @@
 #include "calc/calc_support.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {
@@ -11,7 +12,7 @@ namespace {
 
 // Message 2 or 39 for a custom box, its name on the next line.
 SplitCheck RefuseCustom(Session& session, int message, SplitBox box) {
-    ShowMessage(session, message, Style::Exclamation,
+    ShowMessage(session.prompt(), message, Style::Exclamation,
                 box == SplitBox::OrgNum ? "\r(original number of shares)" : "\r(new number of shares)");
     SplitCheck c;
     c.failing = box;
@@ -52,7 +53,7 @@ SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts, std::o
         return check;
     }
     if (texts.type == SplitType::None) {
-        ShowMessage(session, 2, Style::Exclamation, "SPLIT TYPE");
+        ShowMessage(session.prompt(), 2, Style::Exclamation, "SPLIT TYPE");
         check.failing = SplitBox::Type;
         return check;
     }

@@ -3,6 +3,7 @@
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 #include <algorithm>
@@ -79,10 +80,10 @@ TaxRateAnswer CheckTaxRate(Session& session, std::string_view text) {
     if (text.empty()) return TaxRateAnswer::Accepted;
     const double value = LeadingNumber(text);
     if (value > 100) {
-        ShowMessage(session, 1, Style::Exclamation);
+        ShowMessage(session.prompt(), 1, Style::Exclamation);
         return TaxRateAnswer::AboveHundred;
     }
-    if (value > 0 && value < 1 && ShowMessage(session, 5, Style::Question + Style::YesNo) != Answer::Yes)
+    if (value > 0 && value < 1 && ShowMessage(session.prompt(), 5, Style::Question + Style::YesNo) != Answer::Yes)
         return TaxRateAnswer::BelowOne;
     return TaxRateAnswer::Accepted;
 }
@@ -101,7 +102,7 @@ TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimat
         const auto& boxes = column == 0 ? texts.Withheld : texts.Estimated;
         for (int i = 0; i < kTaxRows; ++i) {
             if (LeadingNumber(boxes[i]) > 100) {
-                ShowMessage(session, 1, Style::Exclamation);
+                ShowMessage(session.prompt(), 1, Style::Exclamation);
                 check.estimated = column == 1;
                 check.row = i;
                 return check;
@@ -111,7 +112,7 @@ TaxCheck ValidateTaxFields(Session& session, const TaxTexts& texts, bool estimat
     if (estimatesShown) {
         for (int i = 0; i < kTaxRows; ++i) {
             if (LeadingNumber(texts.Estimated[i]) < LeadingNumber(texts.Withheld[i]) &&
-                ShowMessage(session, 7, Style::Question + Style::YesNo, std::string("\r") + kEstimatedNames[i]) !=
+                ShowMessage(session.prompt(), 7, Style::Question + Style::YesNo, std::string("\r") + kEstimatedNames[i]) !=
                     Answer::Yes) {
                 check.estimated = true;
                 check.row = i;

@@ -102,7 +102,7 @@ bool StepOfKind(Session& session, int kind, bool forward) {
     }
     const WorkRecordEntry* e = EntryOf(session, found);
     if (!e) {
-        ShowMessage(session, forward ? 32 : 33, Style::Information);
+        ShowMessage(session.prompt(), forward ? 32 : 33, Style::Information);
         return false;
     }
     session.work.CurRecordNo = found;
@@ -120,7 +120,7 @@ ButtonArrangement ArrangeButtons(int mode, const std::string& addCaption) {
     return arrangement;
 }
 
-void ShowReadOnlyNotice(Session& session) { ShowMessage(session, 36, Style::Exclamation); }
+void ShowReadOnlyNotice(Session& session) { ShowMessage(session.prompt(), 36, Style::Exclamation); }
 
 FoundTransaction FindTransOfKind(Session& session, int kind) {
     const Account& a = session.account;
@@ -129,7 +129,7 @@ FoundTransaction FindTransOfKind(Session& session, int kind) {
     StoredFind found = FindLatestStored(session.work, a.SelectedDate, kind);
     if (found.RecordNo == 0) found = FindFirstStoredAfter(session.work, a.SelectedDate, kind);
     if (found.RecordNo == 0) {
-        if (const int message = KindMessage(kind); message >= 0) ShowMessage(session, message, Style::Exclamation);
+        if (const int message = KindMessage(kind); message >= 0) ShowMessage(session.prompt(), message, Style::Exclamation);
         return {};
     }
     return {kind == TransKind::Price ? std::int16_t{0} : found.Slot, found.RecordNo};
@@ -143,6 +143,7 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
     TransactionFormState& forms = session.forms;
     const std::int32_t savedRecord = session.work.CurRecordNo;
     const std::int16_t savedTrans = session.account.CurrentTrans;
+    const int savedMode = forms.FormMode;
     const unsigned savedKinds = forms.BrowsableKinds;
     forms.BrowsableKinds = 0;
     for (int kind = TransKind::Tax; kind <= TransKind::Grant; ++kind)
@@ -170,6 +171,7 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
     }
     session.work.CurRecordNo = savedRecord;
     session.account.CurrentTrans = savedTrans;
+    forms.FormMode = savedMode;
     forms.BrowsableKinds = savedKinds;
 }
 
@@ -180,7 +182,7 @@ bool OpenInForceView(Session& session, int kind) {
     ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
     const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
     if (slot != 0) return true;
-    ShowMessage(session, kind == TransKind::Tax ? 11 : 12, Style::Exclamation);
+    ShowMessage(session.prompt(), kind == TransKind::Tax ? 11 : 12, Style::Exclamation);
     return false;
 }
 

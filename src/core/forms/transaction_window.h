@@ -119,8 +119,8 @@ bool PrevOfKind(Session& session, int kind);
 // shows the window of the current record's kind modally (its Next and Prev move
 // the current record, its Exit sets BrowseExited). Records of a kind that has
 // no window (hasWindow false) are passed over. The walk ends at Exit, or at
-// once when no record has a window; CurRecordNo and CurrentTrans are then put
-// back as they were. startRecord, when not 0, is where the walk begins (a
+// once when no record has a window; CurRecordNo, CurrentTrans and FormMode are
+// then put back as they were. startRecord, when not 0, is where the walk begins (a
 // point clicked on the graph) instead of the first record.
 void BrowseTransactions(Session& session, const std::function<bool(int kind)>& hasWindow,
                         const std::function<void(int kind)>& show, std::int32_t startRecord = 0);

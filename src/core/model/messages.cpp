@@ -137,9 +137,7 @@ DateParseResult SelectPart(DateParseResult r, int start, int length) {
 }
 
 Answer ShowText(Session& session, const std::string& text, int style) {
-    Answer a = session.prompt().Show(text, style, kProgramTitle);
-    session.messages.MsgAnswer = a;
-    return a;
+    return session.prompt().Show(text, style, kProgramTitle);
 }
 
 }  // namespace
@@ -147,7 +145,7 @@ Answer ShowText(Session& session, const std::string& text, int style) {
 Answer ReportUnknown(Session& session, std::string_view description) {
     std::string suffix = "\r\n";
     suffix += description;
-    ShowMessage(session, 41, Style::Exclamation, suffix);
+    ShowMessage(session.prompt(), 41, Style::Exclamation, suffix);
     return Answer::None;
 }
 
@@ -172,10 +170,10 @@ std::string MessageWith(int number, std::initializer_list<std::string_view> args
     return out;
 }
 
-Answer ShowMessage(Session& session, int number, int style, std::string_view suffix) {
+Answer ShowMessage(Prompt& prompt, int number, int style, std::string_view suffix) {
     std::string text = MessageText(number);
     text += suffix;
-    return ShowText(session, text, style);
+    return prompt.Show(text, style, kProgramTitle);
 }
 
 DateParseResult ParseDateText(std::string_view text) {
@@ -216,7 +214,7 @@ DateParseResult ParseDateText(std::string_view text) {
 
 std::optional<DateSerial> ParseDate(Session& session, std::string_view text, DateParseResult* outSelection) {
     DateParseResult r = ParseDateText(text);
-    if (!r.ok()) ShowMessage(session, r.message, Style::Exclamation, r.suffix);
+    if (!r.ok()) ShowMessage(session.prompt(), r.message, Style::Exclamation, r.suffix);
     const std::optional<DateSerial> date = r.ok() ? std::optional<DateSerial>(r.date) : std::nullopt;
     if (outSelection) *outSelection = std::move(r);
     return date;

@@ -36,9 +36,8 @@ inline constexpr int kMsgNotOpened = 47;         // NAME
 inline constexpr int kMsgDamagedKeptBackup = 48; // NAME, the backup's name
 
 // Shows MessageText(number) followed by suffix with the given style and the
-// program's title, keeps the answer in session.messages.MsgAnswer and
-// returns it.
-Answer ShowMessage(Session& session, int number, int style, std::string_view suffix = {});
+// program's title, and returns the answer.
+Answer ShowMessage(Prompt& prompt, int number, int style, std::string_view suffix = {});
 
 // Message 41 followed by CR LF and description: a failure nobody planned for.
 Answer ReportUnknown(Session& session, std::string_view description);

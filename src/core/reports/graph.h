@@ -25,6 +25,7 @@
 
 namespace vestora {
 
+class Prompt;
 class Session;
 
 // One drawn transaction: a grant, an exercise or a recorded price.
@@ -113,7 +114,7 @@ std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx)
 // which the window throws when it cannot hold its image) shows message 38
 // with an OK button and no icon; anything else shows message 41 with the
 // exclamation icon.
-void ReportGraphFailure(Session& session, const std::exception& error);
+void ReportGraphFailure(Prompt& prompt, const std::exception& error);
 
 // ---- Colours --------------------------------------------------------------------
 
@@ -252,14 +253,12 @@ double ClickTolerancePx(double dotsPerInch);
 std::optional<std::size_t> FindClickedPoint(const GraphData& data, const GraphDrawing& drawing, double xPx,
                                             double yPx, double tolerancePx);
 
-// A click on the drawing: the point FindClickedPoint gives is browsed
-// read-only from its work-file record (FormMode ModeView, BrowseExited
-// cleared) through browse, which shows its window with Next, Prev and Exit.
-// The current work-file record and CurrentTrans are put back afterwards, and
-// FormMode as well, since the graph is itself a viewer. False when the click
-// opens nothing.
+// A click on the drawing: the point FindClickedPoint gives is browsed from its
+// work-file record through browse (BrowseTransactions from that record, which
+// puts the current record, CurrentTrans and FormMode back afterwards, since
+// the graph is itself a viewer). False when the click opens nothing.
 using BrowseFromRecord = std::function<void(std::int32_t record)>;
-bool OpenClickedTransaction(Session& session, const GraphData& data, const GraphDrawing& drawing,
+bool OpenClickedTransaction(const GraphData& data, const GraphDrawing& drawing,
                             double xPx, double yPx, double tolerancePx, const BrowseFromRecord& browse);
 
 struct GraphFramePlace {

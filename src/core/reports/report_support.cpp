@@ -1,6 +1,7 @@
 #include "reports/report_support.h"
 
 #include "session.h"
+#include "session_files.h"
 
 #include <charconv>
 

@@ -315,7 +315,7 @@ bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
 bool SummaryPrintToFile(Session& session, FileDialog& dialog, const SummaryState& state) {
     return PrintReportToFile(session, dialog, [&](const std::string& full) {
         if (WriteSummaryFile(session, session.files(), full, state)) return true;
-        ShowMessage(session, kMsgNotValidFile, Style::Exclamation, session.startup.NewLine + session.file.FileName);
+        ShowMessage(session.prompt(), kMsgNotValidFile, Style::Exclamation, session.startup.NewLine + FileNameOf(full));
         return false;
     });
 }

@@ -158,8 +158,8 @@ bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
 
 // "Print to &File": a name asked in "File Print" mode (PrintReportToFile),
 // then the file written. A file that cannot be written, once its failure has
-// been shown, gives message 22 naming the file; the window stays. FileName
-// and FilePath are put back on every path. True when written.
+// been shown, gives message 22 naming the file; the window stays. The
+// account's names stay as they were. True when written.
 bool SummaryPrintToFile(Session& session, FileDialog& dialog, const SummaryState& state);
 
 }  // namespace vestora

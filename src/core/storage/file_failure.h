@@ -34,6 +34,7 @@ enum class FileStep {
     Rename,      // putting a new file in the old one's place
     SyncFolder,  // making the folder's entries durable
     Close,
+    Delete,      // deleting a file
     Status,      // looking at what a name stands for
     Check,       // no call failed: what the file or the request holds is refused
     Full,        // no call failed: the account can hold no more

@@ -1,7 +1,25 @@
 #include "storage/file_names.h"
 
+#include <filesystem>
+#include <system_error>
 
 namespace vestora {
+
+std::string FolderPartOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const auto canonical = [](const std::string& p) {
+        std::error_code e;
+        std::filesystem::path c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+        return e ? std::filesystem::path(p).lexically_normal() : c;
+    };
+    return canonical(a) == canonical(b);
+}
 
 std::string WithSlash(std::string_view dir) {
     std::string d(dir);

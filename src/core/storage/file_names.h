@@ -7,8 +7,8 @@
 
 namespace vestora {
 
-// The file operation in progress; it selects the checks of CheckFileName
-// (forms/file_commands.h).
+// A file operation; it selects the checks of CheckFileName and the file
+// dialog's set-up (forms/file_dialog_rules.h).
 enum class FileOp : int { Open = 0, SaveAs = 1, Save = 2, Print = 3 };
 
 inline constexpr const char* kAccountExtension = ".kvt";
@@ -29,6 +29,9 @@ GivenName ParseGivenName(std::string_view text, std::string_view startDir,
 // The part of path after its last "/" (the whole path when it has none).
 std::string FileNameOf(std::string_view path);
 
+// The part of path up to and with its last "/" ("" when it has none).
+std::string FolderPartOf(std::string_view path);
+
 // path with extension appended when its name part holds no "." (a name
 // typed without one takes the kind the dialog asked for).
 std::string WithDefaultExtension(std::string_view path, std::string_view extension);
@@ -41,5 +44,10 @@ std::string StripExtension(std::string_view name);
 // The folder dir with a "/" at its end; an empty folder stays empty (a name
 // is then relative to the current one).
 std::string WithSlash(std::string_view dir);
+
+// Whether two names lead to one file: the same file for names that exist,
+// else the same place once made absolute, "." and ".." and links resolved as
+// far as they exist. Looks at the real disk.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace vestora

@@ -4,6 +4,7 @@
 #include "calc/vesting.h"
 #include "forms/transaction_window.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/account_builder.h"
 #include "support/scripted_prompt.h"
 #include "support/work_file_check.h"

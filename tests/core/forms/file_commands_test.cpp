@@ -6,6 +6,7 @@
 #include "model/account.h"
 #include "reports/export.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 #include "storage/account_io.h"
 #include "storage/file_layer.h"
@@ -244,17 +245,15 @@ TEST_F(FileCommandsTest, AMissingFolderShowsTheDiskErrorBoxAndTheDialogOpensAgai
     EXPECT_EQ(dialog.requests[2].title, "File Save As");
     EXPECT_EQ(session.file.FileName, "plan.kvt");
     EXPECT_EQ(session.file.FilePath, dir.path().string() + "/");
-    EXPECT_FALSE(session.file.DialogCancelled);
 }
 
-TEST_F(FileCommandsTest, CancelClearsTheNameAndSaysSo) {
+TEST_F(FileCommandsTest, CancelClearsTheName) {
     session.file.FileName = "old.kvt";
     session.file.FilePath = "/old/";
     dialog.Cancelling();
     EXPECT_FALSE(AskFileName(session, dialog, FileOp::Open));
     EXPECT_EQ(session.file.FileName, "");
     EXPECT_EQ(session.file.FilePath, "");
-    EXPECT_TRUE(session.file.DialogCancelled);
     EXPECT_EQ(dialog.requests.at(0).folder, "/old");
 }
 
@@ -283,7 +282,7 @@ TEST_F(FileCommandsTest, TheWorkFileIsNotedAfterEachOpenAndSave) {
     MakeAccountFile(P("plan.kvt"));
     Open("plan.kvt");
     Change();
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     dialog.Accepting(P("copy"));
     ASSERT_TRUE(commands.SaveAccountAs());
     EXPECT_EQ(notes, (std::vector<std::string>{P("plan.kvt"), P("plan.kvt"), P("copy.kvt")}));
@@ -352,7 +351,7 @@ TEST_F(FileCommandsTest, OpenThatStopsLeavesNoAccount) {
 
         // Nothing can write over the old file now.
         EXPECT_FALSE(commands.SaveAccount());
-        EXPECT_EQ(commands.SaveCommand(), 0);
+        EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Unchanged);
         EXPECT_FALSE(commands.SaveAccountAs());
         EXPECT_FALSE(commands.PrintToFile());
         prompt.Answering(Answer::Ok);  // a window's add finds no work file
@@ -372,8 +371,7 @@ TEST_F(FileCommandsTest, OpenAfterAnUntitledAccountWasSavedShowsTheOpenDialog) {
     ASSERT_TRUE(commands.OpenAccount(""));
     ASSERT_EQ(dialog.requests.size(), 2u);
     EXPECT_EQ(dialog.requests[0].title, "File Save As");
-    EXPECT_EQ(dialog.requests[1].title, "File Open") << "Open sets its own operation before its dialog";
-    EXPECT_EQ(session.file.FileOp, FileOp::Open);
+    EXPECT_EQ(dialog.requests[1].title, "File Open") << "Open asks for its own operation";
     EXPECT_EQ(GrantQuantity(session), 300);
 
     // The untitled account was saved under the new name.
@@ -402,24 +400,23 @@ TEST_F(FileCommandsTest, TheSaveQuestionAnsweredCancelOrWithAnIncompleteSaveKeep
 TEST_F(FileCommandsTest, AskToSaveAnswers) {
     MakeAccountFile(P("plan.kvt"));
     Open("plan.kvt");
-    session.file.FileOp = FileOp::Open;
-    EXPECT_EQ(commands.AskToSave(), 0) << "nothing changed: no question";
+    EXPECT_EQ(commands.AskToSave(FileOp::Open), SaveAnswer::Unchanged) << "nothing changed: no question";
 
     Change();
     prompt.Answering(Answer::Cancel);
-    EXPECT_EQ(commands.AskToSave(), 2);
+    EXPECT_EQ(commands.AskToSave(FileOp::Open), SaveAnswer::Cancelled);
     EXPECT_TRUE(session.account.AccountChanged);
 
     prompt.Answering(Answer::No);
     view.statuses.clear();
-    EXPECT_EQ(commands.AskToSave(), 7);
+    EXPECT_EQ(commands.AskToSave(FileOp::Open), SaveAnswer::Discarded);
     EXPECT_FALSE(session.account.AccountChanged);
     EXPECT_FALSE(session.account.HasGrants);
     EXPECT_EQ(view.statuses, std::vector<int>{1});
 
     session.account.AccountChanged = true;
     prompt.Answering(Answer::Yes);
-    EXPECT_EQ(commands.AskToSave(), 6);
+    EXPECT_EQ(commands.AskToSave(FileOp::Open), SaveAnswer::Saved);
     EXPECT_FALSE(session.account.AccountChanged);
     ASSERT_EQ(prompt.shown.size(), 3u);
     for (const auto& m : prompt.shown) {
@@ -434,15 +431,14 @@ TEST_F(FileCommandsTest, SaveWritesOnlyAChangedAccountToItsOwnFile) {
     Open("plan.kvt");
     const auto stamp = std::filesystem::last_write_time(P("plan.kvt"));
     const Bytes before = ReadFileBytes(P("plan.kvt"));
-    EXPECT_EQ(commands.SaveCommand(), 0);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Unchanged);
     EXPECT_EQ(ReadFileBytes(P("plan.kvt")), before);
     EXPECT_EQ(std::filesystem::last_write_time(P("plan.kvt")), stamp);
 
     Change();
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     EXPECT_FALSE(session.account.AccountChanged);
     EXPECT_NE(ReadFileBytes(P("plan.kvt")), before);
-    EXPECT_EQ(session.file.FileOp, FileOp::Save);
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_TRUE(prompt.shown.empty());
 }
@@ -459,7 +455,7 @@ TEST_F(FileCommandsTest, SaveAsNamesTheAccountAndSaveThenWritesThere) {
     EXPECT_EQ(view.Title(), "Vestora - first.kvt");
 
     Change();
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     EXPECT_EQ(dialog.requests.size(), 1u) << "Save asks for no name";
     Reopened other(P("first.kvt"));
     ASSERT_TRUE(other.ok);
@@ -482,7 +478,7 @@ TEST_F(FileCommandsTest, SaveAsOntoAFileKeptBySayingCancelChangesNothing) {
     EXPECT_TRUE(session.account.AccountChanged);
 
     // Save writes the account's own file, never the one the person kept.
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     EXPECT_EQ(ReadFileBytes(P("keep.kvt")), keep);
     Reopened other(P("mine.kvt"));
     ASSERT_TRUE(other.ok);
@@ -528,13 +524,12 @@ TEST_F(FileCommandsTest, PrintToFileWritesTheExportAndPutsTheNameBack) {
     EXPECT_EQ(std::string(written.begin(), written.end()), *expected);
     EXPECT_EQ(session.file.FileName, before.FileName);
     EXPECT_EQ(session.file.FilePath, before.FilePath);
-    EXPECT_EQ(session.file.FileOp, before.FileOp);
     EXPECT_EQ(session.file.SavedName, "plan.kvt");
     EXPECT_TRUE(testing::SameAccount(session.account, account));
     EXPECT_EQ(view.Title(), "Vestora - plan.kvt");
 
     // Save still writes the account's own file.
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     Reopened other(P("plan.kvt"));
     ASSERT_TRUE(other.ok);
 }
@@ -544,7 +539,6 @@ TEST_F(FileCommandsTest, PrintToFilePutsTheNameBackOnEveryPath) {
     MakeAccountFile(P("victim.kvt"));
     { std::ofstream(P("other.csv")) << "old"; }
     Open("plan.kvt");
-    session.file.FileOp = FileOp::Save;
     const FileState before = session.file;
     struct Case {
         const char* name;
@@ -590,7 +584,6 @@ TEST_F(FileCommandsTest, PrintToFilePutsTheNameBackOnEveryPath) {
         }
         EXPECT_EQ(session.file.FileName, before.FileName);
         EXPECT_EQ(session.file.FilePath, before.FilePath);
-        EXPECT_EQ(session.file.FileOp, before.FileOp);
     }
 }
 
@@ -694,7 +687,7 @@ TEST_F(FileCommandsTest, ChangeFilePasswordTakesEffectOnlyWhenCompleted) {
     EXPECT_TRUE(session.account.AccountChanged);
 
     // The next Save writes it: the file then asks for it.
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     Reopened other(P("plan.kvt"), "newsecret");
     EXPECT_TRUE(other.ok);
     EXPECT_EQ(other.p.passwordCaptions.size(), 1u);
@@ -713,7 +706,7 @@ TEST_F(FileCommandsTest, ACancelledChangeAfterDeleteBringsNoPasswordBack) {
     EXPECT_FALSE(commands.ChangeFilePassword());
     EXPECT_FALSE(session.password.HasPassword);
 
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     Reopened other(P("locked.kvt"));
     EXPECT_TRUE(other.ok) << "opens without a question";
     EXPECT_TRUE(other.p.passwordCaptions.empty());
@@ -725,7 +718,7 @@ TEST_F(FileCommandsTest, RequestPasswordOnSaveMarksTheAccountSoSaveAsks) {
     commands.SetRequestPassword(true);
     EXPECT_TRUE(session.account.AccountChanged);
     prompt.TypingPassword("asked4save").TypingPassword("asked4save");
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     EXPECT_TRUE(session.password.HasPassword);
     commands.SetRequestPassword(true);
     EXPECT_FALSE(session.account.AccountChanged) << "no change of the setting, nothing to save";
@@ -780,38 +773,6 @@ TEST(Recovery, AChangedAccountFile) {
     EXPECT_FALSE(AccountChangedSince(left)) << "gone: the next Save makes it again";
 }
 
-TEST(Recovery, AWorkFileBecomesTheFileASaveWouldWrite) {
-    testing::WorkFileFixture f;
-    const DateSerial d = kToday - 500;
-    f.Grant(d);
-    f.Exercise(1, d + 400);
-    const std::int16_t tax = f.Tax(d + 100);
-    f.Price(d + 200, 12);
-    const std::int16_t late = f.Tax(d + 50);
-    ASSERT_TRUE(DeleteTransaction(f.session, tax));  // a record on the free list
-    TransactionFields moved = f.T(late);
-    moved.TransDate = d + 450;  // the chain's order is no longer the records' order
-    ASSERT_TRUE(ModifyTransaction(f.session, late, moved));
-
-    const std::optional<std::vector<unsigned char>> image = SavedImageFromWorkImage(f.RecordBytes());
-    ASSERT_TRUE(image);
-    std::vector<unsigned char> saved;
-    ASSERT_TRUE(CompactRecords(f.session, saved));
-    EXPECT_EQ(*image, saved);
-    EXPECT_TRUE(ValidateAccountImage(*image).Ok());
-
-    // A record written but never linked (a crash between the two) is left out.
-    Bytes work = f.RecordBytes();
-    StoredTransaction loose = DecodeRecord(std::span<const unsigned char, kRecordSize>(work.data() + kRecordSize, kRecordSize));
-    loose.NextRecord = 0;
-    loose.PrevRecord = 0;
-    const RecordBytes extra = EncodeRecord(loose);
-    work.insert(work.end(), extra.begin(), extra.end());
-    EXPECT_EQ(SavedImageFromWorkImage(work), saved);
-
-    EXPECT_FALSE(SavedImageFromWorkImage({}));
-}
-
 class RecoveryTest : public FileCommandsTest {
 protected:
     // A work file as a program killed after adding a tax record to
@@ -856,7 +817,7 @@ TEST_F(RecoveryTest, YesOpensTheChangesUnderTheOldName) {
     EXPECT_EQ(WorkFiles().size(), 1u);
 
     // Save asks nothing more than for any open account.
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     Reopened other(P("plan.kvt"));
     ASSERT_TRUE(other.ok);
     EXPECT_NE(other.s.account.CurTaxTrans, 0);
@@ -894,7 +855,7 @@ TEST_F(RecoveryTest, ASaveAsNotMadeLeavesTheChangesUntitled) {
 
     // Save now asks for a name: the newer file is not replaced unasked.
     dialog.Cancelling();
-    EXPECT_EQ(commands.SaveCommand(), 2);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Cancelled);
     EXPECT_EQ(ReadFileBytes(P("plan.kvt")), file);
 }
 
@@ -913,6 +874,29 @@ TEST_F(RecoveryTest, NoAsksAgainBeforeDeleting) {
     EXPECT_FALSE(commands.OfferRecovery(withNote));
     EXPECT_FALSE(std::filesystem::exists(left.workPath));
     EXPECT_FALSE(std::filesystem::exists(withNote.notePath));
+}
+
+TEST_F(RecoveryTest, AFailedDeleteIsTold) {
+    struct Case {
+        const char* name;
+        int err;
+    };
+    const Case cases[] = {
+        {"a device error", EIO},
+        {"a file that may not be deleted", EPERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LeftWorkFile left = LeaveWorkFile();
+        prompt.shown.clear();
+        prompt.Answering(Answer::No).Answering(Answer::Yes).Answering(Answer::Cancel);
+        faulty.FailCall(IoOp::Unlink, faulty.Calls(IoOp::Unlink) + 1, c.err);
+        EXPECT_FALSE(commands.OfferRecovery(left));
+        ASSERT_EQ(prompt.shown.size(), 3u) << "the failure of Yes, delete is shown";
+        EXPECT_EQ(prompt.shown[2].title, "Disk Errors");
+        EXPECT_TRUE(std::filesystem::exists(left.workPath)) << "kept for the next start";
+        std::filesystem::remove(left.workPath);
+    }
 }
 
 TEST_F(RecoveryTest, AnUnreadableWorkFileIsOfferedForDeletion) {
@@ -1007,7 +991,7 @@ TEST_F(FileCommandsTest, AReadOnlyFileIsNotReplacedAndSaveAsIsOffered) {
 
     // No: the file stays as it was, and so do the changes.
     prompt.Answering(Answer::Ok).Answering(Answer::No);
-    EXPECT_EQ(commands.SaveCommand(), 2);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Cancelled);
     ASSERT_EQ(prompt.shown.size(), 2u);
     EXPECT_EQ(prompt.shown[0].text, "Can't open your file for that type of access.");
     EXPECT_EQ(prompt.shown[0].title, "Disk Errors");
@@ -1018,7 +1002,7 @@ TEST_F(FileCommandsTest, AReadOnlyFileIsNotReplacedAndSaveAsIsOffered) {
     // Yes: Save As.
     prompt.Answering(Answer::Ok).Answering(Answer::Yes);
     dialog.Accepting(P("copy"));
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     EXPECT_EQ(session.file.SavedName, "copy.kvt");
     EXPECT_EQ(ReadFileBytes(P("plan.kvt")), before);
     EXPECT_FALSE(session.account.AccountChanged);
@@ -1269,7 +1253,7 @@ private:
         (void)!::write(out, opened ? "y" : "n", 1);
         for (char command = 0; ::read(in, &command, 1) == 1 && command != 'q';) {
             const bool done =
-                AddRecordedPrice(s, kOthersPrice, Currency::FromDouble(12.5)) != 0 && c.SaveCommand() == 6;
+                AddRecordedPrice(s, kOthersPrice, Currency::FromDouble(12.5)) != 0 && c.SaveCommand() == SaveAnswer::Saved;
             (void)!::write(out, done ? "y" : "n", 1);
         }
         (void)!::write(out, "y", 1);
@@ -1368,7 +1352,7 @@ TEST_F(TwoProgramsTest, SavingOverAFileTheOtherProgramSavedAsksFirst) {
         if (row.answer != Answer::Cancel) {
             const std::size_t before = prompt.shown.size();
             ASSERT_NE(AddRecordedPrice(session, kMyPrice + 1, Currency::FromDouble(14)), 0);
-            EXPECT_EQ(commands.SaveCommand(), 6);
+            EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
             EXPECT_EQ(prompt.shown.size(), before);
         }
         commands.EnterNoAccountState();
@@ -1383,7 +1367,7 @@ TEST_F(TwoProgramsTest, AFileRewrittenWithTheSameContentsIsNoChange) {
     std::filesystem::remove(path);
     WriteFileBytes(path, same);  // another file, the same records
     ASSERT_NE(AddRecordedPrice(session, kMyPrice, Currency::FromDouble(13.75)), 0);
-    EXPECT_EQ(commands.SaveCommand(), 6);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
     EXPECT_TRUE(prompt.shown.empty());
     EXPECT_TRUE(HasPriceOn(path, kMyPrice));
 }
@@ -1503,7 +1487,7 @@ TEST_F(FileCommandsTest, NewMakesAnUntitledAccountThroughTheGrantBrokerAndTaxWin
 
     // Save asks for a name, as for any untitled account.
     dialog.Accepting(P("first.kvt"));
-    EXPECT_NE(commands.SaveCommand(), 2);
+    EXPECT_NE(commands.SaveCommand(), SaveAnswer::Cancelled);
     Reopened back(P("first.kvt"));
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(GrantQuantity(back.s), 1000);
@@ -1527,7 +1511,7 @@ TEST_F(FileCommandsTest, NewWithItsGrantWindowCancelledLeavesNoAccountToWriteOve
     EXPECT_TRUE(NoAccount());
     // Nothing can write the empty account over the old file.
     EXPECT_FALSE(commands.SaveAccount());
-    EXPECT_EQ(commands.SaveCommand(), 0);
+    EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Unchanged);
     EXPECT_EQ(ReadFileBytes(P("old.kvt")), before);
 }
 

@@ -1,4 +1,5 @@
 #include "forms/opt_conditions.h"
+#include "session_files.h"
 
 #include "forms/box_rules.h"
 #include "support/work_file_fixture.h"

@@ -3,6 +3,7 @@
 #include "calc/returns.h"
 #include "forms/file_commands.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 #include "storage/record_edits.h"
 #include "support/account_builder.h"

@@ -1,4 +1,5 @@
 #include "forms/rec_price.h"
+#include "session_files.h"
 
 #include "forms/transaction_window.h"
 #include "support/account_builder.h"

@@ -1,4 +1,5 @@
 #include "forms/recheck.h"
+#include "session_files.h"
 
 #include "calc/growth.h"
 #include "calc/vesting.h"

@@ -1,4 +1,5 @@
 #include "forms/tax_info.h"
+#include "session_files.h"
 
 #include "support/work_file_fixture.h"
 

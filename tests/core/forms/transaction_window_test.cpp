@@ -218,6 +218,35 @@ TEST(BrowseTransactions, WalksEveryKindFirstToLastAndBackThenPutsTheCurrentBack)
     EXPECT_EQ(f.work().CurRecordNo, f.T(g).RecordNo);
 }
 
+// The graph's click browses from its record; the graph is itself a viewer,
+// so the mode it was in comes back with the current record.
+TEST(BrowseTransactions, FromAStartRecordReadOnlyThenPutsTheStateBack) {
+    WorkFileFixture f;
+    const std::int16_t g = f.Grant(40000);
+    const std::int16_t tax = f.Tax(40100);
+    f.Price(40200, 10);
+    f.account().CurrentTrans = g;
+    f.work().CurRecordNo = f.T(g).RecordNo;
+    f.session.forms.FormMode = ModeSelect;
+    f.session.forms.BrowseExited = true;
+    std::vector<std::int32_t> shown;
+    BrowseTransactions(
+        f.session, [](int) { return true; },
+        [&](int) {
+            shown.push_back(f.work().CurRecordNo);
+            EXPECT_EQ(f.session.forms.FormMode, ModeView);
+            EXPECT_EQ(f.account().CurrentTrans, tax);
+            // The window's Next moves along the chain, then Exit.
+            NextOfKind(f.session, TransKind::Any);
+            f.session.forms.BrowseExited = true;
+        },
+        f.T(tax).RecordNo);
+    EXPECT_EQ(shown, std::vector<std::int32_t>{f.T(tax).RecordNo});
+    EXPECT_EQ(f.account().CurrentTrans, g);
+    EXPECT_EQ(f.work().CurRecordNo, f.T(g).RecordNo);
+    EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
+}
+
 TEST(BrowseTransactions, ClosingAWindowOtherwiseShowsTheSameTransactionAgain) {
     WorkFileFixture f;
     f.Grant(40000);

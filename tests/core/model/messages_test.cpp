@@ -56,19 +56,18 @@ protected:
     Session session{prompt};
 };
 
-TEST_F(MessagesTest, ShowMessageAppendsSuffixAndKeepsAnswer) {
+TEST_F(MessagesTest, ShowMessageAppendsSuffixAndReturnsTheAnswer) {
     prompt.Answering(Answer::Yes);
-    EXPECT_EQ(ShowMessage(session, 4, Style::Question + Style::YesNo, "Broker name"), Answer::Yes);
+    EXPECT_EQ(ShowMessage(session.prompt(), 4, Style::Question + Style::YesNo, "Broker name"), Answer::Yes);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "Do you want to ignore this optional value: Broker name");
     EXPECT_EQ(prompt.shown[0].style, 36);
     EXPECT_EQ(prompt.shown[0].title, "VESTORA");
-    EXPECT_EQ(session.messages.MsgAnswer, Answer::Yes);
 }
 
 TEST_F(MessagesTest, ShowMessageWithoutSuffixShowsTheTextAlone) {
     prompt.Answering(Answer::Ok);
-    ShowMessage(session, 6, 35, "");
+    ShowMessage(session.prompt(), 6, 35, "");
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "Do you want to save the current file?");
     EXPECT_EQ(prompt.shown[0].style, 35);
@@ -166,7 +165,6 @@ TEST_F(MessagesTest, ParseDateShowsMessageWithDoubleBlankAndReturnsNoDate) {
     EXPECT_EQ(prompt.shown[0].text, "This date is invalid:  Day");
     EXPECT_EQ(prompt.shown[0].style, 48);
     EXPECT_EQ(prompt.shown[0].title, "VESTORA");
-    EXPECT_EQ(session.messages.MsgAnswer, Answer::Ok);
     EXPECT_EQ(sel.caret, Caret::SelectPart);
     EXPECT_EQ(sel.selStart, 2);
     EXPECT_EQ(sel.selLength, 2);

@@ -8,6 +8,7 @@
 #include "storage/account_io.h"
 #include "calc/vesting.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/work_file_check.h"
 #include "support/temp_dir.h"

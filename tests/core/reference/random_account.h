@@ -16,6 +16,7 @@
 #include "model/account.h"
 #include "model/values.h"
 #include "session.h"
+#include "session_files.h"
 
 #include <gtest/gtest.h>
 

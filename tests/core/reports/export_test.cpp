@@ -1,4 +1,5 @@
 #include "reports/export.h"
+#include "session_files.h"
 
 #include "storage/account_file.h"
 #include "reports/report_support.h"

@@ -4,6 +4,7 @@
 
 #include "report_test_support.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/work_file_fixture.h"
 
@@ -835,7 +836,7 @@ TEST(ReportGraphFailure, MemoryOrAnythingElse) {
         try {
             c.fail();
         } catch (const std::exception& e) {
-            ReportGraphFailure(session, e);
+            ReportGraphFailure(session.prompt(), e);
         }
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, c.text);

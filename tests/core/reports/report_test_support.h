@@ -9,6 +9,7 @@
 #include "model/account.h"
 #include "model/values.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/account_builder.h"
 
 #include <cstdint>

@@ -46,7 +46,6 @@ protected:
         b.Exercise(g, Date(3, 1, 1993), 100, 20, 30, 30);
         OpenSummary(b.account, state);
         // The account's own names, which a report must leave as they were.
-        session.file.FileOp = FileOp::Save;
         session.file.FileName = "plan.kvt";
         session.file.FilePath = dir.path().string() + "/";
     }
@@ -56,7 +55,6 @@ protected:
     }
 
     void ExpectNamesPutBack() {
-        EXPECT_EQ(session.file.FileOp, FileOp::Save);
         EXPECT_EQ(session.file.FileName, "plan.kvt");
         EXPECT_EQ(session.file.FilePath, dir.path().string() + "/");
     }

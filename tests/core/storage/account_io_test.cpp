@@ -7,6 +7,8 @@
 #include "model/account.h"
 #include "storage/record_codec.h"
 #include "session.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "support/child_process.h"
 #include "support/scripted_prompt.h"
 #include "support/special_files.h"

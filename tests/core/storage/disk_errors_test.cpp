@@ -1,6 +1,8 @@
 #include "storage/disk_errors.h"
 
 #include "session.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 

@@ -6,6 +6,7 @@
 #include "model/account.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_io.h"
 #include "storage/disk_errors.h"
 #include "storage/password.h"

@@ -2,6 +2,8 @@
 
 #include "storage/disk_errors.h"
 #include "session.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "support/child_process.h"
 #include "support/scripted_prompt.h"
 #include "support/special_files.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -90,33 +91,33 @@ TEST(CheckFileName, MessagesByOperation) {
         std::optional<Answer> answer;
         std::string message;  // empty: none
         int style;
-        int result;
+        NameCheck result;
     };
     const std::string missing = path + "/missing.kvt";
     const std::string there = path + "/there.kvt";
     const Case cases[] = {
         {"empty name", "", FileOp::Open, Answer::Ok,
          "This file doesn't exist. Choose File, then New to create a new file.\r\n\r\n"
-         "[null string]", 48, 0},
+         "[null string]", 48, NameCheck::Refused},
         {"open a missing file", "missing.kvt", FileOp::Open, Answer::Ok,
          "This file doesn't exist. Choose File, then New to create a new file.\r\n\r\n" + missing,
-         48, 0},
-        {"open an existing file", "there.kvt", FileOp::Open, std::nullopt, "", 0, 1},
+         48, NameCheck::Refused},
+        {"open an existing file", "there.kvt", FileOp::Open, std::nullopt, "", 0, NameCheck::Accepted},
         {"save as onto a file, OK", "there.kvt", FileOp::SaveAs, Answer::Ok,
          "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
-         "existing file: " + there, 65, 1},
+         "existing file: " + there, 65, NameCheck::Accepted},
         {"save as onto a file, Cancel", "there.kvt", FileOp::SaveAs, Answer::Cancel,
          "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
-         "existing file: " + there, 65, 0},
-        {"save as a new name", "missing.kvt", FileOp::SaveAs, std::nullopt, "", 0, 1},
-        {"save replaces", "there.kvt", FileOp::Save, std::nullopt, "", 0, 1},
+         "existing file: " + there, 65, NameCheck::Refused},
+        {"save as a new name", "missing.kvt", FileOp::SaveAs, std::nullopt, "", 0, NameCheck::Accepted},
+        {"save replaces", "there.kvt", FileOp::Save, std::nullopt, "", 0, NameCheck::Accepted},
         {"print onto any file, OK", "there.kvt", FileOp::Print, Answer::Ok,
          "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
-         "existing file: " + there, 65, 1},
+         "existing file: " + there, 65, NameCheck::Accepted},
         {"print onto any file, Cancel", "there.kvt", FileOp::Print, Answer::Cancel,
          "This file already exists.  Choose OK to overwrite the file or Cancel to keep the "
-         "existing file: " + there, 65, 0},
-        {"print to a new name", "missing.kvt", FileOp::Print, std::nullopt, "", 0, 1},
+         "existing file: " + there, 65, NameCheck::Refused},
+        {"print to a new name", "missing.kvt", FileOp::Print, std::nullopt, "", 0, NameCheck::Accepted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +132,33 @@ TEST(CheckFileName, MessagesByOperation) {
             EXPECT_EQ(prompt.shown[0].text, c.message);
             EXPECT_EQ(prompt.shown[0].style, c.style);
         }
+    }
+}
+
+TEST(SameFile, NamesThatLeadToOneFile) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    { std::ofstream(dir / "plan.kvt") << "x"; }
+    { std::ofstream(dir / "other.kvt") << "y"; }
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "plan.kvt", dir / "link.kvt");
+    struct Case {
+        const char* name;
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"one name", d + "/plan.kvt", d + "/plan.kvt", true},
+        {"through ..", d + "/sub/../plan.kvt", d + "/plan.kvt", true},
+        {"through a link", d + "/link.kvt", d + "/plan.kvt", true},
+        {"a file not made yet, through ..", d + "/sub/../new.csv", d + "/new.csv", true},
+        {"another file", d + "/other.kvt", d + "/plan.kvt", false},
+        {"not made yet, elsewhere", d + "/sub/new.csv", d + "/new.csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SameFile(c.a, c.b), c.same);
+        EXPECT_EQ(SameFile(c.b, c.a), c.same);
     }
 }
 

@@ -1,6 +1,7 @@
 // A record changed in place (same date) must change the figures at once: the
 // figures keep an index of splits and rates that a change has to refresh.
 #include "storage/account_file.h"
+#include "session_files.h"
 #include "calc/returns.h"
 #include "calc/vesting.h"
 #include "support/work_file_fixture.h"

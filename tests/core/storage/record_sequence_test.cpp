@@ -1,6 +1,7 @@
 // The record-level steps used one by one, as a caller outside the whole
 // operations would: allocate, write, link, unlink, free.
 #include "storage/chain_edit.h"
+#include "session_files.h"
 #include "storage/record_edits.h"
 #include "support/work_file_fixture.h"
 

@@ -6,6 +6,8 @@
 #include "reports/report_support.h"
 #include "storage/disk_errors.h"
 #include "session.h"
+#include "session_files.h"
+#include "disk_error_box.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"

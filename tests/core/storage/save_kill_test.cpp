@@ -9,6 +9,7 @@
 #include "storage/work_file_recovery.h"
 #include "large_account.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/faulty_file_system.h"
 #include "support/scripted_file_dialog.h"
 #include "support/scripted_prompt.h"
@@ -193,7 +194,7 @@ TEST(SaveKillTest, AKillAtEachStepOfASaveLeavesTheChangeOnceAndTheNameAlways) {
         SavingProgram dry(work.path().string());
         ASSERT_TRUE(dry.OpenAndChange(path));
         dry.faulty.Reset();
-        ASSERT_EQ(dry.commands.SaveCommand(), 6);
+        ASSERT_EQ(dry.commands.SaveCommand(), SaveAnswer::Saved);
         for (int op = 0; op <= static_cast<int>(IoOp::Close); ++op) calls[op] = dry.faulty.Calls(static_cast<IoOp>(op));
         dry.commands.EnterNoAccountState();
     }
@@ -263,7 +264,7 @@ TEST(SaveKillTest, AKillAtEachStepOfASaveLeavesTheChangeOnceAndTheNameAlways) {
             if (!row.accountIsNew) {
                 EXPECT_TRUE(look.account.AccountChanged);
                 EXPECT_EQ(look.file.SavedName, "acct.kvt");
-                EXPECT_EQ(commands.SaveCommand(), 6);
+                EXPECT_EQ(commands.SaveCommand(), SaveAnswer::Saved);
                 EXPECT_NE(ReadFileBytes(path), old) << "the change was not recovered";
             }
             commands.EnterNoAccountState();

@@ -7,6 +7,7 @@
 #include "storage/memory_file_system.h"
 #include "large_account.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"

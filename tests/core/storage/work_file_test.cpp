@@ -9,6 +9,7 @@
 #include "storage/disk_errors.h"
 #include "storage/record_codec.h"
 #include "session.h"
+#include "session_files.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"

@@ -4,6 +4,7 @@
 
 #include "model/values.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/work_file.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
