@@ -40,7 +40,7 @@ int NoSuchGrant(const Context& c, const std::string& given) {
 }
 
 // The name of an output file: as given, in the start folder when it names no
-// folder, its name checked as Print to File checks it.
+// folder, refused when it names no file.
 bool OutputPath(Context& c, const std::string& given, std::string& path) {
     const GivenName g = ParseGivenName(given, c.session.startup.StartDir, "");
     // The output named on the command line is replaced without a question
