@@ -69,6 +69,27 @@ TaxInfo::TaxInfo(Session& session, QWidget* parent)
         SetLeaveCheck(with, [this, with] { return RateLeave(with); }, false);
         SetLeaveCheck(est, [this, est] { return RateLeave(est); }, false);
     }
+
+    const auto refuse = [this](const TaxCheck& check) { ApplyRefusal(check); };
+    SetRules({.kind = TransKind::Tax,
+              .add = CheckedStore<TaxCheck>(
+                  [this](TaxCheck& check) { return TaxAdd(this->session(), Texts(), estimatesShown_, check) != 0; },
+                  refuse),
+              .accept = CheckedStore<TaxCheck>(
+                  [this](TaxCheck& check) {
+                      Session& s = this->session();
+                      return TaxAccept(s, s.account.CurrentTrans, Texts(), estimatesShown_, check);
+                  },
+                  refuse),
+              .remove = [this] { return TaxDelete(this->session(), this->session().account.CurrentTrans); },
+              .showCurrent = [this] { ShowTax(this->session().account.CurrentTrans); },
+              .ownButton =
+                  [this](int index) {
+                      if (index != kEstTaxesButton) return;
+                      ApplyLayout(true);
+                      ShowTotals();
+                      ui_->FedWithEst->setFocus();
+                  }});
 }
 
 TaxInfo::~TaxInfo() = default;
@@ -205,37 +226,6 @@ void TaxInfo::ApplyRefusal(const TaxCheck& check) {
         return;
     }
     widgets::SelectField(check.estimated ? Est(check.row) : With(check.row));
-}
-
-void TaxInfo::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session(), TransKind::Tax) : PrevOfKind(session(), TransKind::Tax);
-    if (moved) ShowTax(session().account.CurrentTrans);
-}
-
-void TaxInfo::ButtonPressed(int index) {
-    Session& s = session();
-    TaxCheck check;
-    switch (index) {
-        case FormButton::Add:
-            if (TaxAdd(s, Texts(), estimatesShown_, check) != 0) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Accept:
-            if (TaxAccept(s, s.account.CurrentTrans, Texts(), estimatesShown_, check)) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Delete:
-            if (TaxDelete(s, s.account.CurrentTrans)) Finish();
-            break;
-        case kEstTaxesButton:
-            ApplyLayout(true);
-            ShowTotals();
-            ui_->FedWithEst->setFocus();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
-        default: break;
-    }
 }
 
 int ShowTaxInfo(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "forms/transaction_window.h"
+#include "model/account.h"
 
 #include <QDialog>
 
@@ -51,6 +52,29 @@ void DropLastCharacter(QLineEdit* box);
 // pasting and dropping alike; a number box is right-aligned.
 void SetTextBoxRule(QLineEdit* box);
 void SetNumberBoxRule(QLineEdit* box);
+
+// What one kind of transaction window does at its buttons; TransactionForm
+// walks the buttons with it, the same for every kind. Add, Accept and Delete
+// return true when they stored (the window then closes); a check's refusal
+// has selected its box, a refusal of the disk has been reported.
+struct TransactionRules {
+    int kind = TransKind::Any;  // what Next and Prev step through outside ModeView
+    std::function<bool()> add{}, accept{}, remove{};
+    std::function<void()> showCurrent{};        // the record Next or Prev stepped to
+    std::function<void(int index)> ownButton{};  // a button only this window has
+};
+
+// Add or Accept of a window whose core rule fills a check: true when store
+// stored; when its check refused, refuse(check) selects the failing box.
+template <class Check, class Store, class Refuse>
+std::function<bool()> CheckedStore(Store store, Refuse refuse) {
+    return [store = std::move(store), refuse = std::move(refuse)] {
+        Check check;
+        if (store(check)) return true;
+        if (!check.ok) refuse(check);
+        return false;
+    };
+}
 
 class TransactionForm : public QDialog {
     Q_OBJECT
@@ -124,10 +148,10 @@ protected:
     // Closes the window after a button finished its work.
     void Finish();
 
-    // The work of button index, which the window gives: Add, Delete, Accept,
-    // Automod, and Next and Prev outside ModeView. Cancel, Help, Exit and
-    // browsing's Next and Prev are done here.
-    virtual void ButtonPressed(int index) = 0;
+    // The window's rules for its buttons: Add, Delete, Accept, a button of
+    // its own, and Next and Prev outside ModeView. Cancel, Help, Exit and
+    // browsing's Next and Prev are the same for every window.
+    void SetRules(TransactionRules rules);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -136,11 +160,13 @@ private:
     Watched* WatchOf(QObject* box);
     bool BoxKey(Watched& w, QKeyEvent* key);
     void Pressed(int index);
+    void Step(bool forward);
 
     Session& session_;
     QButtonGroup* group_ = nullptr;
     QGridLayout* column_ = nullptr;
     std::vector<Watched> watched_;
+    TransactionRules rules_;
     int helpTopic_ = 0;
     bool checking_ = false;
     bool leaveRefused_ = false;
