@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
+#include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "session.h"
 #include "storage/account_file.h"
@@ -55,28 +56,21 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
 
 std::int16_t BrokerAdd(Session& session, const BrokerTexts& texts, BrokerCheck& check) {
     check = ValidateBrokerFields(session, texts);
-    if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    return AddTransaction(session, t);
+    return check.ok ? AddCheckedFields(session, check.fields) : 0;
 }
 
 bool BrokerAccept(Session& session, std::int16_t slot, const BrokerTexts& texts, BrokerCheck& check) {
     check = ValidateBrokerFields(session, texts);
     if (!check.ok) return false;
-    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) {
-        const BrokerTexts shown = BrokerTextsOf(*stored);
-        KeepIfUnchanged(texts.BrFlatRate, shown.BrFlatRate, stored->BrokerFlat, check.fields.BrokerFlat);
-        KeepIfUnchanged(texts.BrComm, shown.BrComm, stored->BrokerPerShare, check.fields.BrokerPerShare);
-    }
-    return ModifyTransaction(session, slot, check.fields);
+    return AcceptCheckedFields(session, slot, check.fields, [&](const TransactionFields& stored, TransactionFields& f) {
+        const BrokerTexts shown = BrokerTextsOf(stored);
+        KeepIfUnchanged(texts.BrFlatRate, shown.BrFlatRate, stored.BrokerFlat, f.BrokerFlat);
+        KeepIfUnchanged(texts.BrComm, shown.BrComm, stored.BrokerPerShare, f.BrokerPerShare);
+    });
 }
 
 bool BrokerDelete(Session& session, std::int16_t slot) {
-    if (!DeleteTransaction(session, slot)) return false;
-    session.account.CurBrokerTrans =
-        FindLatestStored(session.work, session.account.SelectedDate, TransKind::Broker).Slot;
-    return true;
+    return DeleteInForce(session, slot, TransKind::Broker, session.account.CurBrokerTrans);
 }
 
 }  // namespace vestora

@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
+#include "forms/transaction_window.h"
 #include "session.h"
 #include "storage/account_file.h"
 
@@ -219,26 +220,21 @@ GrantCheck ValidateGrantFields(Session& session, const GrantTexts& texts) {
 
 std::int16_t GrantAdd(Session& session, const GrantTexts& texts, GrantCheck& check) {
     check = ValidateGrantFields(session, texts);
-    if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    return AddTransaction(session, t);
+    return check.ok ? AddCheckedFields(session, check.fields) : 0;
 }
 
 bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, GrantCheck& check) {
     check = ValidateGrantFields(session, texts);
     if (!check.ok) return false;
-    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) {
-        const GrantTexts shown = GrantTextsOf(*stored);
-        TransactionFields& f = check.fields;
-        KeepIfUnchanged(texts.NumOpt, shown.NumOpt, stored->Quantity, f.Quantity);
-        KeepIfUnchanged(texts.OptPrice, shown.OptPrice, stored->OptionPrice, f.OptionPrice);
-        KeepIfUnchanged(texts.InitVestWait, shown.InitVestWait, stored->InitialWait, f.InitialWait);
-        KeepIfUnchanged(texts.InitVestPercent, shown.InitVestPercent, stored->InitialPercent, f.InitialPercent);
-        KeepIfUnchanged(texts.VestSchedPercent, shown.VestSchedPercent, stored->VestingRate, f.VestingRate);
-        KeepIfUnchanged(texts.VestSchedPeriod, shown.VestSchedPeriod, stored->VestingPeriod, f.VestingPeriod);
-    }
-    return ModifyTransaction(session, slot, check.fields);
+    return AcceptCheckedFields(session, slot, check.fields, [&](const TransactionFields& stored, TransactionFields& f) {
+        const GrantTexts shown = GrantTextsOf(stored);
+        KeepIfUnchanged(texts.NumOpt, shown.NumOpt, stored.Quantity, f.Quantity);
+        KeepIfUnchanged(texts.OptPrice, shown.OptPrice, stored.OptionPrice, f.OptionPrice);
+        KeepIfUnchanged(texts.InitVestWait, shown.InitVestWait, stored.InitialWait, f.InitialWait);
+        KeepIfUnchanged(texts.InitVestPercent, shown.InitVestPercent, stored.InitialPercent, f.InitialPercent);
+        KeepIfUnchanged(texts.VestSchedPercent, shown.VestSchedPercent, stored.VestingRate, f.VestingRate);
+        KeepIfUnchanged(texts.VestSchedPeriod, shown.VestSchedPeriod, stored.VestingPeriod, f.VestingPeriod);
+    });
 }
 
 bool GrantDelete(Session& session, std::int16_t slot) {

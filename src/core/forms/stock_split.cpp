@@ -1,6 +1,7 @@
 #include "forms/stock_split.h"
 
 #include "calc/calc_support.h"
+#include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "session.h"
 #include "storage/account_file.h"
@@ -90,9 +91,7 @@ SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts, std::o
 std::int16_t SplitAdd(Session& session, const SplitTexts& texts, SplitCheck& check) {
     check = ValidateSplitFields(session, texts);
     if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    const std::int16_t slot = AddTransaction(session, t);
+    const std::int16_t slot = AddCheckedFields(session, check.fields);
     if (slot == 0) return 0;
     session.forms.ChangedSplitDate = check.fields.TransDate;
     session.view().ShowStatus(1);
