@@ -42,18 +42,9 @@ BrkrInfo::BrkrInfo(Session& session, QWidget* parent)
         ui_->BrEventDate, [this] { return widgets::ValidateDateBox(this->session(), ui_->BrEventDate).has_value(); },
         false);
 
-    const auto refuse = [this](const BrokerCheck& check) { ApplyRefusal(check); };
-    SetRules({.kind = TransKind::Broker,
-              .add = CheckedStore<BrokerCheck>(
-                  [this](BrokerCheck& check) { return BrokerAdd(this->session(), Texts(), check) != 0; }, refuse),
-              .accept = CheckedStore<BrokerCheck>(
-                  [this](BrokerCheck& check) {
-                      Session& s = this->session();
-                      return BrokerAccept(s, s.account.CurrentTrans, Texts(), check);
-                  },
-                  refuse),
-              .remove = [this] { return BrokerDelete(this->session(), this->session().account.CurrentTrans); },
-              .showCurrent = [this] { ShowBroker(this->session().account.CurrentTrans); }});
+    SetRules(KindRules<BrokerCheck>(
+        session, TransKind::Broker, [this] { return Texts(); }, BrokerAdd, BrokerAccept, BrokerDelete, CurrentSlot,
+        [this](const BrokerCheck& check) { ApplyRefusal(check); }, [this] { ShowBroker(this->session().account.CurrentTrans); }));
 }
 
 BrkrInfo::~BrkrInfo() = default;

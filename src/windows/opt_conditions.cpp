@@ -80,19 +80,11 @@ OptConditions::OptConditions(Session& session, QWidget* parent)
     connect(ui_->SelectGrant, &QListWidget::itemDoubleClicked, this, &OptConditions::ChooseGrant);
     connect(ui_->SelectGrant, &QListWidget::itemActivated, this, &OptConditions::ChooseGrant);
 
-    const auto refuse = [this](const GrantCheck& check) { ApplyRefusal(check.failing, check.how, check.dateSelection); };
-    SetRules({.kind = TransKind::Grant,
-              .add = CheckedStore<GrantCheck>(
-                  [this](GrantCheck& check) { return GrantAdd(this->session(), Texts(), check) != 0; }, refuse),
-              // The caller runs the re-check of later exercises afterwards.
-              .accept = CheckedStore<GrantCheck>(
-                  [this](GrantCheck& check) {
-                      Session& s = this->session();
-                      return GrantAccept(s, s.account.CurrentTrans, Texts(), check);
-                  },
-                  refuse),
-              .remove = [this] { return GrantDelete(this->session(), this->session().account.CurrentTrans); },
-              .showCurrent = [this] { ShowGrant(this->session().account.CurrentTrans); }});
+    // The caller of Accept runs the re-check of later exercises afterwards.
+    SetRules(KindRules<GrantCheck>(
+        session, TransKind::Grant, [this] { return Texts(); }, GrantAdd, GrantAccept, GrantDelete, CurrentSlot,
+        [this](const GrantCheck& check) { ApplyRefusal(check.failing, check.how, check.dateSelection); },
+        [this] { ShowGrant(this->session().account.CurrentTrans); }));
 }
 
 OptConditions::~OptConditions() = default;

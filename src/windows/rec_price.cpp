@@ -36,19 +36,12 @@ RecPrice::RecPrice(Session& session, QWidget* parent)
         },
         true);
 
-    const auto refuse = [this](const PriceCheck& check) { ApplyRefusal(check); };
-    SetRules({.kind = TransKind::Price,
-              // A record refused by the disk leaves the window open, nothing recorded.
-              .add = CheckedStore<PriceCheck>(
-                  [this](PriceCheck& check) { return PriceRecord(this->session(), Texts(), check) != 0; }, refuse),
-              .accept = CheckedStore<PriceCheck>(
-                  [this](PriceCheck& check) {
-                      Session& s = this->session();
-                      return PriceAccept(s, s.work.CurRecordNo, Texts(), check);
-                  },
-                  refuse),
-              .remove = [this] { return PriceDelete(this->session(), this->session().work.CurRecordNo); },
-              .showCurrent = [this] { ShowCurrentRecord(); }});
+    // A recorded price has no slot: the window works on the current record.
+    // A record refused by the disk leaves the window open, nothing recorded.
+    SetRules(KindRules<PriceCheck>(
+        session, TransKind::Price, [this] { return Texts(); }, PriceRecord, PriceAccept, PriceDelete,
+        [](const Session& s) { return s.work.CurRecordNo; }, [this](const PriceCheck& check) { ApplyRefusal(check); },
+        [this] { ShowCurrentRecord(); }));
 }
 
 RecPrice::~RecPrice() = default;

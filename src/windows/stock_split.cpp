@@ -49,18 +49,9 @@ StockSplit::StockSplit(Session& session, QWidget* parent)
         if (on) ChooseSplitType(id);
     });
 
-    const auto refuse = [this](const SplitCheck& check) { ApplyRefusal(check); };
-    SetRules({.kind = TransKind::Split,
-              .add = CheckedStore<SplitCheck>(
-                  [this](SplitCheck& check) { return SplitAdd(this->session(), Texts(), check) != 0; }, refuse),
-              .accept = CheckedStore<SplitCheck>(
-                  [this](SplitCheck& check) {
-                      Session& s = this->session();
-                      return SplitAccept(s, s.account.CurrentTrans, Texts(), check);
-                  },
-                  refuse),
-              .remove = [this] { return SplitDelete(this->session(), this->session().account.CurrentTrans); },
-              .showCurrent = [this] { ShowSplit(this->session().account.CurrentTrans); }});
+    SetRules(KindRules<SplitCheck>(
+        session, TransKind::Split, [this] { return Texts(); }, SplitAdd, SplitAccept, SplitDelete, CurrentSlot,
+        [this](const SplitCheck& check) { ApplyRefusal(check); }, [this] { ShowSplit(this->session().account.CurrentTrans); }));
 }
 
 StockSplit::~StockSplit() = default;

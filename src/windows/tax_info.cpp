@@ -70,26 +70,22 @@ TaxInfo::TaxInfo(Session& session, QWidget* parent)
         SetLeaveCheck(est, [this, est] { return RateLeave(est); }, false);
     }
 
-    const auto refuse = [this](const TaxCheck& check) { ApplyRefusal(check); };
-    SetRules({.kind = TransKind::Tax,
-              .add = CheckedStore<TaxCheck>(
-                  [this](TaxCheck& check) { return TaxAdd(this->session(), Texts(), estimatesShown_, check) != 0; },
-                  refuse),
-              .accept = CheckedStore<TaxCheck>(
-                  [this](TaxCheck& check) {
-                      Session& s = this->session();
-                      return TaxAccept(s, s.account.CurrentTrans, Texts(), estimatesShown_, check);
-                  },
-                  refuse),
-              .remove = [this] { return TaxDelete(this->session(), this->session().account.CurrentTrans); },
-              .showCurrent = [this] { ShowTax(this->session().account.CurrentTrans); },
-              .ownButton =
-                  [this](int index) {
-                      if (index != kEstTaxesButton) return;
-                      ApplyLayout(true);
-                      ShowTotals();
-                      ui_->FedWithEst->setFocus();
-                  }});
+    // What the checks ask depends on whether the estimates are shown.
+    TransactionRules rules = KindRules<TaxCheck>(
+        session, TransKind::Tax, [this] { return Texts(); },
+        [this](Session& s, const TaxTexts& texts, TaxCheck& check) { return TaxAdd(s, texts, estimatesShown_, check); },
+        [this](Session& s, std::int16_t slot, const TaxTexts& texts, TaxCheck& check) {
+            return TaxAccept(s, slot, texts, estimatesShown_, check);
+        },
+        TaxDelete, CurrentSlot, [this](const TaxCheck& check) { ApplyRefusal(check); },
+        [this] { ShowTax(this->session().account.CurrentTrans); });
+    rules.ownButton = [this](int index) {
+        if (index != kEstTaxesButton) return;
+        ApplyLayout(true);
+        ShowTotals();
+        ui_->FedWithEst->setFocus();
+    };
+    SetRules(std::move(rules));
 }
 
 TaxInfo::~TaxInfo() = default;

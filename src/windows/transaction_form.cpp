@@ -274,6 +274,8 @@ void TransactionForm::Pressed(int index) {
     }
 }
 
+std::int16_t CurrentSlot(const Session& session) { return session.account.CurrentTrans; }
+
 void TransactionForm::SetRules(TransactionRules rules) { rules_ = std::move(rules); }
 
 void TransactionForm::Step(bool forward) {

@@ -64,17 +64,33 @@ struct TransactionRules {
     std::function<void(int index)> ownButton{};  // a button only this window has
 };
 
-// Add or Accept of a window whose core rule fills a check: true when store
-// stored; when its check refused, refuse(check) selects the failing box.
-template <class Check, class Store, class Refuse>
-std::function<bool()> CheckedStore(Store store, Refuse refuse) {
-    return [store = std::move(store), refuse = std::move(refuse)] {
-        Check check;
-        if (store(check)) return true;
-        if (!check.ok) refuse(check);
-        return false;
+// The rules of a kind whose core gives add(session, texts, check) (the new
+// record, 0 when not stored), accept(session, at, texts, check) and
+// remove(session, at), at(session) being the record the window shows: texts()
+// gathers the boxes, refuse(check) selects the box a check refused, show()
+// shows the record stepped to.
+template <class Check, class Texts, class Add, class Accept, class Remove, class At, class Refuse>
+TransactionRules KindRules(Session& session, int kind, Texts texts, Add add, Accept accept, Remove remove, At at,
+                           Refuse refuse, std::function<void()> show) {
+    const auto checked = [refuse](auto store) {
+        return [store, refuse] {
+            Check check;
+            if (store(check)) return true;
+            if (!check.ok) refuse(check);
+            return false;
+        };
     };
+    return {.kind = kind,
+            .add = checked([&session, texts, add](Check& check) { return add(session, texts(), check) != 0; }),
+            .accept = checked([&session, texts, accept, at](Check& check) {
+                return accept(session, at(session), texts(), check);
+            }),
+            .remove = [&session, remove, at] { return remove(session, at(session)); },
+            .showCurrent = std::move(show)};
 }
+
+// The record a window shows: the current transaction.
+std::int16_t CurrentSlot(const Session& session);
 
 class TransactionForm : public QDialog {
     Q_OBJECT
