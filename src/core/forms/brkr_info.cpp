@@ -29,24 +29,17 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
     TransactionFields& f = check.fields;
     f.Kind = TransKind::Broker;
     f.TransDate = *date;
-    const std::optional<FixedText> name = FixedText::FromShown(TrimRight(texts.BrokerName));
+    const std::optional<FixedText> name = StoredTextOf(session, texts.BrokerName, "name");
     if (!name) {
-        FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The name holds a character that cannot be stored."));
         check.failing = BrokerBox::BrokerName;
         return check;
     }
     f.BrokerName = *name;
-    try {
-        f.BrokerFlat = Currency::FromDouble(LeadingNumber(texts.BrFlatRate));
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
+    if (!Fits(session, [&] { f.BrokerFlat = Currency::FromDouble(LeadingNumber(texts.BrFlatRate)); })) {
         check.failing = BrokerBox::BrFlatRate;
         return check;
     }
-    try {
-        f.BrokerPerShare = calc::ToSingle(LeadingNumber(texts.BrComm));
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
+    if (!Fits(session, [&] { f.BrokerPerShare = calc::ToSingle(LeadingNumber(texts.BrComm)); })) {
         check.failing = BrokerBox::BrComm;
         return check;
     }

@@ -70,18 +70,6 @@ std::optional<GrantCheck> CheckDate(Session& session, GrantBox box, std::string_
     return std::nullopt;
 }
 
-// A value as the box stores it; the overflow report when it does not fit.
-template <typename Convert>
-bool Fits(Session& session, Convert convert) {
-    try {
-        convert();
-        return true;
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
-        return false;
-    }
-}
-
 }  // namespace
 
 const std::string& GrantTexts::Of(GrantBox box) const {
@@ -179,12 +167,8 @@ std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::str
 bool StoreGrantBox(Session& session, GrantBox box, std::string_view text, TransactionFields& f) {
     switch (box) {
         case GrantBox::Description: {
-            const std::optional<FixedText> stored = FixedText::FromShown(TrimRight(text));
-            if (!stored) {
-                FormErrorMessage(session, CalcError(CalcError::Kind::Other,
-                                                    "The description holds a character that cannot be stored."));
-                return false;
-            }
+            const std::optional<FixedText> stored = StoredTextOf(session, text, "description");
+            if (!stored) return false;
             f.Description = *stored;
             return true;
         }

@@ -67,11 +67,9 @@ SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts, std::o
         if (texts.NewNum.empty()) return RefuseCustom(session, 2, SplitBox::NewNum);
         if (LeadingNumber(texts.NewNum) == 0) return RefuseCustom(session, 39, SplitBox::NewNum);
         for (SplitBox box : {SplitBox::OrgNum, SplitBox::NewNum}) {
-            try {
-                const std::int16_t n = ToInteger(LeadingNumber(box == SplitBox::OrgNum ? texts.OrgNum : texts.NewNum));
-                (box == SplitBox::OrgNum ? numbers.before : numbers.after) = n;
-            } catch (const CalcError& error) {
-                FormErrorMessage(session, error);
+            const bool org = box == SplitBox::OrgNum;
+            const std::string& text = org ? texts.OrgNum : texts.NewNum;
+            if (!Fits(session, [&] { (org ? numbers.before : numbers.after) = ToInteger(LeadingNumber(text)); })) {
                 check.failing = box;
                 return check;
             }

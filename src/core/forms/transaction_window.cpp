@@ -184,6 +184,13 @@ bool OpenInForceView(Session& session, int kind) {
     return false;
 }
 
+std::optional<FixedText> StoredTextOf(Session& session, std::string_view text, const std::string& what) {
+    std::optional<FixedText> stored = FixedText::FromShown(TrimRight(text));
+    if (!stored)
+        FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The " + what + " holds a character that cannot be stored."));
+    return stored;
+}
+
 std::int16_t AddCheckedFields(Session& session, const TransactionFields& fields) {
     Transaction t;
     static_cast<TransactionFields&>(t) = fields;

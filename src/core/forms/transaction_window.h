@@ -4,17 +4,20 @@
 // The windows lay the buttons out and show themselves; every decision is here.
 #pragma once
 
+#include "model/account.h"
+#include "model/messages.h"
 #include "model/values.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestora {
 
 class Session;
-struct TransactionFields;
 
 enum FormModeValue : int {
     ModeNew = 0,
@@ -115,6 +118,24 @@ FoundTransaction FindTransOfKind(Session& session, int kind);
 // 32 or 33 (information) is shown and nothing moves.
 bool NextOfKind(Session& session, int kind);
 bool PrevOfKind(Session& session, int kind);
+
+// A box read into the field it stores: convert() stores the value; one that
+// does not fit its field gets the overflow report, and false.
+template <typename Convert>
+bool Fits(Session& session, Convert convert) {
+    try {
+        convert();
+        return true;
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        return false;
+    }
+}
+
+// A box's text as a stored text, without trailing blanks; a character that
+// Windows-1252 cannot hold gets the report "The <what> holds a character
+// that cannot be stored.", and nothing.
+std::optional<FixedText> StoredTextOf(Session& session, std::string_view text, const std::string& what);
 
 // The record operations that the kinds' Add, Accept and Delete share, after
 // their checks. Add: the checked fields become a new record; its slot, or 0
