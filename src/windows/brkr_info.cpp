@@ -44,7 +44,8 @@ BrkrInfo::BrkrInfo(Session& session, QWidget* parent)
 
     SetRules(KindRules<BrokerCheck>(
         session, TransKind::Broker, [this] { return Texts(); }, BrokerAdd, BrokerAccept, BrokerDelete, CurrentSlot,
-        [this](const BrokerCheck& check) { ApplyRefusal(check); }, [this] { ShowBroker(this->session().account.CurrentTrans); }));
+        [this](const BrokerCheck& check) { ApplyRefusal(check); },
+        [this] { ShowBroker(this->session().account.CurrentTrans); }));
 }
 
 BrkrInfo::~BrkrInfo() = default;

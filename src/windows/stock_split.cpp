@@ -51,7 +51,8 @@ StockSplit::StockSplit(Session& session, QWidget* parent)
 
     SetRules(KindRules<SplitCheck>(
         session, TransKind::Split, [this] { return Texts(); }, SplitAdd, SplitAccept, SplitDelete, CurrentSlot,
-        [this](const SplitCheck& check) { ApplyRefusal(check); }, [this] { ShowSplit(this->session().account.CurrentTrans); }));
+        [this](const SplitCheck& check) { ApplyRefusal(check); },
+        [this] { ShowSplit(this->session().account.CurrentTrans); }));
 }
 
 StockSplit::~StockSplit() = default;

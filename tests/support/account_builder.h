@@ -105,7 +105,8 @@ inline TransactionFields TaxFields(DateSerial date, const TaxRates& r) {
     return f;
 }
 
-inline TransactionFields BrokerFields(DateSerial date, double flat, float perShare, const std::string& name = "Broker") {
+inline TransactionFields BrokerFields(DateSerial date, double flat, float perShare,
+                                      const std::string& name = "Broker") {
     TransactionFields f;
     f.Kind = TransKind::Broker;
     f.TransDate = date;

@@ -122,8 +122,12 @@ TEST(StockSplitAdd, RefusalsSayWhyAndSelectTheirPlace) {
         testing::AddRefusal refusal;
     } rows[] = {
         {-1, {"no type chosen", {}, "This field requires a value: SPLIT TYPE", "Splits0"}},
-        {3, {"original number empty", custom("5", ""), "This field requires a value: \r(original number of shares)", "OrgNum"}},
-        {3, {"original number 0", custom("5", "0"), "Enter a value other than zero (0).\r(original number of shares)", "OrgNum"}},
+        {3,
+         {"original number empty", custom("5", ""), "This field requires a value: \r(original number of shares)",
+          "OrgNum"}},
+        {3,
+         {"original number 0", custom("5", "0"), "Enter a value other than zero (0).\r(original number of shares)",
+          "OrgNum"}},
         {3, {"new number empty", custom("", "2"), "This field requires a value: \r(new number of shares)", "NewNum"}},
         {3, {"new number 0", custom("0", "2"), "Enter a value other than zero (0).\r(new number of shares)", "NewNum"}},
         {3, {"beyond 16 bits", custom("5", "40000"), large, "OrgNum"}},

@@ -187,7 +187,8 @@ bool OpenInForceView(Session& session, int kind) {
 std::optional<FixedText> StoredTextOf(Session& session, std::string_view text, const std::string& what) {
     std::optional<FixedText> stored = FixedText::FromShown(TrimRight(text));
     if (!stored)
-        FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The " + what + " holds a character that cannot be stored."));
+        FormErrorMessage(session,
+                         CalcError(CalcError::Kind::Other, "The " + what + " holds a character that cannot be stored."));
     return stored;
 }
 

@@ -52,7 +52,8 @@ TEST(BrokerInfo, RefusalsSelectTheirBox) {
     EXPECT_EQ(BrokerAdd(f.session, {"02/01/2024", "\u4e2d", "", ""}, check), 0);
     EXPECT_EQ(check.failing, BrokerBox::BrokerName);
     ASSERT_EQ(f.prompt.shown.size(), 3u);
-    EXPECT_EQ(f.prompt.shown[2].text, "Unknown error. Save your work.\r\nThe name holds a character that cannot be stored.");
+    EXPECT_EQ(f.prompt.shown[2].text,
+              "Unknown error. Save your work.\r\nThe name holds a character that cannot be stored.");
     EXPECT_EQ(f.account().FirstTrans, 0) << "nothing stored";
 }
 
