@@ -5,7 +5,6 @@
 #pragma once
 
 #include "forms/transaction_window.h"
-#include "model/account.h"
 
 #include <QDialog>
 
