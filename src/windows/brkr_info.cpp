@@ -41,6 +41,11 @@ BrkrInfo::BrkrInfo(Session& session, QWidget* parent)
     SetLeaveCheck(
         ui_->BrEventDate, [this] { return widgets::ValidateDateBox(this->session(), ui_->BrEventDate).has_value(); },
         false);
+
+    SetRules(KindRules<BrokerCheck>(
+        session, TransKind::Broker, [this] { return Texts(); }, BrokerAdd, BrokerAccept, BrokerDelete, CurrentSlot,
+        [this](const BrokerCheck& check) { ApplyRefusal(check); },
+        [this] { ShowBroker(this->session().account.CurrentTrans); }));
 }
 
 BrkrInfo::~BrkrInfo() = default;
@@ -84,32 +89,6 @@ void BrkrInfo::ApplyRefusal(const BrokerCheck& check) {
         case BrokerBox::BrokerName: widgets::SelectField(ui_->BrokerName); break;
         case BrokerBox::BrComm: widgets::SelectField(ui_->BrComm); break;
         default: widgets::SelectField(ui_->BrFlatRate); break;
-    }
-}
-
-void BrkrInfo::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session(), TransKind::Broker) : PrevOfKind(session(), TransKind::Broker);
-    if (moved) ShowBroker(session().account.CurrentTrans);
-}
-
-void BrkrInfo::ButtonPressed(int index) {
-    Session& s = session();
-    BrokerCheck check;
-    switch (index) {
-        case FormButton::Add:
-            if (BrokerAdd(s, Texts(), check) != 0) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Accept:
-            if (BrokerAccept(s, s.account.CurrentTrans, Texts(), check)) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Delete:
-            if (BrokerDelete(s, s.account.CurrentTrans)) Finish();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
-        default: break;
     }
 }
 

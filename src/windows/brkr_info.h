@@ -25,9 +25,6 @@ public:
 
     void Open() override;
 
-protected:
-    void ButtonPressed(int index) override;
-
 private:
     static constexpr std::size_t kBoxes = 4;
     BrokerTexts Texts() const;
@@ -35,7 +32,6 @@ private:
     // FillBrokerBoxes: the record at slot in the boxes or labels.
     void ShowBroker(std::int16_t slot);
     void ApplyRefusal(const BrokerCheck& check);
-    void Step(bool forward);
 
     std::unique_ptr<Ui::BrkrInfo> ui_;
     std::array<QLineEdit*, kBoxes> boxes_{};

@@ -79,6 +79,12 @@ OptConditions::OptConditions(Session& session, QWidget* parent)
 
     connect(ui_->SelectGrant, &QListWidget::itemDoubleClicked, this, &OptConditions::ChooseGrant);
     connect(ui_->SelectGrant, &QListWidget::itemActivated, this, &OptConditions::ChooseGrant);
+
+    // The caller of Accept runs the re-check of later exercises afterwards.
+    SetRules(KindRules<GrantCheck>(
+        session, TransKind::Grant, [this] { return Texts(); }, GrantAdd, GrantAccept, GrantDelete, CurrentSlot,
+        [this](const GrantCheck& check) { ApplyRefusal(check.failing, check.how, check.dateSelection); },
+        [this] { ShowGrant(this->session().account.CurrentTrans); }));
 }
 
 OptConditions::~OptConditions() = default;
@@ -181,39 +187,6 @@ void OptConditions::ApplyRefusal(GrantBox box, GrantEnter how, const DateParseRe
             b->setCursorPosition(0);
             break;
         default: widgets::SelectField(b); break;
-    }
-}
-
-void OptConditions::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session(), TransKind::Grant) : PrevOfKind(session(), TransKind::Grant);
-    if (moved) ShowGrant(session().account.CurrentTrans);
-}
-
-void OptConditions::ButtonPressed(int index) {
-    Session& s = session();
-    GrantCheck check;
-    switch (index) {
-        case FormButton::Add:
-            if (GrantAdd(s, Texts(), check) != 0) {
-                Finish();
-            } else if (!check.ok) {
-                ApplyRefusal(check.failing, check.how, check.dateSelection);
-            }
-            break;
-        case FormButton::Accept:
-            // The caller runs the re-check of later exercises afterwards.
-            if (GrantAccept(s, s.account.CurrentTrans, Texts(), check)) {
-                Finish();
-            } else if (!check.ok) {
-                ApplyRefusal(check.failing, check.how, check.dateSelection);
-            }
-            break;
-        case FormButton::Delete:
-            if (GrantDelete(s, s.account.CurrentTrans)) Finish();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
-        default: break;
     }
 }
 

@@ -26,9 +26,6 @@ public:
 
     void Open() override;
 
-protected:
-    void ButtonPressed(int index) override;
-
 private:
     static constexpr std::size_t kBoxes = 9;
     QLineEdit* Box(GrantBox box) const { return boxes_[static_cast<std::size_t>(box)]; }
@@ -39,7 +36,6 @@ private:
     void AllAsLabels(const GrantTexts& texts);
     void ApplyRefusal(GrantBox box, GrantEnter how, const DateParseResult& date);
     void ChooseGrant(QListWidgetItem* item);
-    void Step(bool forward);
 
     std::unique_ptr<Ui::OptConditions> ui_;
     std::array<QLineEdit*, kBoxes> boxes_{};

@@ -109,6 +109,26 @@ OptExercise::OptExercise(Session& session, QWidget* parent)
     widgets::PrintKeyPresses(this, ui_->ButtonPrint);
     auto* calculate = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(calculate, &QShortcut::activated, this, [this] { Recalculate(); });
+
+    SetRules({.kind = TransKind::Exercise,
+              .add = [this] { return ExerciseAddAll(this->session(), state_); },
+              .accept =
+                  [this] {
+                      const EntryOutcome outcome = ExerciseAccept(this->session(), state_);
+                      if (!outcome.Accepted) Apply(outcome);
+                      return outcome.Accepted;
+                  },
+              .remove = [this] { return ExerciseDelete(this->session()); },
+              .showCurrent =
+                  [this] {
+                      state_ = OpenExerciseRecorded(this->session(), this->session().forms.FormMode);
+                      state_.Entries.EntryFlags = EntryFlag::AllEntered;
+                      Fill(state_);
+                  },
+              .ownButton =
+                  [this](int index) {
+                      if (index == FormButton::Automod && ExerciseAutomod(this->session(), state_)) Finish();
+                  }});
 }
 
 OptExercise::~OptExercise() = default;
@@ -309,40 +329,6 @@ void OptExercise::Print() {
     const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.drawPixmap(QRect(page.topLeft(), size), image);
     painter.end();
-}
-
-void OptExercise::Step(bool forward) {
-    Session& s = session();
-    const bool moved = forward ? NextOfKind(s, TransKind::Exercise) : PrevOfKind(s, TransKind::Exercise);
-    if (!moved) return;
-    state_ = OpenExerciseRecorded(s, s.forms.FormMode);
-    state_.Entries.EntryFlags = EntryFlag::AllEntered;
-    Fill(state_);
-}
-
-void OptExercise::ButtonPressed(int index) {
-    Session& s = session();
-    switch (index) {
-        case FormButton::Add:
-            if (ExerciseAddAll(s, state_)) Finish();
-            break;
-        case FormButton::Accept:
-            if (const EntryOutcome outcome = ExerciseAccept(s, state_); outcome.Accepted) {
-                Finish();
-            } else {
-                Apply(outcome);
-            }
-            break;
-        case FormButton::Delete:
-            if (ExerciseDelete(s)) Finish();
-            break;
-        case FormButton::Automod:
-            if (ExerciseAutomod(s, state_)) Finish();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
-        default: break;
-    }
 }
 
 bool OptExercise::eventFilter(QObject* watched, QEvent* event) {

@@ -34,7 +34,6 @@ public:
     void Print();
 
 protected:
-    void ButtonPressed(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -49,7 +48,6 @@ private:
     bool AcceptBox(ExerciseBox box, bool byEnter);
     void ChooseGrant(QListWidgetItem* item);
     void Recalculate();
-    void Step(bool forward);
 
     std::unique_ptr<Ui::OptExercise> ui_;
     ExerciseWindowState state_;

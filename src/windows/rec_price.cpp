@@ -35,6 +35,13 @@ RecPrice::RecPrice(Session& session, QWidget* parent)
             return acceptedDate_.has_value();
         },
         true);
+
+    // A recorded price has no slot: the window works on the current record.
+    // A record refused by the disk leaves the window open, nothing recorded.
+    SetRules(KindRules<PriceCheck>(
+        session, TransKind::Price, [this] { return Texts(); }, PriceRecord, PriceAccept, PriceDelete,
+        [](const Session& s) { return s.work.CurRecordNo; }, [this](const PriceCheck& check) { ApplyRefusal(check); },
+        [this] { ShowCurrentRecord(); }));
 }
 
 RecPrice::~RecPrice() = default;
@@ -92,39 +99,6 @@ void RecPrice::ApplyRefusal(const PriceCheck& check) {
         widgets::ApplyDateSelection(ui_->ExerDate, check.dateSelection);
     } else {
         widgets::SelectField(ui_->SalePrice);
-    }
-}
-
-void RecPrice::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session(), TransKind::Price) : PrevOfKind(session(), TransKind::Price);
-    if (moved) ShowCurrentRecord();
-}
-
-void RecPrice::ButtonPressed(int index) {
-    Session& s = session();
-    PriceCheck check;
-    switch (index) {
-        case FormButton::Add:
-            // A record refused by the disk leaves the window open, nothing recorded.
-            if (PriceRecord(s, Texts(), check) != 0) {
-                Finish();
-            } else if (!check.ok) {
-                ApplyRefusal(check);
-            }
-            break;
-        case FormButton::Accept:
-            if (PriceAccept(s, s.work.CurRecordNo, Texts(), check)) {
-                Finish();
-            } else if (!check.ok) {
-                ApplyRefusal(check);
-            }
-            break;
-        case FormButton::Delete:
-            if (PriceDelete(s, s.work.CurRecordNo)) Finish();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
-        default: break;
     }
 }
 

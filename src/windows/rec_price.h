@@ -25,16 +25,12 @@ public:
     // The date last accepted from the date box.
     std::optional<DateSerial> AcceptedDate() const { return acceptedDate_; }
 
-protected:
-    void ButtonPressed(int index) override;
-
 private:
     PriceTexts Texts() const;
     void ShowTexts(const PriceTexts& texts);
     // The current work-file record in the boxes or labels.
     bool ShowCurrentRecord();
     void ApplyRefusal(const PriceCheck& check);
-    void Step(bool forward);
 
     std::unique_ptr<Ui::RecPrice> ui_;
     QLabel* dateLab_ = nullptr;

@@ -48,6 +48,11 @@ StockSplit::StockSplit(Session& session, QWidget* parent)
     connect(splits_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on) ChooseSplitType(id);
     });
+
+    SetRules(KindRules<SplitCheck>(
+        session, TransKind::Split, [this] { return Texts(); }, SplitAdd, SplitAccept, SplitDelete, CurrentSlot,
+        [this](const SplitCheck& check) { ApplyRefusal(check); },
+        [this] { ShowSplit(this->session().account.CurrentTrans); }));
 }
 
 StockSplit::~StockSplit() = default;
@@ -174,32 +179,6 @@ void StockSplit::ApplyRefusal(const SplitCheck& check) {
         case SplitBox::Type: ui_->Splits0->setFocus(Qt::OtherFocusReason); break;
         case SplitBox::NewNum: widgets::SelectField(ui_->NewNum); break;
         case SplitBox::OrgNum: widgets::SelectField(ui_->OrgNum); break;
-        default: break;
-    }
-}
-
-void StockSplit::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session(), TransKind::Split) : PrevOfKind(session(), TransKind::Split);
-    if (moved) ShowSplit(session().account.CurrentTrans);
-}
-
-void StockSplit::ButtonPressed(int index) {
-    Session& s = session();
-    SplitCheck check;
-    switch (index) {
-        case FormButton::Add:
-            if (SplitAdd(s, Texts(), check) != 0) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Accept:
-            if (SplitAccept(s, s.account.CurrentTrans, Texts(), check)) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Delete:
-            if (SplitDelete(s, s.account.CurrentTrans)) Finish();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
         default: break;
     }
 }

@@ -27,9 +27,6 @@ public:
     SplitType ChosenType() const { return type_; }
     bool CustomAreaShown() const;
 
-protected:
-    void ButtonPressed(int index) override;
-
 private:
     // ChooseSplitType: what choosing option button i does.
     void ChooseSplitType(int i);
@@ -40,7 +37,6 @@ private:
     void ShowSplit(std::int16_t slot);
     SplitTexts Texts() const;
     void ApplyRefusal(const SplitCheck& check);
-    void Step(bool forward);
 
     std::unique_ptr<Ui::StockSplit> ui_;
     QButtonGroup* splits_ = nullptr;

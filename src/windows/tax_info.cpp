@@ -69,6 +69,23 @@ TaxInfo::TaxInfo(Session& session, QWidget* parent)
         SetLeaveCheck(with, [this, with] { return RateLeave(with); }, false);
         SetLeaveCheck(est, [this, est] { return RateLeave(est); }, false);
     }
+
+    // What the checks ask depends on whether the estimates are shown.
+    TransactionRules rules = KindRules<TaxCheck>(
+        session, TransKind::Tax, [this] { return Texts(); },
+        [this](Session& s, const TaxTexts& texts, TaxCheck& check) { return TaxAdd(s, texts, estimatesShown_, check); },
+        [this](Session& s, std::int16_t slot, const TaxTexts& texts, TaxCheck& check) {
+            return TaxAccept(s, slot, texts, estimatesShown_, check);
+        },
+        TaxDelete, CurrentSlot, [this](const TaxCheck& check) { ApplyRefusal(check); },
+        [this] { ShowTax(this->session().account.CurrentTrans); });
+    rules.ownButton = [this](int index) {
+        if (index != kEstTaxesButton) return;
+        ApplyLayout(true);
+        ShowTotals();
+        ui_->FedWithEst->setFocus();
+    };
+    SetRules(std::move(rules));
 }
 
 TaxInfo::~TaxInfo() = default;
@@ -205,37 +222,6 @@ void TaxInfo::ApplyRefusal(const TaxCheck& check) {
         return;
     }
     widgets::SelectField(check.estimated ? Est(check.row) : With(check.row));
-}
-
-void TaxInfo::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session(), TransKind::Tax) : PrevOfKind(session(), TransKind::Tax);
-    if (moved) ShowTax(session().account.CurrentTrans);
-}
-
-void TaxInfo::ButtonPressed(int index) {
-    Session& s = session();
-    TaxCheck check;
-    switch (index) {
-        case FormButton::Add:
-            if (TaxAdd(s, Texts(), estimatesShown_, check) != 0) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Accept:
-            if (TaxAccept(s, s.account.CurrentTrans, Texts(), estimatesShown_, check)) Finish();
-            else if (!check.ok) ApplyRefusal(check);
-            break;
-        case FormButton::Delete:
-            if (TaxDelete(s, s.account.CurrentTrans)) Finish();
-            break;
-        case kEstTaxesButton:
-            ApplyLayout(true);
-            ShowTotals();
-            ui_->FedWithEst->setFocus();
-            break;
-        case FormButton::Next: Step(true); break;
-        case FormButton::Prev: Step(false); break;
-        default: break;
-    }
 }
 
 int ShowTaxInfo(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {

@@ -30,7 +30,6 @@ public:
     bool EstimatesShown() const { return estimatesShown_; }
 
 protected:
-    void ButtonPressed(int index) override;
     ButtonArrangement Arrangement(int mode) const override;
 
 private:
@@ -46,7 +45,6 @@ private:
     bool RateEnter(QLineEdit* box);
     bool RateLeave(QLineEdit* box);
     void ApplyRefusal(const TaxCheck& check);
-    void Step(bool forward);
 
     std::unique_ptr<Ui::TaxInfo> ui_;
     std::array<QLineEdit*, kTaxRows> withheld_{}, estimated_{};

@@ -255,7 +255,32 @@ void TransactionForm::Pressed(int index) {
             break;
         default: break;
     }
-    ButtonPressed(index);
+    const auto run = [](const std::function<bool()>& store) { return store && store(); };
+    switch (index) {
+        case FormButton::Add:
+            if (run(rules_.add)) Finish();
+            break;
+        case FormButton::Accept:
+            if (run(rules_.accept)) Finish();
+            break;
+        case FormButton::Delete:
+            if (run(rules_.remove)) Finish();
+            break;
+        case FormButton::Next: Step(true); break;
+        case FormButton::Prev: Step(false); break;
+        default:
+            if (rules_.ownButton) rules_.ownButton(index);
+            break;
+    }
+}
+
+std::int16_t CurrentSlot(const Session& session) { return session.account.CurrentTrans; }
+
+void TransactionForm::SetRules(TransactionRules rules) { rules_ = std::move(rules); }
+
+void TransactionForm::Step(bool forward) {
+    const bool moved = forward ? NextOfKind(session_, rules_.kind) : PrevOfKind(session_, rules_.kind);
+    if (moved && rules_.showCurrent) rules_.showCurrent();
 }
 
 bool TransactionForm::BoxKey(Watched& w, QKeyEvent* key) {

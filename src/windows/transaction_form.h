@@ -52,6 +52,45 @@ void DropLastCharacter(QLineEdit* box);
 void SetTextBoxRule(QLineEdit* box);
 void SetNumberBoxRule(QLineEdit* box);
 
+// What one kind of transaction window does at its buttons; TransactionForm
+// walks the buttons with it, the same for every kind. Add, Accept and Delete
+// return true when they stored (the window then closes); a check's refusal
+// has selected its box, a refusal of the disk has been reported.
+struct TransactionRules {
+    int kind = TransKind::Any;  // what Next and Prev step through outside ModeView
+    std::function<bool()> add{}, accept{}, remove{};
+    std::function<void()> showCurrent{};        // the record Next or Prev stepped to
+    std::function<void(int index)> ownButton{};  // a button only this window has
+};
+
+// The rules of a kind whose core gives add(session, texts, check) (the new
+// record, 0 when not stored), accept(session, at, texts, check) and
+// remove(session, at), at(session) being the record the window shows: texts()
+// gathers the boxes, refuse(check) selects the box a check refused, show()
+// shows the record stepped to.
+template <class Check, class Texts, class Add, class Accept, class Remove, class At, class Refuse>
+TransactionRules KindRules(Session& session, int kind, Texts texts, Add add, Accept accept, Remove remove, At at,
+                           Refuse refuse, std::function<void()> show) {
+    const auto checked = [refuse](auto store) {
+        return [store, refuse] {
+            Check check;
+            if (store(check)) return true;
+            if (!check.ok) refuse(check);
+            return false;
+        };
+    };
+    return {.kind = kind,
+            .add = checked([&session, texts, add](Check& check) { return add(session, texts(), check) != 0; }),
+            .accept = checked([&session, texts, accept, at](Check& check) {
+                return accept(session, at(session), texts(), check);
+            }),
+            .remove = [&session, remove, at] { return remove(session, at(session)); },
+            .showCurrent = std::move(show)};
+}
+
+// The record a window shows: the current transaction.
+std::int16_t CurrentSlot(const Session& session);
+
 class TransactionForm : public QDialog {
     Q_OBJECT
 public:
@@ -124,10 +163,10 @@ protected:
     // Closes the window after a button finished its work.
     void Finish();
 
-    // The work of button index, which the window gives: Add, Delete, Accept,
-    // Automod, and Next and Prev outside ModeView. Cancel, Help, Exit and
-    // browsing's Next and Prev are done here.
-    virtual void ButtonPressed(int index) = 0;
+    // The window's rules for its buttons: Add, Delete, Accept, a button of
+    // its own, and Next and Prev outside ModeView. Cancel, Help, Exit and
+    // browsing's Next and Prev are the same for every window.
+    void SetRules(TransactionRules rules);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -136,11 +175,13 @@ private:
     Watched* WatchOf(QObject* box);
     bool BoxKey(Watched& w, QKeyEvent* key);
     void Pressed(int index);
+    void Step(bool forward);
 
     Session& session_;
     QButtonGroup* group_ = nullptr;
     QGridLayout* column_ = nullptr;
     std::vector<Watched> watched_;
+    TransactionRules rules_;
     int helpTopic_ = 0;
     bool checking_ = false;
     bool leaveRefused_ = false;

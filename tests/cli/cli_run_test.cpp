@@ -7,6 +7,7 @@
 #include "storage/account_io.h"
 #include "forms/passwd.h"
 #include "storage/record_codec.h"
+#include "support/account_builder.h"
 #include "sample_account.h"
 #include "session.h"
 #include "session_files.h"
@@ -40,7 +41,9 @@ namespace vestora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Date;
 using testing::ScriptedPrompt;
+using testing::TaxRates;
 using testing::TempDir;
 
 // ---- Running the tool ------------------------------------------------------------
@@ -80,8 +83,6 @@ std::string ReadText(const fs::path& p) {
 
 // ---- Accounts built for the tests -------------------------------------------------
 
-DateSerial Date(int month, int day, int year) { return DateSerialFromYMD(year, month, day); }
-
 // A session for building a file: a new account with its work file in dir.
 struct Builder {
     ScriptedPrompt prompt;
@@ -91,7 +92,11 @@ struct Builder {
         EXPECT_TRUE(NewAccount(session));
     }
     ~Builder() { DiscardWorkFile(session); }
-    void Add(const Transaction& t) { EXPECT_GT(AddTransaction(session, t), 0); }
+    void Add(const TransactionFields& fields) {
+        Transaction t;
+        static_cast<TransactionFields&>(t) = fields;
+        EXPECT_GT(AddTransaction(session, t), 0);
+    }
     void Save(const fs::path& path) { EXPECT_TRUE(WriteAccount(session, path.string())); }
 };
 
@@ -100,31 +105,12 @@ struct Builder {
 // 01/02/1995; 20 % federal withholding from 01/01/1996; a price of 25.00
 // recorded on 03/01/1996.
 void BuildSolo(Builder& b) {
-    Transaction grant;
-    grant.Kind = TransKind::Grant;
-    grant.Description = "Solo";
-    grant.GrantDate = grant.TransDate = Date(1, 1, 1995);
-    grant.FinalExerciseDate = Date(1, 1, 2005);
-    grant.Quantity = 100;
-    grant.OptionPrice = Currency::FromWhole(10);
-    grant.InitialWait = 0;
-    grant.InitialPercent = 1;
-    grant.VestingRate = 0;
-    grant.VestingPeriod = 12;
-    b.Add(grant);
-    Transaction exercise;
-    exercise.Kind = TransKind::Exercise;
-    exercise.GrantNo = 1;
-    exercise.TransDate = Date(1, 2, 1995);
-    exercise.NumExercised = 100;
-    exercise.MarketPrice = exercise.FairMarketValue = Currency::FromWhole(20);
-    b.Add(exercise);
-    Transaction tax;
-    tax.Kind = TransKind::Tax;
-    tax.TransDate = Date(1, 1, 1996);
-    tax.FedWithheld = 0.2f;
-    b.Add(tax);
-    EXPECT_GT(AddRecordedPrice(b.session, Date(3, 1, 1996), Currency::FromWhole(25)), 0);
+    b.Add(testing::GrantFields({.Description = "Solo", .GrantDate = Date(1, 1, 1995),
+                                .FinalExerciseDate = Date(1, 1, 2005), .Quantity = 100, .OptionPrice = 10,
+                                .InitialPercent = 1, .InitialWait = 0, .VestingRate = 0, .VestingPeriod = 12}));
+    b.Add(testing::ExerciseFields(1, Date(1, 2, 1995), 100, 0, 20, 20));
+    b.Add(testing::TaxFields(Date(1, 1, 1996), TaxRates{.FedWithheld = 20}));
+    EXPECT_GT(AddRecordedPrice(b.session, Date(3, 1, 1996), testing::Money(25)), 0);
 }
 
 constexpr const char* kPassword = "correct horse";
@@ -528,11 +514,7 @@ TEST_F(CliRun, StoredTextIsPrintedInUtf8) {
         ASSERT_EQ(grant.Kind, TransKind::Grant);
         grant.Description = "Caf\xe9 \x80 \x93Q\x94 \x81";
         ASSERT_TRUE(ModifyTransaction(b.session, 1, grant));
-        Transaction broker;
-        broker.Kind = TransKind::Broker;
-        broker.TransDate = Date(1, 1, 1996);
-        broker.BrokerName = "Cr\xe9" "dit \xc9lys\xe9" "e";
-        b.Add(broker);
+        b.Add(testing::BrokerFields(Date(1, 1, 1996), 0, 0, "Cr\xe9" "dit \xc9lys\xe9" "e"));
         b.Save(dir() / "texts.kvt");
     }
     ToolRun r = Tool({"list", "texts.kvt"});
@@ -637,13 +619,7 @@ TEST_F(CliRun, ListPrintsAmountsAsStored) {
     {
         Builder b(tmp());
         BuildSolo(b);
-        Transaction exercise;
-        exercise.Kind = TransKind::Exercise;
-        exercise.GrantNo = 1;
-        exercise.TransDate = Date(1, 3, 1995);
-        exercise.MarketPrice = Currency::FromDouble(12.3456);
-        exercise.FairMarketValue = Currency::FromDouble(11.888);
-        b.Add(exercise);
+        b.Add(testing::ExerciseFields(1, Date(1, 3, 1995), 0, 0, 12.3456, 11.888));
         b.Save(dir() / "amounts.kvt");
     }
     ToolRun r = Tool({"list", "amounts.kvt"});
@@ -660,11 +636,7 @@ TEST_F(CliRun, TheDayOfSerialZeroAndAnAccountWithoutPrices) {
     EXPECT_TRUE(r.out.starts_with("date: 12/30/1899\n")) << r.out;
     {
         Builder b(tmp());
-        Transaction tax;
-        tax.Kind = TransKind::Tax;
-        tax.TransDate = 0;
-        tax.FedWithheld = 0.25f;
-        b.Add(tax);
+        b.Add(testing::TaxFields(0, TaxRates{.FedWithheld = 25}));
         b.session.account.GrowthRate = 5;  // 500 % a year
         b.Save(dir() / "rates.kvt");
     }
@@ -709,27 +681,16 @@ TEST_F(CliRun, CheckGivesTheReasonAndTriesTheFigures) {
     {
         Builder b(tmp());
         BuildSolo(b);
-        Transaction split;
-        split.Kind = TransKind::Split;
-        split.TransDate = Date(6, 1, 1996);
-        b.Add(split);
+        b.Add(testing::SplitFields(Date(6, 1, 1996), 0, 0));  // 0 for 0
         b.Save(dir() / "zerosplit.kvt");
     }
     {
         Builder b(tmp());
         BuildSolo(b);
-        Transaction grant;
-        grant.Kind = TransKind::Grant;
-        grant.Description = "Never vests";
-        grant.GrantDate = grant.TransDate = Date(1, 1, 2020);
-        grant.FinalExerciseDate = Date(1, 1, 2030);
-        grant.Quantity = 100;
-        grant.OptionPrice = Currency::FromWhole(5);
-        grant.InitialWait = 12;
-        grant.InitialPercent = 0.25f;
-        grant.VestingRate = 0.25f;
-        grant.VestingPeriod = 0;
-        b.Add(grant);
+        b.Add(testing::GrantFields({.Description = "Never vests", .GrantDate = Date(1, 1, 2020),
+                                    .FinalExerciseDate = Date(1, 1, 2030), .Quantity = 100, .OptionPrice = 5,
+                                    .InitialPercent = 0.25f, .InitialWait = 12, .VestingRate = 0.25f,
+                                    .VestingPeriod = 0}));
         b.Save(dir() / "zeroperiod.kvt");
     }
     r = Tool({"check", "zerosplit.kvt"});

@@ -67,6 +67,55 @@ inline Transaction GrantFields(const GrantTerms& terms, std::int16_t grantNo = 0
     return f;
 }
 
+// Records of the other kinds, as their windows store them.
+inline TransactionFields ExerciseFields(std::int16_t grantNo, DateSerial date, std::int32_t exercised,
+                                        std::int32_t kept = 0, double salePrice = 0, double fmv = 0) {
+    TransactionFields f;
+    f.Kind = TransKind::Exercise;
+    f.GrantNo = grantNo;
+    f.TransDate = date;
+    f.NumExercised = exercised;
+    f.NumKept = kept;
+    f.MarketPrice = Money(salePrice);
+    f.FairMarketValue = Money(fmv);
+    return f;
+}
+
+inline TransactionFields SplitFields(DateSerial date, float before, float after) {
+    TransactionFields f;
+    f.Kind = TransKind::Split;
+    f.TransDate = date;
+    f.SplitBefore = before;
+    f.SplitAfter = after;
+    return f;
+}
+
+inline TransactionFields TaxFields(DateSerial date, const TaxRates& r) {
+    TransactionFields f;
+    f.Kind = TransKind::Tax;
+    f.TransDate = date;
+    f.FedWithheld = r.FedWithheld / 100;
+    f.StateWithheld = r.StateWithheld / 100;
+    f.CityWithheld = r.CityWithheld / 100;
+    f.OtherWithheld = r.OtherWithheld / 100;
+    f.FedEstimated = r.FedEstimated / 100;
+    f.StateEstimated = r.StateEstimated / 100;
+    f.CityEstimated = r.CityEstimated / 100;
+    f.OtherEstimated = r.OtherEstimated / 100;
+    return f;
+}
+
+inline TransactionFields BrokerFields(DateSerial date, double flat, float perShare,
+                                      const std::string& name = "Broker") {
+    TransactionFields f;
+    f.Kind = TransKind::Broker;
+    f.TransDate = date;
+    f.BrokerName = name;
+    f.BrokerFlat = Money(flat);
+    f.BrokerPerShare = perShare;
+    return f;
+}
+
 class AccountBuilder {
 public:
     Account account;
@@ -93,50 +142,16 @@ public:
 
     std::int16_t Exercise(std::int16_t grantNo, DateSerial date, std::int32_t exercised,
                           std::int32_t kept = 0, double salePrice = 0, double fmv = 0) {
-        TransactionFields f;
-        f.Kind = TransKind::Exercise;
-        f.GrantNo = grantNo;
-        f.TransDate = date;
-        f.NumExercised = exercised;
-        f.NumKept = kept;
-        f.MarketPrice = Money(salePrice);
-        f.FairMarketValue = Money(fmv);
-        return Add(f);
+        return Add(ExerciseFields(grantNo, date, exercised, kept, salePrice, fmv));
     }
 
-    std::int16_t Split(DateSerial date, float before, float after) {
-        TransactionFields f;
-        f.Kind = TransKind::Split;
-        f.TransDate = date;
-        f.SplitBefore = before;
-        f.SplitAfter = after;
-        return Add(f);
-    }
+    std::int16_t Split(DateSerial date, float before, float after) { return Add(SplitFields(date, before, after)); }
 
-    std::int16_t Tax(DateSerial date, const TaxRates& r) {
-        TransactionFields f;
-        f.Kind = TransKind::Tax;
-        f.TransDate = date;
-        f.FedWithheld = r.FedWithheld / 100;
-        f.StateWithheld = r.StateWithheld / 100;
-        f.CityWithheld = r.CityWithheld / 100;
-        f.OtherWithheld = r.OtherWithheld / 100;
-        f.FedEstimated = r.FedEstimated / 100;
-        f.StateEstimated = r.StateEstimated / 100;
-        f.CityEstimated = r.CityEstimated / 100;
-        f.OtherEstimated = r.OtherEstimated / 100;
-        return Add(f);
-    }
+    std::int16_t Tax(DateSerial date, const TaxRates& r) { return Add(TaxFields(date, r)); }
 
     std::int16_t Broker(DateSerial date, double flat, float perShare,
                         const std::string& name = "Broker") {
-        TransactionFields f;
-        f.Kind = TransKind::Broker;
-        f.TransDate = date;
-        f.BrokerName = name;
-        f.BrokerFlat = Money(flat);
-        f.BrokerPerShare = perShare;
-        return Add(f);
+        return Add(BrokerFields(date, flat, perShare, name));
     }
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/run_modal.h"
+#include "prompt.h"
 #include "windows/transaction_form.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vestora::testing {
@@ -111,6 +113,45 @@ inline void Type(const QDialog& window, const char* name, const QString& text) {
     } else {
         QTest::keyClicks(box, text);
     }
+}
+
+// A refusal of Add, as a row of a window's table: the boxes typed in order,
+// the message each press of Add shows (a box left towards Add tells it once
+// and drops the click; the next press refuses it again), and where the focus
+// stays.
+struct AddRefusal {
+    const char* name;
+    std::vector<std::pair<const char*, QString>> typed;
+    std::string message;
+    const char* focus;              // the control that has the focus afterwards
+    const char* selected = nullptr;  // the text selected there; nullptr: some, when the box holds any
+    int presses = 1;
+    Answer answer = Answer::Ok;
+};
+
+// Types the row's boxes, presses Add and checks the refusal: the message, the
+// focus and selection, the window still open, nothing stored.
+template <typename Fixture>
+void ExpectAddRefused(const QDialog& window, Fixture& f, const AddRefusal& r) {
+    for (const auto& [box, text] : r.typed) Type(window, box, text);
+    for (int i = 0; i < r.presses; ++i) {
+        f.prompt.Answering(r.answer);
+        Press(window, FormButton::Add);
+    }
+    ASSERT_EQ(f.prompt.shown.size(), static_cast<std::size_t>(r.presses));
+    for (const auto& shown : f.prompt.shown) EXPECT_EQ(shown.text, r.message);
+    QWidget* focus = window.findChild<QWidget*>(r.focus);
+    ASSERT_NE(focus, nullptr) << r.focus;
+    EXPECT_TRUE(focus->hasFocus());
+    if (auto* box = qobject_cast<QLineEdit*>(focus)) {
+        if (r.selected) {
+            EXPECT_EQ(box->selectedText(), r.selected);
+        } else if (!box->text().isEmpty()) {
+            EXPECT_TRUE(box->hasSelectedText());
+        }
+    }
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(f.ChainKinds().empty());
 }
 
 // Modal windows answered in turn by a script; each step acts on the shown

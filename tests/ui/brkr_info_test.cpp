@@ -93,31 +93,18 @@ TEST(BrkrInfoKeys, TheNameTakesThirtyCharactersEndingInAPeriodOrNot) {
 }
 
 TEST(BrkrInfoAdd, RefusalsSelectTheirBoxAndStoreNothing) {
-    struct Row {
-        const char* name;
-        const char* date;
-        const char* flat;
-        const char* box;
-        std::string message;
-    } rows[] = {
-        {"a flat commission beyond the money range", "1/1/2021", "99999999999999999", "BrFlatRate",
-         "A value on this form is too large.\r\nYou may need tax accountants and lawyers instead of a calculator."},
-        {"an invalid date", "2/30/2021", "5", "BrEventDate", "This date is invalid:  Day"},
+    const testing::AddRefusal rows[] = {
+        {"a flat commission beyond the money range", {{"BrFlatRate", "99999999999999999"}, {"BrEventDate", "1/1/2021"}},
+         "A value on this form is too large.\r\nYou may need tax accountants and lawyers instead of a calculator.",
+         "BrFlatRate"},
+        {"an invalid date", {{"BrFlatRate", "5"}, {"BrEventDate", "2/30/2021"}}, "This date is invalid:  Day",
+         "BrEventDate"},
     };
-    for (const Row& r : rows) {
+    for (const testing::AddRefusal& r : rows) {
         SCOPED_TRACE(r.name);
         WorkFileFixture f;
         BrokerWindow w(f, ModeNew);
-        Type(w.window, "BrFlatRate", r.flat);
-        Type(w.window, "BrEventDate", r.date);
-        f.prompt.Answering(Answer::Ok);
-        testing::Press(w.window, FormButton::Add);
-        ASSERT_EQ(f.prompt.shown.size(), 1u);
-        EXPECT_EQ(f.prompt.shown[0].text.substr(0, r.message.size()), r.message);
-        EXPECT_TRUE(w.Box(r.box)->hasFocus());
-        EXPECT_TRUE(w.Box(r.box)->hasSelectedText());
-        EXPECT_TRUE(w.window.isVisible());
-        EXPECT_TRUE(f.ChainKinds().empty());
+        testing::ExpectAddRefused(w.window, f, r);
     }
 }
 

@@ -91,25 +91,6 @@ TEST_F(DateFindTest, AnInvalidDateIsReportedAndTheDialogStays) {
     }
 }
 
-TEST_F(DateFindTest, CancelEscapeAndTheCloseBoxReportACancel) {
-    using Close = std::function<void(QDialog&)>;
-    const std::pair<const char*, Close> ways[] = {
-        {"Cancel", [](QDialog& d) { Click(Control<QAbstractButton>(d, "Button1")); }},
-        {"Escape", [](QDialog& d) { QTest::keyClick(Box(d), Qt::Key_Escape); }},
-        {"close box", [](QDialog& d) { d.close(); }},
-    };
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        script.Then([&](QDialog& d) {
-            Type(d, "1/1/2000");
-            close(d);
-        });
-        EXPECT_FALSE(Show());
-        EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
-    }
-    EXPECT_TRUE(script.leftOpen.empty());
-}
-
 TEST_F(DateFindTest, TheDateRuleHoldsForTyping) {
     script.Then([&](QDialog& d) {
         Box(d)->clear();

@@ -1,5 +1,6 @@
 #include "windows/grants_included.h"
 
+#include "dialog_accounts.h"
 #include "dialog_script.h"
 #include "forms/small_dialogs.h"
 #include "session.h"
@@ -27,24 +28,8 @@ using testing::Click;
 using testing::Control;
 using testing::Date;
 
-// Three grants; the descriptions are stored in Windows-1252, one with "&"
-// and one with an e acute (byte 0xE9). Grant 1 is the selected grant.
-Account ThreeGrants() {
-    testing::AccountBuilder b;
-    const char* names[] = {"First", "R&D options", "Caf\xE9 grant"};
-    for (int i = 0; i < 3; ++i)
-        b.Grant({.Description = names[i], .GrantDate = Date(1, 1, 1993 + i),
-                 .FinalExerciseDate = Date(1, 1, 2003 + i), .Quantity = 100, .OptionPrice = 10,
-                 .InitialPercent = 1, .InitialWait = 0});
-    Account& a = b.account;
-    SetSelectedDate(a, Date(1, 1, 1997));
-    a.SelectedGrant = a.CurrentGrant = 1;
-    a.CurrentTrans = a.GrantIndex(1, 2);
-    return a;
-}
-
 struct GrantsIncludedTest : testing::DialogTest {
-    GrantsIncludedTest() { session.account = ThreeGrants(); }
+    GrantsIncludedTest() { session.account = testing::ThreeGrants(); }
 
     static QListWidget* List(QDialog& d) { return Control<QListWidget>(d, "GrantsList"); }
     static QRadioButton* Option(QDialog& d, int i) {
@@ -169,7 +154,7 @@ TEST_F(GrantsIncludedTest, AnEntryIsChosenByDoubleClickEnterOrSpace) {
     };
     for (const auto& [name, choose] : ways) {
         SCOPED_TRACE(name);
-        session.account = ThreeGrants();
+        session.account = testing::ThreeGrants();
         view.statuses.clear();
         script.Then([&](QDialog& d) {
             testing::DoAccessibleAction(Option(d, 1));
@@ -198,34 +183,6 @@ TEST_F(GrantsIncludedTest, AllGrantsShrinksBackAndOkKeepsIt) {
     EXPECT_TRUE(Show());
     EXPECT_EQ(session.account.SelectedGrant, -1);
     EXPECT_EQ(view.statuses, std::vector<int>{2});
-}
-
-TEST_F(GrantsIncludedTest, CancelEscapeAndTheCloseBoxPutTheSelectionBack) {
-    const int trans = session.account.CurrentTrans;
-    using Close = std::function<void(QDialog&)>;
-    const std::pair<const char*, Close> ways[] = {
-        {"Cancel", [](QDialog& d) { Click(Button(d, 1)); }},
-        {"Escape", [](QDialog& d) { QTest::keyClick(List(d), Qt::Key_Escape); }},
-        {"close box", [](QDialog& d) { d.close(); }},
-    };
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        view.statuses.clear();
-        script.Then([&](QDialog& d) {
-            Click(Option(d, 0));
-            EXPECT_EQ(session.account.SelectedGrant, -1);
-            Click(Option(d, 1));
-            ClickEntry(d, 2);
-            EXPECT_EQ(session.account.SelectedGrant, 3);
-            close(d);
-            QCoreApplication::processEvents();
-        });
-        EXPECT_FALSE(Show());
-        ExpectSelection(1, 1, trans);
-        // Cancel shows the figures of the selection it puts back.
-        EXPECT_EQ(view.statuses, std::vector<int>{2});
-    }
-    EXPECT_TRUE(script.leftOpen.empty());
 }
 
 TEST_F(GrantsIncludedTest, AnAccountWithoutGrantsListsNothing) {

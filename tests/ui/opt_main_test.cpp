@@ -155,7 +155,11 @@ TEST_F(OptMainFixture, NamedTitledWithItsIconAndTheSeam) {
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     window.reset();
-    session.view().ShowStatus(2);  // the seam no longer reaches the window
+    // The seam no longer reaches the window: a refresh goes nowhere and
+    // brings no main window back.
+    EXPECT_EQ(dynamic_cast<windows::OptMain*>(&session.view()), nullptr);
+    session.view().ShowStatus(2);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "OptMain");
 }
 
 TEST_F(OptMainFixture, LoadingShowsTodayAndNoAccount) {

@@ -85,36 +85,21 @@ TEST(RecPriceRecord, StoresWhatTheCoresAddStoresAndShowsThePriceFormat) {
 }
 
 TEST(RecPriceRecord, RefusalsSelectTheirBoxAndRecordNothing) {
-    struct Row {
-        const char* name;
-        const char* date;
-        const char* price;
-        const char* box;
-        std::string message;
-        const char* selected;
-    } rows[] = {
-        {"zero price", "1/1/2021", "0", "SalePrice", "No price set.", "0"},
-        {"beyond the money range", "1/1/2021", "99999999999999999", "SalePrice",
+    // Leaving the date box towards Record checks the date; its refusal is
+    // told once, and the click goes no further.
+    const testing::AddRefusal rows[] = {
+        {"zero price", {{"SalePrice", "0"}, {"ExerDate", "1/1/2021"}}, "No price set.", "SalePrice", "0"},
+        {"beyond the money range", {{"SalePrice", "99999999999999999"}, {"ExerDate", "1/1/2021"}},
          "A value on this form is too large.\r\nYou may need tax accountants and lawyers instead of a calculator.",
-         "99999999999999999"},
-        {"bad date", "2/29/2021", "10", "ExerDate", "This date is invalid:  Day (not leap year)", "29"},
+         "SalePrice", "99999999999999999"},
+        {"bad date", {{"SalePrice", "10"}, {"ExerDate", "2/29/2021"}}, "This date is invalid:  Day (not leap year)",
+         "ExerDate", "29"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const testing::AddRefusal& r : rows) {
+        SCOPED_TRACE(r.name);
         WorkFileFixture f;
         PriceWindow w(f, ModeNew);
-        Type(w.window, "SalePrice", row.price);
-        Type(w.window, "ExerDate", row.date);
-        f.prompt.Answering(Answer::Ok);
-        // Leaving the date box towards Record checks the date; its refusal is
-        // told once, and the click goes no further.
-        testing::Press(w.window, FormButton::Add);
-        ASSERT_EQ(f.prompt.shown.size(), 1u);
-        EXPECT_EQ(f.prompt.shown[0].text, row.message);
-        EXPECT_TRUE(w.Box(row.box)->hasFocus());
-        EXPECT_EQ(w.Box(row.box)->selectedText(), row.selected);
-        EXPECT_TRUE(w.window.isVisible());
-        EXPECT_TRUE(f.ChainKinds().empty());
+        testing::ExpectAddRefused(w.window, f, r);
         EXPECT_EQ(f.account().TransCount, 0);
     }
 }

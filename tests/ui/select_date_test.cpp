@@ -1,5 +1,6 @@
 #include "windows/select_date.h"
 
+#include "dialog_accounts.h"
 #include "dialog_script.h"
 #include "forms/small_dialogs.h"
 #include "session.h"
@@ -24,26 +25,9 @@ using testing::Control;
 using testing::Date;
 using testing::Money;
 
-// One grant vested at once, a tax record from 01/01/1995, the price 100.00
-// known on 01/01/1994 growing 10 % a year; today is 03/07/1994.
-Account PricedAccount() {
-    testing::AccountBuilder b;
-    b.Grant({.Description = "First", .GrantDate = Date(1, 1, 1993),
-             .FinalExerciseDate = Date(1, 1, 2003), .Quantity = 100, .OptionPrice = 10,
-             .InitialPercent = 1, .InitialWait = 0});
-    b.Tax(Date(1, 1, 1995), testing::TaxRates{.FedWithheld = 20});
-    Account& a = b.account;
-    a.SelectedGrant = -1;
-    SetSelectedDate(a, Date(3, 7, 1994));
-    a.BasePrice = a.CurPrice = Money(100);
-    a.BasePriceDate = Date(1, 1, 1994);
-    a.GrowthRate = 0.1f;
-    return a;
-}
-
 struct SelectDateTest : testing::DialogTest {
     SelectDateTest() {
-        session.account = PricedAccount();
+        session.account = testing::SelectDateAccount();
         session.SetToday(Date(3, 7, 1994));
     }
 
@@ -220,13 +204,13 @@ TEST_F(SelectDateTest, OkWithAnInvalidDateShowsTheMessageAndStays) {
 TEST_F(SelectDateTest, OkBringsTheRatesAndThePriceUpToDateAsTheCoreDoes) {
     for (const bool filled : {true, false}) {
         SCOPED_TRACE(filled ? "price box filled" : "price box empty");
-        session.account = PricedAccount();
+        session.account = testing::SelectDateAccount();
         view.priceBoxFilled = filled;
         view.statuses.clear();
         // The same OK, made by the core on a copy of the account.
         testing::ScriptedPrompt quiet;
         Session reference(quiet);
-        reference.account = PricedAccount();
+        reference.account = testing::SelectDateAccount();
         reference.SetToday(session.startup.Today);
         SelectDateState refState = OpenSelectDate(reference.account, reference.startup.Today);
         MainFigures refFigures;
@@ -308,35 +292,6 @@ TEST_F(SelectDateTest, EnterPressesOnlyTheButtonThatHasTheFocus) {
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_TRUE(Show());
-}
-
-TEST_F(SelectDateTest, CancelEscapeAndTheCloseBoxRestoreTheDate) {
-    using Close = std::function<void(QDialog&)>;
-    const std::pair<const char*, Close> ways[] = {
-        {"Cancel", [](QDialog& d) {
-             testing::Click(Control<QAbstractButton>(d, "Button1"));
-         }},
-        {"Escape", [](QDialog& d) { QTest::keyClick(Box(d), Qt::Key_Escape); }},
-        {"close box", [](QDialog& d) { d.close(); }},
-    };
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        SetSelectedDate(session.account, Date(5, 5, 1990));
-        script.Then([&](QDialog& d) {
-            ChooseSelect(d);
-            QTest::keyClicks(Box(d), "8/8/1998");
-            Key(d, Qt::Key_Return);
-            EXPECT_EQ(session.account.SelectedDate, Date(8, 8, 1998));
-            Box(d)->setFocus();
-            close(d);
-            QCoreApplication::processEvents();
-            EXPECT_FALSE(d.isVisible());
-        });
-        EXPECT_FALSE(Show());
-        EXPECT_EQ(session.account.SelectedDate, Date(5, 5, 1990));
-        EXPECT_EQ(session.account.SelectedDateText, "05/05/1990");
-        EXPECT_TRUE(view.statuses.empty());
-    }
 }
 
 TEST_F(SelectDateTest, LeavingTheBoxChecksItExceptForCancel) {

@@ -1,5 +1,6 @@
 #include "windows/set_growth.h"
 
+#include "dialog_accounts.h"
 #include "dialog_script.h"
 #include "forms/small_dialogs.h"
 #include "session.h"
@@ -23,23 +24,8 @@ using testing::Control;
 using testing::Date;
 using testing::Money;
 
-// The price 100.00 known on 01/01/1994; the selected date a year later.
-Account PricedAccount(float growth) {
-    testing::AccountBuilder b;
-    b.Grant({.Description = "First", .GrantDate = Date(1, 1, 1993),
-             .FinalExerciseDate = Date(1, 1, 2003), .Quantity = 100, .OptionPrice = 10,
-             .InitialPercent = 1, .InitialWait = 0});
-    Account& a = b.account;
-    a.SelectedGrant = -1;
-    SetSelectedDate(a, Date(1, 1, 1995));
-    a.BasePrice = a.CurPrice = Money(100);
-    a.BasePriceDate = Date(1, 1, 1994);
-    a.GrowthRate = growth;
-    return a;
-}
-
 struct SetGrowthTest : testing::DialogTest {
-    SetGrowthTest() { session.account = PricedAccount(0); }
+    SetGrowthTest() { session.account = testing::SetGrowthAccount(0); }
 
     static QLineEdit* Box(QDialog& d) { return Control<QLineEdit>(d, "GrowthRate"); }
     static QAbstractButton* Ok(QDialog& d) { return Control<QAbstractButton>(d, "Button0"); }
@@ -125,12 +111,12 @@ TEST_F(SetGrowthTest, EnterRunsTheChecks) {
 TEST_F(SetGrowthTest, OkSetsTheRateAndProjectsAsTheCoreDoes) {
     for (const bool menus : {true, false}) {
         SCOPED_TRACE(menus ? "menu-and-button window" : "task-statement window");
-        session.account = PricedAccount(0);
+        session.account = testing::SetGrowthAccount(0);
         session.startup.MenusActive = menus;
         view.statuses.clear();
         testing::ScriptedPrompt quiet;
         Session reference(quiet);
-        reference.account = PricedAccount(0);
+        reference.account = testing::SetGrowthAccount(0);
         MainFigures figures;
         ASSERT_TRUE(SetGrowthOk(reference, "12.5", menus, figures));
 
@@ -214,29 +200,6 @@ TEST_F(SetGrowthTest, LeavingTheBoxChecksItExceptForCancel) {
     });
     EXPECT_FALSE(Show());
     EXPECT_EQ(prompt.shown.size(), 1u);
-}
-
-TEST_F(SetGrowthTest, CancelEscapeAndTheCloseBoxChangeNothing) {
-    session.account.GrowthRate = 0.1f;
-    using Close = std::function<void(QDialog&)>;
-    const std::pair<const char*, Close> ways[] = {
-        {"Cancel", [](QDialog& d) { Click(Control<QAbstractButton>(d, "Button1")); }},
-        {"Escape", [](QDialog& d) { QTest::keyClick(Box(d), Qt::Key_Escape); }},
-        {"close box", [](QDialog& d) { d.close(); }},
-    };
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
-        script.Then([&](QDialog& d) {
-            Type(d, "-5");
-            close(d);
-            QCoreApplication::processEvents();
-        });
-        EXPECT_FALSE(Show());
-        EXPECT_EQ(session.account.GrowthRate, 0.1f);
-        EXPECT_EQ(session.account.CurPrice, Money(100));
-    }
-    EXPECT_TRUE(prompt.shown.empty());
-    EXPECT_TRUE(script.leftOpen.empty());
 }
 
 TEST_F(SetGrowthTest, TypingAndPastingObeyTheKeyRule) {

@@ -114,40 +114,30 @@ TEST(StockSplitAdd, StoresWhatTheCoresAddStoresAndBlanksTheMainWindow) {
 TEST(StockSplitAdd, RefusalsSayWhyAndSelectTheirPlace) {
     const std::string large =
         "A value on this form is too large.\r\nYou may need tax accountants and lawyers instead of a calculator.";
+    const auto custom = [](const char* newNum, const char* orgNum) {
+        return std::vector<std::pair<const char*, QString>>{{"NewNum", newNum}, {"OrgNum", orgNum}};
+    };
     struct Row {
-        const char* name;
         int option;  // -1: none chosen
-        const char* newNum;
-        const char* orgNum;
-        std::string message;
-        const char* focus;
+        testing::AddRefusal refusal;
     } rows[] = {
-        {"no type chosen", -1, "", "", "This field requires a value: SPLIT TYPE", "Splits0"},
-        {"original number empty", 3, "5", "", "This field requires a value: \r(original number of shares)", "OrgNum"},
-        {"original number 0", 3, "5", "0", "Enter a value other than zero (0).\r(original number of shares)", "OrgNum"},
-        {"new number empty", 3, "", "2", "This field requires a value: \r(new number of shares)", "NewNum"},
-        {"new number 0", 3, "0", "2", "Enter a value other than zero (0).\r(new number of shares)", "NewNum"},
-        {"beyond 16 bits", 3, "5", "40000", large, "OrgNum"},
+        {-1, {"no type chosen", {}, "This field requires a value: SPLIT TYPE", "Splits0"}},
+        {3,
+         {"original number empty", custom("5", ""), "This field requires a value: \r(original number of shares)",
+          "OrgNum"}},
+        {3,
+         {"original number 0", custom("5", "0"), "Enter a value other than zero (0).\r(original number of shares)",
+          "OrgNum"}},
+        {3, {"new number empty", custom("", "2"), "This field requires a value: \r(new number of shares)", "NewNum"}},
+        {3, {"new number 0", custom("0", "2"), "Enter a value other than zero (0).\r(new number of shares)", "NewNum"}},
+        {3, {"beyond 16 bits", custom("5", "40000"), large, "OrgNum"}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
+        SCOPED_TRACE(r.refusal.name);
         WorkFileFixture f;
         SplitWindow w(f, ModeNew);
-        if (r.option >= 0) {
-            w.Choose(r.option);
-            Type(w.window, "NewNum", r.newNum);
-            Type(w.window, "OrgNum", r.orgNum);
-        }
-        f.prompt.Answering(Answer::Ok);
-        testing::Press(w.window, FormButton::Add);
-        ASSERT_EQ(f.prompt.shown.size(), 1u);
-        EXPECT_EQ(f.prompt.shown[0].text, r.message);
-        EXPECT_TRUE(w.window.findChild<QWidget*>(r.focus)->hasFocus());
-        if (auto* box = w.Box(r.focus); box && !box->text().isEmpty()) {
-            EXPECT_TRUE(box->hasSelectedText());
-        }
-        EXPECT_TRUE(w.window.isVisible());
-        EXPECT_TRUE(f.ChainKinds().empty());
+        if (r.option >= 0) w.Choose(r.option);
+        testing::ExpectAddRefused(w.window, f, r.refusal);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/work_file_fixture.h"
 
 #include "app/run_modal.h"
+#include "dialog_accounts.h"
 #include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "reports/summary.h"
@@ -48,25 +49,6 @@ using testing::Date;
 using testing::ScriptedPrompt;
 using testing::TaxRates;
 using testing::TempDir;
-
-// Two grants (the second's name longer than 15 characters and holding "&"),
-// rates, a split and exercises in three years.
-Account TwoGrantAccount() {
-    AccountBuilder b;
-    const auto g1 = b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1992),
-                             .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
-    const auto g2 = b.Grant({.Description = "R&D Bonus Options Plan", .GrantDate = Date(1, 15, 1993),
-                             .FinalExerciseDate = Date(1, 15, 2003), .OptionPrice = 20});
-    b.Tax(Date(1, 1, 1992), TaxRates{.FedWithheld = 25, .StateWithheld = 12.5f, .FedEstimated = 50,
-                                     .StateEstimated = 25});
-    b.Broker(Date(1, 1, 1992), 5, 0.5f);
-    b.Exercise(g1, Date(3, 1, 1993), 100, 20, 30, 30);
-    b.Split(Date(1, 1, 1994), 1, 2);
-    b.Exercise(g2, Date(6, 1, 1994), 100, 0, 40, 45);
-    b.Tax(Date(1, 1, 1995), TaxRates{.FedWithheld = 25});
-    b.Exercise(g1, Date(3, 1, 1995), 100, 100, 30, 30);
-    return b.account;
-}
 
 const char* const kFigureNames[] = {
     "OptExer",    "OptKept",      "OptSold",     "GrossRet",     "FedTaxWith",   "FedEst",
@@ -124,7 +106,7 @@ class SummaryWindowTest : public ::testing::Test {
 protected:
     SummaryWindowTest() : faulty(disk), session(prompt), runner(QStringLiteral("Summary")) {
         session.SetFileSystem(faulty);
-        session.account = TwoGrantAccount();
+        session.account = testing::TwoGrantAccount();
         session.startup.StartDir = dir.path().string();
     }
     ~SummaryWindowTest() override {
@@ -318,28 +300,19 @@ TEST_F(SummaryWindowTest, WithNoGrantChosenTheOtherChoicesDoNotFail) {
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST_F(SummaryWindowTest, ExitEscapeAndTheCloseBoxChangeNothing) {
+// Exit, Escape and the close box are tested with the other dialogs' closing.
+TEST_F(SummaryWindowTest, EnterOnAnOptionClosesAndChangesNothing) {
     session.account.SelectedGrant = 2;
     session.account.CurrentTrans = 3;
     const Account before = session.account;
-    const std::function<void(QDialog&)> closings[] = {
-        [](QDialog& w) { QTest::mouseClick(Find<QPushButton>(w, "Button7"), Qt::LeftButton); },
-        [](QDialog& w) { QTest::keyClick(&w, Qt::Key_Escape); },
-        [](QDialog& w) { w.close(); },
-        [](QDialog& w) {
-            Find<QRadioButton>(w, "Years0")->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        },
-    };
-    for (const auto& close : closings) {
-        Open([&](QDialog& w) {
-            ClickOption(Find<QRadioButton>(w, "Grants1"));
-            DoubleClick(Find<QListWidget>(w, "GrantList"), 1);
-            close(w);
-            EXPECT_FALSE(w.isVisible());
-        });
-        EXPECT_TRUE(testing::SameAccount(session.account, before));
-    }
+    Open([&](QDialog& w) {
+        ClickOption(Find<QRadioButton>(w, "Grants1"));
+        DoubleClick(Find<QListWidget>(w, "GrantList"), 1);
+        Find<QRadioButton>(w, "Years0")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_TRUE(testing::SameAccount(session.account, before));
 }
 
 TEST_F(SummaryWindowTest, HelpOpensTopic609) {

@@ -124,40 +124,26 @@ TEST(TaxInfoAdd, AnEmptyEstimateStoresItsRowsWithheldRateAsTheCoreDoes) {
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
 }
 
-TEST(TaxInfoAdd, NoToTheLowerEstimateKeepsTheWindowWithThatBoxSelected) {
-    WorkFileFixture f;
-    TaxWindow w(f, ModeNew);
-    Type(w.window, "CityWith", "3");
-    testing::Press(w.window, kEstTaxesButton);
-    Type(w.window, "CityWithEst", "2");
-    f.prompt.Answering(Answer::No);
-    testing::Press(w.window, FormButton::Add);
-    ASSERT_EQ(f.prompt.shown.size(), 1u);
-    EXPECT_EQ(f.prompt.shown[0].text, "Is the estimated rate less than the withholding rate?\rEstimated city tax");
-    EXPECT_TRUE(w.Box("CityWithEst")->hasFocus());
-    EXPECT_EQ(w.Box("CityWithEst")->selectedText(), "2");
-    EXPECT_TRUE(f.ChainKinds().empty());
-}
-
-TEST(TaxInfoAdd, ARateAboveHundredIsRefusedNeverStored) {
-    WorkFileFixture f;
-    TaxWindow w(f, ModeNew);
-    Type(w.window, "FedWith", "150");
-    // Leaving the box for Add tells it once; the click goes no further.
-    f.prompt.Answering(Answer::Ok);
-    testing::Press(w.window, FormButton::Add);
-    ASSERT_EQ(f.prompt.shown.size(), 1u);
-    EXPECT_EQ(f.prompt.shown[0].text, "Percent must be between 0 and 100.");
-    EXPECT_TRUE(w.window.isVisible());
-    // Add itself refuses it too, the box selected.
-    f.prompt.Answering(Answer::Ok);
-    testing::Press(w.window, FormButton::Add);
-    ASSERT_EQ(f.prompt.shown.size(), 2u);
-    EXPECT_EQ(f.prompt.shown[1].text, "Percent must be between 0 and 100.");
-    EXPECT_TRUE(w.Box("FedWith")->hasFocus());
-    EXPECT_EQ(w.Box("FedWith")->selectedText(), "150");
-    EXPECT_TRUE(w.window.isVisible());
-    EXPECT_TRUE(f.ChainKinds().empty());
+TEST(TaxInfoAdd, RefusalsSelectTheirBoxAndStoreNothing) {
+    struct Row {
+        bool estimates;  // Est. Taxes pressed first
+        testing::AddRefusal refusal;
+    } rows[] = {
+        // Leaving the box for Add tells it once and the click goes no
+        // further; Add itself refuses it too, the box selected.
+        {false, {"a rate above 100", {{"FedWith", "150"}}, "Percent must be between 0 and 100.", "FedWith", "150", 2}},
+        {true,
+         {"No to the lower estimate", {{"CityWith", "3"}, {"CityWithEst", "2"}},
+          "Is the estimated rate less than the withholding rate?\rEstimated city tax", "CityWithEst", "2", 1,
+          Answer::No}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.refusal.name);
+        WorkFileFixture f;
+        TaxWindow w(f, ModeNew);
+        if (r.estimates) testing::Press(w.window, kEstTaxesButton);
+        testing::ExpectAddRefused(w.window, f, r.refusal);
+    }
 }
 
 TEST(TaxInfoKeys, RateChecksOnEnterAndOnLeaving) {

@@ -1,5 +1,8 @@
+#include "windows/brkr_info.h"
 #include "windows/opt_conditions.h"
 #include "windows/rec_price.h"
+#include "windows/stock_split.h"
+#include "windows/tax_info.h"
 #include "windows/transaction_form.h"
 
 #include "support/account_builder.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vestora {
@@ -308,6 +312,63 @@ TEST(ShowTransactionForm, OpensOnTheTransactionThenRefreshesTheMainWindow) {
     EXPECT_EQ(view.statuses, std::vector<int>{2});
     f.session.SetView(nullptr);
 }
+
+// Next and Prev outside ModeView step through the window's own kind, over
+// the records of other kinds between, and say so where none is left.
+struct StepRow {
+    const char* name;
+    std::int16_t kind;
+    const char* dateBox;
+    std::function<std::unique_ptr<windows::TransactionForm>(Session&)> make;
+};
+
+template <typename Window>
+std::unique_ptr<windows::TransactionForm> Make(Session& s) {
+    return std::make_unique<Window>(s);
+}
+
+const StepRow kStepRows[] = {
+    {"Grant", TransKind::Grant, "DateGranted", Make<windows::OptConditions>},
+    {"Broker", TransKind::Broker, "BrEventDate", Make<windows::BrkrInfo>},
+    {"Tax", TransKind::Tax, "EventDate", Make<windows::TaxInfo>},
+    {"Split", TransKind::Split, "SplitDate", Make<windows::StockSplit>},
+};
+
+struct TransactionFormSteps : ::testing::TestWithParam<StepRow> {};
+
+TEST_P(TransactionFormSteps, NextAndPrevStepThroughTheWindowsOwnKind) {
+    const StepRow& row = GetParam();
+    WorkFileFixture f;
+    const std::int16_t first = f.Add(row.kind, Date(1, 1, 2020));
+    f.Add(row.kind == TransKind::Tax ? TransKind::Broker : TransKind::Tax, Date(2, 1, 2020));
+    const std::int16_t second = f.Add(row.kind, Date(3, 1, 2020));
+    f.session.forms.FormMode = ModeModify;
+    f.account().CurrentTrans = first;
+    f.work().CurRecordNo = f.T(first).RecordNo;
+    const auto window = row.make(f.session);
+    window->Open();
+    ShowActive(*window);
+    QLineEdit* date = window->findChild<QLineEdit*>(row.dateBox);
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), "01/01/2020");
+
+    testing::Press(*window, FormButton::Next);
+    EXPECT_EQ(f.account().CurrentTrans, second);
+    EXPECT_EQ(date->text(), "03/01/2020");
+    f.prompt.Answering(Answer::Ok);
+    testing::Press(*window, FormButton::Next);
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    EXPECT_EQ(f.prompt.shown[0].text, "No next transaction of this type.");
+    EXPECT_EQ(f.account().CurrentTrans, second);
+    EXPECT_EQ(date->text(), "03/01/2020");
+    testing::Press(*window, FormButton::Prev);
+    EXPECT_EQ(f.account().CurrentTrans, first);
+    EXPECT_EQ(date->text(), "01/01/2020");
+    EXPECT_TRUE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TransactionFormSteps, ::testing::ValuesIn(kStepRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vestora

@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
+#include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "session.h"
 #include "session_files.h"
@@ -29,24 +30,17 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
     TransactionFields& f = check.fields;
     f.Kind = TransKind::Broker;
     f.TransDate = *date;
-    const std::optional<FixedText> name = FixedText::FromShown(TrimRight(texts.BrokerName));
+    const std::optional<FixedText> name = StoredTextOf(session, texts.BrokerName, "name");
     if (!name) {
-        FormErrorMessage(session, CalcError(CalcError::Kind::Other, "The name holds a character that cannot be stored."));
         check.failing = BrokerBox::BrokerName;
         return check;
     }
     f.BrokerName = *name;
-    try {
-        f.BrokerFlat = Currency::FromDouble(LeadingNumber(texts.BrFlatRate));
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
+    if (!Fits(session, [&] { f.BrokerFlat = Currency::FromDouble(LeadingNumber(texts.BrFlatRate)); })) {
         check.failing = BrokerBox::BrFlatRate;
         return check;
     }
-    try {
-        f.BrokerPerShare = calc::ToSingle(LeadingNumber(texts.BrComm));
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
+    if (!Fits(session, [&] { f.BrokerPerShare = calc::ToSingle(LeadingNumber(texts.BrComm)); })) {
         check.failing = BrokerBox::BrComm;
         return check;
     }
@@ -56,28 +50,21 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts) {
 
 std::int16_t BrokerAdd(Session& session, const BrokerTexts& texts, BrokerCheck& check) {
     check = ValidateBrokerFields(session, texts);
-    if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    return AddTransaction(session, t);
+    return check.ok ? AddCheckedFields(session, check.fields) : 0;
 }
 
 bool BrokerAccept(Session& session, std::int16_t slot, const BrokerTexts& texts, BrokerCheck& check) {
     check = ValidateBrokerFields(session, texts);
     if (!check.ok) return false;
-    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) {
-        const BrokerTexts shown = BrokerTextsOf(*stored);
-        KeepIfUnchanged(texts.BrFlatRate, shown.BrFlatRate, stored->BrokerFlat, check.fields.BrokerFlat);
-        KeepIfUnchanged(texts.BrComm, shown.BrComm, stored->BrokerPerShare, check.fields.BrokerPerShare);
-    }
-    return ModifyTransaction(session, slot, check.fields);
+    return AcceptCheckedFields(session, slot, check.fields, [&](const TransactionFields& stored, TransactionFields& f) {
+        const BrokerTexts shown = BrokerTextsOf(stored);
+        KeepIfUnchanged(texts.BrFlatRate, shown.BrFlatRate, stored.BrokerFlat, f.BrokerFlat);
+        KeepIfUnchanged(texts.BrComm, shown.BrComm, stored.BrokerPerShare, f.BrokerPerShare);
+    });
 }
 
 bool BrokerDelete(Session& session, std::int16_t slot) {
-    if (!DeleteTransaction(session, slot)) return false;
-    session.account.CurBrokerTrans =
-        FindLatestStored(session.work, session.account.SelectedDate, TransKind::Broker).Slot;
-    return true;
+    return DeleteInForce(session, slot, TransKind::Broker, session.account.CurBrokerTrans);
 }
 
 }  // namespace vestora

@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
+#include "forms/transaction_window.h"
 #include "session.h"
 #include "session_files.h"
 #include "storage/account_file.h"
@@ -68,18 +69,6 @@ std::optional<GrantCheck> CheckDate(Session& session, GrantBox box, std::string_
     }
     date = *parsed;
     return std::nullopt;
-}
-
-// A value as the box stores it; the overflow report when it does not fit.
-template <typename Convert>
-bool Fits(Session& session, Convert convert) {
-    try {
-        convert();
-        return true;
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
-        return false;
-    }
 }
 
 }  // namespace
@@ -179,12 +168,8 @@ std::optional<GrantCheck> CheckGrantBox(Session& session, GrantBox box, std::str
 bool StoreGrantBox(Session& session, GrantBox box, std::string_view text, TransactionFields& f) {
     switch (box) {
         case GrantBox::Description: {
-            const std::optional<FixedText> stored = FixedText::FromShown(TrimRight(text));
-            if (!stored) {
-                FormErrorMessage(session, CalcError(CalcError::Kind::Other,
-                                                    "The description holds a character that cannot be stored."));
-                return false;
-            }
+            const std::optional<FixedText> stored = StoredTextOf(session, text, "description");
+            if (!stored) return false;
             f.Description = *stored;
             return true;
         }
@@ -220,26 +205,21 @@ GrantCheck ValidateGrantFields(Session& session, const GrantTexts& texts) {
 
 std::int16_t GrantAdd(Session& session, const GrantTexts& texts, GrantCheck& check) {
     check = ValidateGrantFields(session, texts);
-    if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    return AddTransaction(session, t);
+    return check.ok ? AddCheckedFields(session, check.fields) : 0;
 }
 
 bool GrantAccept(Session& session, std::int16_t slot, const GrantTexts& texts, GrantCheck& check) {
     check = ValidateGrantFields(session, texts);
     if (!check.ok) return false;
-    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) {
-        const GrantTexts shown = GrantTextsOf(*stored);
-        TransactionFields& f = check.fields;
-        KeepIfUnchanged(texts.NumOpt, shown.NumOpt, stored->Quantity, f.Quantity);
-        KeepIfUnchanged(texts.OptPrice, shown.OptPrice, stored->OptionPrice, f.OptionPrice);
-        KeepIfUnchanged(texts.InitVestWait, shown.InitVestWait, stored->InitialWait, f.InitialWait);
-        KeepIfUnchanged(texts.InitVestPercent, shown.InitVestPercent, stored->InitialPercent, f.InitialPercent);
-        KeepIfUnchanged(texts.VestSchedPercent, shown.VestSchedPercent, stored->VestingRate, f.VestingRate);
-        KeepIfUnchanged(texts.VestSchedPeriod, shown.VestSchedPeriod, stored->VestingPeriod, f.VestingPeriod);
-    }
-    return ModifyTransaction(session, slot, check.fields);
+    return AcceptCheckedFields(session, slot, check.fields, [&](const TransactionFields& stored, TransactionFields& f) {
+        const GrantTexts shown = GrantTextsOf(stored);
+        KeepIfUnchanged(texts.NumOpt, shown.NumOpt, stored.Quantity, f.Quantity);
+        KeepIfUnchanged(texts.OptPrice, shown.OptPrice, stored.OptionPrice, f.OptionPrice);
+        KeepIfUnchanged(texts.InitVestWait, shown.InitVestWait, stored.InitialWait, f.InitialWait);
+        KeepIfUnchanged(texts.InitVestPercent, shown.InitVestPercent, stored.InitialPercent, f.InitialPercent);
+        KeepIfUnchanged(texts.VestSchedPercent, shown.VestSchedPercent, stored.VestingRate, f.VestingRate);
+        KeepIfUnchanged(texts.VestSchedPeriod, shown.VestSchedPeriod, stored.VestingPeriod, f.VestingPeriod);
+    });
 }
 
 bool GrantDelete(Session& session, std::int16_t slot) {

@@ -27,12 +27,7 @@ PriceTexts PriceTextsOf(const TransactionFields& record) {
 
 PriceCheck ValidatePriceFields(Session& session, const PriceTexts& texts) {
     PriceCheck check;
-    try {
-        check.price = Currency::FromDouble(LeadingNumber(texts.SalePrice));
-    } catch (const CalcError& error) {
-        FormErrorMessage(session, error);
-        return check;
-    }
+    if (!Fits(session, [&] { check.price = Currency::FromDouble(LeadingNumber(texts.SalePrice)); })) return check;
     // A price that rounds to nothing at four decimals is no price either.
     if (check.price.raw() == 0) {
         ShowMessage(session.prompt(), 27, Style::Information);

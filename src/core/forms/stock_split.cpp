@@ -1,6 +1,7 @@
 #include "forms/stock_split.h"
 
 #include "calc/calc_support.h"
+#include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "session.h"
 #include "session_files.h"
@@ -67,11 +68,9 @@ SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts, std::o
         if (texts.NewNum.empty()) return RefuseCustom(session, 2, SplitBox::NewNum);
         if (LeadingNumber(texts.NewNum) == 0) return RefuseCustom(session, 39, SplitBox::NewNum);
         for (SplitBox box : {SplitBox::OrgNum, SplitBox::NewNum}) {
-            try {
-                const std::int16_t n = ToInteger(LeadingNumber(box == SplitBox::OrgNum ? texts.OrgNum : texts.NewNum));
-                (box == SplitBox::OrgNum ? numbers.before : numbers.after) = n;
-            } catch (const CalcError& error) {
-                FormErrorMessage(session, error);
+            const bool org = box == SplitBox::OrgNum;
+            const std::string& text = org ? texts.OrgNum : texts.NewNum;
+            if (!Fits(session, [&] { (org ? numbers.before : numbers.after) = ToInteger(LeadingNumber(text)); })) {
                 check.failing = box;
                 return check;
             }
@@ -91,9 +90,7 @@ SplitCheck ValidateSplitFields(Session& session, const SplitTexts& texts, std::o
 std::int16_t SplitAdd(Session& session, const SplitTexts& texts, SplitCheck& check) {
     check = ValidateSplitFields(session, texts);
     if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    const std::int16_t slot = AddTransaction(session, t);
+    const std::int16_t slot = AddCheckedFields(session, check.fields);
     if (slot == 0) return 0;
     session.forms.ChangedSplitDate = check.fields.TransDate;
     session.view().ShowStatus(1);

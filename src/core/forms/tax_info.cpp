@@ -2,6 +2,7 @@
 
 #include "calc/calc_support.h"
 #include "forms/record_texts.h"
+#include "forms/transaction_window.h"
 #include "session.h"
 #include "session_files.h"
 #include "storage/account_file.h"
@@ -153,10 +154,7 @@ TaxCheck GuardedChecks(Session& session, const TaxTexts& texts, bool estimatesSh
 
 std::int16_t TaxAdd(Session& session, const TaxTexts& texts, bool estimatesShown, TaxCheck& check) {
     check = GuardedChecks(session, texts, estimatesShown, {});
-    if (!check.ok) return 0;
-    Transaction t;
-    static_cast<TransactionFields&>(t) = check.fields;
-    return AddTransaction(session, t);
+    return check.ok ? AddCheckedFields(session, check.fields) : 0;
 }
 
 bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool estimatesShown, TaxCheck& check) {
@@ -164,27 +162,24 @@ bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool 
     const TransactionFields base = record ? static_cast<const TransactionFields&>(*record) : TransactionFields{};
     check = GuardedChecks(session, texts, estimatesShown, base);
     if (!check.ok) return false;
-    if (record) {
-        const TaxTexts shown = TaxTextsOf(base, false);
-        auto withheld = WithheldOf(check.fields);
-        auto estimated = EstimatedOf(check.fields);
-        const auto storedWithheld = WithheldOf(base);
-        const auto storedEstimated = EstimatedOf(base);
+    return AcceptCheckedFields(session, slot, check.fields, [&](const TransactionFields& stored, TransactionFields& f) {
+        const TaxTexts shown = TaxTextsOf(stored, false);
+        auto withheld = WithheldOf(f);
+        auto estimated = EstimatedOf(f);
+        const auto storedWithheld = WithheldOf(stored);
+        const auto storedEstimated = EstimatedOf(stored);
         for (int i = 0; i < kTaxRows; ++i) {
             KeepIfUnchanged(texts.Withheld[i], shown.Withheld[i], storedWithheld[i], withheld[i]);
             if (estimatesShown)
                 KeepIfUnchanged(texts.Estimated[i], shown.Estimated[i], storedEstimated[i], estimated[i]);
         }
-        SetWithheld(check.fields, withheld);
-        SetEstimated(check.fields, estimated);
-    }
-    return ModifyTransaction(session, slot, check.fields);
+        SetWithheld(f, withheld);
+        SetEstimated(f, estimated);
+    });
 }
 
 bool TaxDelete(Session& session, std::int16_t slot) {
-    if (!DeleteTransaction(session, slot)) return false;
-    session.account.CurTaxTrans = FindLatestStored(session.work, session.account.SelectedDate, TransKind::Tax).Slot;
-    return true;
+    return DeleteInForce(session, slot, TransKind::Tax, session.account.CurTaxTrans);
 }
 
 }  // namespace vestora

@@ -186,4 +186,30 @@ bool OpenInForceView(Session& session, int kind) {
     return false;
 }
 
+std::optional<FixedText> StoredTextOf(Session& session, std::string_view text, const std::string& what) {
+    std::optional<FixedText> stored = FixedText::FromShown(TrimRight(text));
+    if (!stored)
+        FormErrorMessage(session,
+                         CalcError(CalcError::Kind::Other, "The " + what + " holds a character that cannot be stored."));
+    return stored;
+}
+
+std::int16_t AddCheckedFields(Session& session, const TransactionFields& fields) {
+    Transaction t;
+    static_cast<TransactionFields&>(t) = fields;
+    return AddTransaction(session, t);
+}
+
+bool AcceptCheckedFields(Session& session, std::int16_t slot, TransactionFields& fields,
+                         const std::function<void(const TransactionFields& stored, TransactionFields& fields)>& keep) {
+    if (const Transaction* stored = calc::SlotRecord(session.account, slot)) keep(*stored, fields);
+    return ModifyTransaction(session, slot, fields);
+}
+
+bool DeleteInForce(Session& session, std::int16_t slot, int kind, std::int16_t& inForce) {
+    if (!DeleteTransaction(session, slot)) return false;
+    inForce = FindLatestStored(session.work, session.account.SelectedDate, kind).Slot;
+    return true;
+}
+
 }  // namespace vestora

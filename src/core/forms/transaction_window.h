@@ -4,11 +4,15 @@
 // The windows lay the buttons out and show themselves; every decision is here.
 #pragma once
 
+#include "model/account.h"
+#include "model/messages.h"
 #include "model/values.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestora {
@@ -114,6 +118,37 @@ FoundTransaction FindTransOfKind(Session& session, int kind);
 // 32 or 33 (information) is shown and nothing moves.
 bool NextOfKind(Session& session, int kind);
 bool PrevOfKind(Session& session, int kind);
+
+// A box read into the field it stores: convert() stores the value; one that
+// does not fit its field gets the overflow report, and false.
+template <typename Convert>
+bool Fits(Session& session, Convert convert) {
+    try {
+        convert();
+        return true;
+    } catch (const CalcError& error) {
+        FormErrorMessage(session, error);
+        return false;
+    }
+}
+
+// A box's text as a stored text, without trailing blanks; a character that
+// Windows-1252 cannot hold gets the report "The <what> holds a character
+// that cannot be stored.", and nothing.
+std::optional<FixedText> StoredTextOf(Session& session, std::string_view text, const std::string& what);
+
+// The record operations that the kinds' Add, Accept and Delete share, after
+// their checks. Add: the checked fields become a new record; its slot, or 0
+// when the account or the work file refused (already reported).
+std::int16_t AddCheckedFields(Session& session, const TransactionFields& fields);
+// Accept: the checked fields replace the record at slot, keep(stored, fields)
+// first putting back each stored value whose box still shows it.
+bool AcceptCheckedFields(Session& session, std::int16_t slot, TransactionFields& fields,
+                         const std::function<void(const TransactionFields& stored, TransactionFields& fields)>& keep);
+// Delete of a kind that has a record in force (tax, broker): afterwards
+// inForce is the latest record of the kind dated on or before SelectedDate
+// (0 when none).
+bool DeleteInForce(Session& session, std::int16_t slot, int kind, std::int16_t& inForce);
 
 // The browse walk: ModeView from the first record of the date chain; show(kind)
 // shows the window of the current record's kind modally (its Next and Prev move

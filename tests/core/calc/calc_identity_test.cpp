@@ -3,6 +3,10 @@
 // figure_walks.h) and the figures are compared bit for bit on seeded random
 // accounts that are changed between the comparisons in every way the windows
 // change them, and on lists the index must refuse.
+// The walks take the returns' and growth's arithmetic from calc itself, so
+// these comparisons check the index walks only (which records are visited, in
+// which order); the hand-worked tables of returns_test.cpp and growth_test.cpp
+// are the check of the arithmetic.
 #include "core/reference/figure_walks.h"
 
 #include "forms/exercise_plan.h"

@@ -42,13 +42,18 @@ TEST(StoredTexts, BrokerAndGrantWindowsShowThemWithoutTrailingNulsOrBlanks) {
 
 TEST(BrokerInfo, RefusalsSelectTheirBox) {
     WorkFileFixture f;
-    f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
+    f.prompt.Answering(Answer::Ok).Answering(Answer::Ok).Answering(Answer::Ok);
     BrokerCheck check;
     EXPECT_EQ(BrokerAdd(f.session, {"2/30/2024", "", "", ""}, check), 0);
     EXPECT_EQ(check.failing, BrokerBox::BrEventDate);
     EXPECT_EQ(BrokerAdd(f.session, {"02/01/2024", "x", "99999999999999999999", ""}, check), 0);
     EXPECT_EQ(check.failing, BrokerBox::BrFlatRate);
-    EXPECT_EQ(f.prompt.shown.size(), 2u);
+    // A name Windows-1252 cannot hold.
+    EXPECT_EQ(BrokerAdd(f.session, {"02/01/2024", "\u4e2d", "", ""}, check), 0);
+    EXPECT_EQ(check.failing, BrokerBox::BrokerName);
+    ASSERT_EQ(f.prompt.shown.size(), 3u);
+    EXPECT_EQ(f.prompt.shown[2].text,
+              "Unknown error. Save your work.\r\nThe name holds a character that cannot be stored.");
     EXPECT_EQ(f.account().FirstTrans, 0) << "nothing stored";
 }
 

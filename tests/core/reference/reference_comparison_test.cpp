@@ -1,6 +1,10 @@
 // The core's searches and figures against their plain reference forms, on
 // many seeded random accounts and on the medium account: every result the
 // same, bit for bit.
+// The reference forms take the returns' and growth's arithmetic from calc
+// itself, so the seeded comparisons check the searches and index walks only;
+// the hand-worked tables of calc/returns_test.cpp and calc/growth_test.cpp are
+// the check of the arithmetic.
 #include "core/reference/random_account.h"
 #include "core/reference/reference_forms.h"
 
