@@ -6,6 +6,7 @@
 #include "model/captions.h"
 #include "model/messages.h"
 #include "session.h"
+#include "session_files.h"
 #include "storage/account_file.h"
 
 namespace vestora {
