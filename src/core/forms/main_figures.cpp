@@ -141,6 +141,24 @@ void Display(const Account& account, const FigureInputs& inputs, MainFigures& sh
                   inForce.HasEstimates, shown);
 }
 
+// The display for selection; found(rates) as for Display.
+template <typename Found>
+MainStatus StatusOf(const Account& account, const Selection& selection, Found found) {
+    FigureInputs inputs;
+    inputs.SelectedDate = selection.Date;
+    inputs.CurPrice = selection.Price;
+    inputs.NoPrice = selection.NoPrice;
+    inputs.HasEstimates = account.HasEstimates;
+    inputs.Grant = selection.Grant;
+    // Mode 2 sets every text of the display, so it starts from none.
+    MainStatus status;
+    Display(account, inputs, status.Figures, [&](const RatesInForce& inForce) {
+        status.InForce = inForce;
+        found(inForce);
+    });
+    return status;
+}
+
 }  // namespace
 
 void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
@@ -163,16 +181,16 @@ void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures) 
 }
 
 void ShowStatus(Account& account, int mode, MainFigures& figures) {
-    MainFigures shown = figures;
-    bool returns = false;
+    if (mode == 1) {
+        Display(account, FigureInputsOf(account, mode), figures, [](const RatesInForce&) {});
+        return;
+    }
     // The refresh itself: the rates in force become the account's once found,
     // so that a failure of the returns leaves those of the selected date.
-    Display(account, FigureInputsOf(account, mode), shown, [&](const RatesInForce& inForce) {
+    const MainStatus status = StatusOf(account, SelectionOf(account), [&](const RatesInForce& inForce) {
         ApplyRatesInForce(account, inForce);
-        returns = true;
     });
-    if (returns) account.SelectedDateText = FormatDate(account.SelectedDate);
-    figures = std::move(shown);
+    ApplyStatus(account, status, figures);
 }
 
 FigureInputs FigureInputsOf(const Account& account, int mode) {
@@ -199,14 +217,7 @@ Selection SelectionOf(const Account& account) {
 }
 
 MainStatus StatusAt(const Account& account, const Selection& selection) {
-    FigureInputs inputs;
-    inputs.SelectedDate = selection.Date;
-    inputs.CurPrice = selection.Price;
-    inputs.NoPrice = selection.NoPrice;
-    inputs.HasEstimates = account.HasEstimates;
-    inputs.Grant = selection.Grant;
-    // Mode 2 sets every text of the display, so it starts from none.
-    return StatusFor(account, inputs, MainFigures{});
+    return StatusOf(account, selection, [](const RatesInForce&) {});
 }
 
 void SelectGrowth(const Account& account, Selection& selection, float rate) {
