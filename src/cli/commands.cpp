@@ -5,6 +5,7 @@
 #include "reports/export.h"
 #include "storage/file_names.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "forms/exercise_entries.h"
 #include "forms/main_figures.h"
 #include "forms/record_texts.h"
@@ -240,7 +241,7 @@ int RunSummary(Context& c) {
         if (!OutputPath(c, *given, csv)) return 1;
     if (!OpenAccountFile(c)) return 1;
     const Account& a = c.session.account;
-    SummaryState state;
+    SummaryWindowState state;
     OpenSummary(a, state);
 
     for (const Option& o : c.args.options) {

@@ -1,6 +1,7 @@
 // A click on the graph: which record is browsed, in which mode, and what is
 // put back when the browsing ends.
 #include "reports/graph.h"
+#include "forms/graph.h"
 
 #include "forms/transaction_window.h"
 #include "report_test_support.h"
