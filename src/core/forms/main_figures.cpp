@@ -142,17 +142,24 @@ void Display(const Account& account, const FigureInputs& inputs, MainFigures& sh
 }
 
 // The display for selection; found(rates) as for Display.
-template <typename Found>
-MainStatus StatusOf(const Account& account, const Selection& selection, Found found) {
+// The display's inputs for selection; the additional-tax row follows the
+// account's HasEstimates where no returns are shown.
+FigureInputs InputsAt(const Account& account, const Selection& selection, int mode) {
     FigureInputs inputs;
+    inputs.Mode = mode;
     inputs.SelectedDate = selection.Date;
     inputs.CurPrice = selection.Price;
     inputs.NoPrice = selection.NoPrice;
     inputs.HasEstimates = account.HasEstimates;
     inputs.Grant = selection.Grant;
+    return inputs;
+}
+
+template <typename Found>
+MainStatus StatusOf(const Account& account, const Selection& selection, Found found) {
     // Mode 2 sets every text of the display, so it starts from none.
     MainStatus status;
-    Display(account, inputs, status.Figures, [&](const RatesInForce& inForce) {
+    Display(account, InputsAt(account, selection, 2), status.Figures, [&](const RatesInForce& inForce) {
         status.InForce = inForce;
         found(inForce);
     });
@@ -194,14 +201,7 @@ void ShowStatus(Account& account, int mode, MainFigures& figures) {
 }
 
 FigureInputs FigureInputsOf(const Account& account, int mode) {
-    FigureInputs inputs;
-    inputs.Mode = mode;
-    inputs.SelectedDate = account.SelectedDate;
-    inputs.CurPrice = account.CurPrice;
-    inputs.NoPrice = account.NoPriceYet;
-    inputs.HasEstimates = account.HasEstimates;
-    inputs.Grant = account.SelectedGrant;
-    return inputs;
+    return InputsAt(account, SelectionOf(account), mode);
 }
 
 Selection SelectionOf(const Account& account) {
