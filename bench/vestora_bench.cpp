@@ -40,6 +40,7 @@
 #include "reports/graph.h"
 #include "reports/report_support.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "forms/main_figures.h"
 #include "calc/returns.h"
 #include "calc/vesting.h"
@@ -419,7 +420,7 @@ double DeleteOne(BenchAccount& acct) {
 
 double Summary(BenchAccount& acct) {
     return Timed([&] {
-        SummaryState summary;
+        SummaryWindowState summary;
         OpenSummary(acct.session->account, summary);
         benchmark::DoNotOptimize(summary.SummaryTotals.SumNet);
     });
@@ -633,7 +634,7 @@ int MemoryProbe(const std::string& path, const std::string& folder, DateSerial t
     if (slot) (void)ModifyTransaction(s, slot, x);
     (void)ExercisableShares(a, 1, 1, x.TransDate);
     step("records");
-    SummaryState summary;
+    SummaryWindowState summary;
     OpenSummary(a, summary);
     step("summary");
     (void)ExportText(s);

@@ -5,6 +5,7 @@
 #include "reports/export.h"
 #include "storage/file_names.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "forms/exercise_entries.h"
 #include "forms/main_figures.h"
 #include "forms/record_texts.h"
@@ -101,36 +102,49 @@ bool OpenAccountFile(Context& c) {
 int RunStatus(Context& c) {
     if (!OpenAccountFile(c)) return 1;
     Session& s = c.session;
-    Account& a = s.account;
-    MainFigures figures;
-    ShowStatus(a, 2, figures);
-    PriceBoxState price;
+    const Account& a = s.account;
+    // The figures of the file as opened; an account whose figures fail ends here.
+    StatusAt(a, SelectionOf(a));
 
-    for (const Option& o : c.args.options) {
-        StopPoint();
-        if (o.name == "growth") {
-            if (!SetGrowthChecks(s, o.value) || !SetGrowthOk(s, o.value, true, figures)) return 1;
-        } else if (o.name == "price") {
-            price.PriceTyped = true;  // the price is typed into the box
-            if (!PriceBoxEnter(s, price, o.value, figures)) return 1;
-        } else if (o.name == "date") {
-            SelectDateState dialog = OpenSelectDate(a, s.startup.Today);
-            if (!SelectDateOk(s, dialog, o.value, true, figures)) return 1;
-        } else if (o.name == "grant") {
-            GrantsIncludedState dialog = OpenGrantsIncluded(a);
-            if (o.value == "all") {
-                GrantsAllChosen(a, dialog);
-            } else {
-                GrantsSingleChosen(dialog);
-                if (!GrantsListClicked(a, dialog, GrantNumber(o.value) - 1))
-                    return NoSuchGrant(c, o.value);
+    // The options change the selection in turn, checked as the dialogs check
+    // them; the figures are asked of the selection they come to.
+    Selection selection = SelectionOf(a);
+    MainStatus status;
+    try {
+        for (const Option& o : c.args.options) {
+            StopPoint();
+            if (o.name == "growth") {
+                if (!SetGrowthChecks(s, o.value)) return 1;
+                const std::optional<float> rate = GrowthRateOf(s, o.value);
+                if (!rate) return 1;
+                SelectGrowth(a, selection, *rate);
+            } else if (o.name == "price") {
+                // The price is typed into the box.
+                SelectTypedPrice(selection, Currency::FromDouble(LeadingNumber(o.value)),
+                                 PriceBoxRecomputes(o.value));
+            } else if (o.name == "date") {
+                const std::optional<DateSerial> d = ParseDate(s, o.value);
+                if (!d) return 1;
+                SelectDate(a, selection, *d);
+            } else if (o.name == "grant") {
+                if (o.value == "all") {
+                    SelectGrant(selection, -1);
+                } else {
+                    const int g = GrantNumber(o.value);
+                    if (g < 1 || g > a.GrantCount() || !a.GrantIndex.HasRow(g)) return NoSuchGrant(c, o.value);
+                    SelectGrant(selection, static_cast<std::int16_t>(g));
+                }
             }
-            GrantsIncludedOk(a, dialog, figures);
         }
+        status = StatusAt(a, selection);
+    } catch (const CalcError& error) {
+        FormErrorMessage(s, error);
+        return 1;
     }
 
+    const MainFigures& figures = status.Figures;
     PrintFields(c.out,
-                {{"date", FormatDate(a.SelectedDate)},
+                {{"date", FormatDate(selection.Date)},
                  {"grant", ShownCaption(figures.CurrentGrantName)},
                  {"exercisable", figures.NumExercisable},
                  {"price", figures.CurrPrice},
@@ -230,7 +244,7 @@ int RunSummary(Context& c) {
         if (!OutputPath(c, *given, csv)) return 1;
     if (!OpenAccountFile(c)) return 1;
     const Account& a = c.session.account;
-    SummaryState state;
+    SummaryWindowState state;
     OpenSummary(a, state);
 
     for (const Option& o : c.args.options) {

@@ -216,7 +216,7 @@ FileResult ChangeHistory::Apply(FileContext& c, const ChangeStep& step, bool for
     for (const ChangeStep::Entry& e : step.Entries) c.work.Records[e.record] = forward ? e.after : e.before;
     c.work.Records.resize(heads.Entries);
     PutHeads(a, c.work, c.password, heads);
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     if (a.GrantCount() == 0) a.SelectedGrant = 0;
     else if (a.SelectedGrant > a.GrantCount() || a.SelectedGrant == 0) a.SelectedGrant = -1;
     return {};

@@ -8,6 +8,7 @@
 #include "model/captions.h"
 #include "model/messages.h"
 #include "reports/graph.h"
+#include "forms/graph.h"
 #include "session.h"
 #include "model/text_encoding.h"
 #include "storage/file_names.h"

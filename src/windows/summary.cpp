@@ -8,6 +8,7 @@
 #include "model/messages.h"
 #include "model/text_encoding.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "session.h"
 #include "widgets/dialog_support.h"
 
@@ -280,7 +281,7 @@ private:
     HelpHook help_;
     Ui::Summary ui_;
     QButtonGroup buttons_;
-    SummaryState state_;
+    SummaryWindowState state_;
 };
 
 }  // namespace

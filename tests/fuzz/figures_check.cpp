@@ -13,6 +13,7 @@
 #include "reports/export.h"
 #include "reports/graph.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "session.h"
 #include "session_files.h"
 #include "storage/account_file.h"
@@ -496,7 +497,7 @@ void CheckSummary(const SummaryState& st) {
 
 void Summary(Session& s, FiguresOutcome& out) {
     const Account& a = s.account;
-    SummaryState st;
+    SummaryWindowState st;
     Run("OpenSummary", out, [&] { OpenSummary(a, st); });
     CheckSummary(st);
     (void)SummarySelectGrantClicked(st);

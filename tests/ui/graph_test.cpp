@@ -10,6 +10,7 @@
 #include "model/captions.h"
 #include "model/messages.h"
 #include "reports/graph.h"
+#include "forms/graph.h"
 #include "session.h"
 #include "storage/account_file.h"
 #include "support/account_builder.h"

@@ -10,6 +10,7 @@
 #include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "session.h"
 #include "storage/file_layer.h"
 #include "support/accessible_action.h"
@@ -131,7 +132,7 @@ protected:
 };
 
 TEST_F(SummaryWindowTest, OpensWithAllGrantsForAllYears) {
-    SummaryState core;
+    SummaryWindowState core;
     OpenSummary(session.account, core);
     Open([&](QDialog& w) {
         EXPECT_EQ(w.windowTitle(), "Summary of Exercised Options");
@@ -187,7 +188,7 @@ TEST_F(SummaryWindowTest, EveryChoiceShowsTheCoresSummary) {
     struct Step {
         const char* name;
         std::function<void(QDialog&)> click;
-        std::function<void(SummaryState&)> core;
+        std::function<void(SummaryWindowState&)> core;
     };
     const Account& a = session.account;
     auto radio = [](const char* name) {
@@ -197,26 +198,26 @@ TEST_F(SummaryWindowTest, EveryChoiceShowsTheCoresSummary) {
         return [list, row](QDialog& w) { DoubleClick(Find<QListWidget>(w, list), row); };
     };
     std::vector<Step> steps = {
-        {"select grant", radio("Grants1"), [](SummaryState& s) { SummarySelectGrantClicked(s); }},
-        {"first grant", pick("GrantList", 0), [&](SummaryState& s) { SummaryGrantChosen(a, s, 0); }},
-        {"second grant", pick("GrantList", 1), [&](SummaryState& s) { SummaryGrantChosen(a, s, 1); }},
-        {"select year", radio("Years1"), [](SummaryState& s) { SummarySelectYearClicked(s); }},
+        {"select grant", radio("Grants1"), [](SummaryWindowState& s) { SummarySelectGrantClicked(s); }},
+        {"first grant", pick("GrantList", 0), [&](SummaryWindowState& s) { SummaryGrantChosen(a, s, 0); }},
+        {"second grant", pick("GrantList", 1), [&](SummaryWindowState& s) { SummaryGrantChosen(a, s, 1); }},
+        {"select year", radio("Years1"), [](SummaryWindowState& s) { SummarySelectYearClicked(s); }},
     };
     for (int row = 0; row < 4; ++row) {
         const std::string year = std::to_string(1992 + row);
         steps.push_back({"a year of the second grant", pick("YearList", row),
-                         [&a, year](SummaryState& s) { SummaryYearChosen(a, s, year); }});
+                         [&a, year](SummaryWindowState& s) { SummaryYearChosen(a, s, year); }});
     }
     steps.push_back({"all grants in one year", radio("Grants0"),
-                     [&](SummaryState& s) { SummaryAllGrantsClicked(a, s); }});
+                     [&](SummaryWindowState& s) { SummaryAllGrantsClicked(a, s); }});
     for (int row = 0; row < 4; ++row) {
         const std::string year = std::to_string(1992 + row);
         steps.push_back({"a year of all grants", pick("YearList", row),
-                         [&a, year](SummaryState& s) { SummaryYearChosen(a, s, year); }});
+                         [&a, year](SummaryWindowState& s) { SummaryYearChosen(a, s, year); }});
     }
-    steps.push_back({"all years again", radio("Years0"), [&](SummaryState& s) { SummaryAllYearsClicked(a, s); }});
+    steps.push_back({"all years again", radio("Years0"), [&](SummaryWindowState& s) { SummaryAllYearsClicked(a, s); }});
 
-    SummaryState core;
+    SummaryWindowState core;
     OpenSummary(a, core);
     Open([&](QDialog& w) {
         for (const Step& step : steps) {
@@ -243,7 +244,7 @@ TEST_F(SummaryWindowTest, TheHeadingShowsFifteenCharactersOfTheNameAsTyped) {
 // The options by a screen reader's action, the lists by Enter and Space, as
 // a click and a double-click choose them.
 TEST_F(SummaryWindowTest, TheKeyboardAndAScreenReaderChooseAsTheMouseDoes) {
-    SummaryState core;
+    SummaryWindowState core;
     OpenSummary(session.account, core);
     Open([&](QDialog& w) {
         const auto act = [](QWidget* option) { testing::DoAccessibleAction(option); };
@@ -273,7 +274,7 @@ TEST_F(SummaryWindowTest, TheKeyboardAndAScreenReaderChooseAsTheMouseDoes) {
         act(Find<QRadioButton>(w, "Grants0"));
         EXPECT_FALSE(grants->isEnabled());
         EXPECT_EQ(Heading(w), "All grants for 1995");
-        SummaryState expected;
+        SummaryWindowState expected;
         OpenSummary(session.account, expected);
         SummarySelectYearClicked(expected);
         SummaryYearChosen(session.account, expected, "1995");
@@ -284,7 +285,7 @@ TEST_F(SummaryWindowTest, TheKeyboardAndAScreenReaderChooseAsTheMouseDoes) {
 }
 
 TEST_F(SummaryWindowTest, WithNoGrantChosenTheOtherChoicesDoNotFail) {
-    SummaryState core;
+    SummaryWindowState core;
     OpenSummary(session.account, core);
     Open([&](QDialog& w) {
         ClickOption(Find<QRadioButton>(w, "Grants1"));
@@ -375,7 +376,7 @@ using testing::WindowRunner;
 TEST_F(SummaryWindowTest, PrintToFileWritesTheFiguresShown) {
     session.file.FileName = "plan.kvt";
     session.file.FilePath = "/accounts/";
-    SummaryState core;
+    SummaryWindowState core;
     OpenSummary(session.account, core);
     SummarySelectGrantClicked(core);
     SummaryGrantChosen(session.account, core, 1);
@@ -400,7 +401,7 @@ TEST_F(SummaryWindowTest, PrintToFileWritesTheFiguresShown) {
 // Print to File onto any file that exists asks message 19 first: Cancel
 // writes nothing, OK replaces it.
 TEST_F(SummaryWindowTest, PrintToFileAsksBeforeReplacingAnExistingFile) {
-    SummaryState core;
+    SummaryWindowState core;
     OpenSummary(session.account, core);
     const std::string target = dir / "victim.kvt";
     { std::ofstream(target) << "kept"; }

@@ -11,15 +11,15 @@
 // A list that is not whole, not doubly linked or not in date order gets no
 // index (Sound() is false) and the calculations walk it as it is.
 //
-// Each account owns its index (Account::FiguresIndex): the account's own
-// operations mark it stale and it is built again on the next use, as it is
-// when a list head or the slot count no longer match it. It holds the
-// splits' numbers as they were when it was built: they are checked again
-// when the records have been reached for writing since (a split's numbers
-// changed in place, as ModifyTransaction does), and always by the range
-// figures (IndexForFigures), which also see a write through a reference
-// taken before. Not for use by more than one thread at a time: products and
-// the last answers are kept as they are asked for.
+// Each account owns its index (Account::FiguresIndex), keyed by the
+// account's Revision, which the account's own operations raise: it is built
+// again on the next use after one, as it is when a list head or the slot
+// count no longer match it. It holds the splits' numbers as they were when it
+// was built: they are checked again when the records have been reached for
+// writing since (a split's numbers changed in place), and always by the range
+// figures (IndexForFigures), which also see a write through a reference taken
+// before. Not for use by more than one thread at a time: products and the
+// last answers are kept as they are asked for.
 #pragma once
 
 #include "model/account.h"
@@ -34,9 +34,10 @@ namespace vestora::calc {
 
 class DateListIndex {
 public:
-    // The list heads and the slot array the index describes, and the count of
-    // writes to the records it has seen.
+    // The account's revision, the list heads and the slot array the index
+    // describes, and the count of writes to the records it has seen.
     struct Stamp {
+        std::uint64_t revision = 0;
         std::int16_t first = 0;
         std::int16_t last = 0;
         std::int16_t slots = 0;
@@ -45,7 +46,7 @@ public:
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
     static Stamp StampOf(const Account& a) {
-        return Stamp{a.FirstTrans, a.LastTrans, a.SlotsAllocated, a.Transactions.size(),
+        return Stamp{a.Revision, a.FirstTrans, a.LastTrans, a.SlotsAllocated, a.Transactions.size(),
                      a.Transactions.Writes()};
     }
 
@@ -58,7 +59,8 @@ public:
     const Stamp& stamp() const { return stamp_; }
     // The splits' kinds, dates and numbers still stand in their slots.
     bool SplitsUnchanged(const Account& account) const;
-    // For an index whose stamp differs from the account's in the writes only:
+    // For an index whose stamp differs from the account's in the writes only
+    // (the same revision):
     // true, taking the account's stamp, when the splits still stand.
     bool StillDescribes(const Account& account);
 

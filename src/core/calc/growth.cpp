@@ -85,8 +85,12 @@ Currency ProjectedPrice(const Account& account, DateSerial date) {
 }
 
 Currency ProjectedPrice(const Account& account, DateSerial date, float growthRate) {
-    return MulRate(account.BasePrice,
-                   PriceFactor(account, date, account.BasePriceDate, growthRate));
+    return ProjectedPrice(account, account.BasePrice, account.BasePriceDate, date, growthRate);
+}
+
+Currency ProjectedPrice(const Account& account, Currency base, DateSerial baseDate, DateSerial date,
+                        float growthRate) {
+    return MulRate(base, PriceFactor(account, date, baseDate, growthRate));
 }
 
 void ProjectPrice(Account& account) { account.CurPrice = ProjectedPrice(account, account.SelectedDate); }

@@ -23,6 +23,10 @@ float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate
 Currency ProjectedPrice(const Account& account, DateSerial date);
 // The same at growthRate, for a rate about to be set.
 Currency ProjectedPrice(const Account& account, DateSerial date, float growthRate);
+// base, valid on baseDate, projected to date at growthRate through the
+// account's splits.
+Currency ProjectedPrice(const Account& account, Currency base, DateSerial baseDate, DateSerial date,
+                        float growthRate);
 
 // CurPrice = BasePrice projected from BasePriceDate to SelectedDate. On a
 // failure CurPrice keeps its value.

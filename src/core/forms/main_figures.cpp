@@ -50,10 +50,13 @@ bool ApplyPrice(Session& session, PriceBoxState& state, std::string_view text, b
                                                                : Currency::FromDouble(LeadingNumber(text));
         std::optional<MainStatus> status;
         if (current) {
-            FigureInputs inputs = FigureInputsOf(account, 2);
-            inputs.CurPrice = value;
-            inputs.NoPrice = inputs.NoPrice && !state.PriceTyped;
-            status = StatusFor(account, inputs, figures);
+            Selection next = SelectionOf(account);
+            if (state.PriceTyped) {
+                SelectTypedPrice(next, value, true);
+            } else {
+                next.Price = value;
+            }
+            status = StatusAt(account, next);
         }
         TakePrice(account, state, value, current);
         if (status) ApplyStatus(account, *status, figures);
@@ -65,8 +68,7 @@ bool ApplyPrice(Session& session, PriceBoxState& state, std::string_view text, b
 }
 
 // Whether the selection has returns to show: a grant that exists, or all.
-bool ShowsReturns(const Account& account) {
-    const int g = account.SelectedGrant;
+bool ShowsReturns(const Account& account, int g) {
     return g == -1 || (g > 0 && calc::GrantRecord(account, g));
 }
 
@@ -77,13 +79,12 @@ void BlankReturns(MainFigures& figures) {
     figures.NetReturn.clear();
 }
 
-void GrantLineAt(const Account& account, int mode, DateSerial date, MainFigures& figures) {
+void GrantLineAt(const Account& account, int mode, int g, DateSerial date, MainFigures& figures) {
     if (mode == 1) {
         figures.CurrentGrantName.clear();
         figures.NumExercisable.clear();
         return;
     }
-    const int g = account.SelectedGrant;
     const int n = account.GrantCount();
     if (g == -1) {
         const std::int32_t count = ExercisableShares(account, 1, n, date);
@@ -116,7 +117,7 @@ void ShowFiguresOf(const Returns& r, bool hasEstimates, MainFigures& figures) {
 template <typename Found>
 void Display(const Account& account, const FigureInputs& inputs, MainFigures& shown,
              Found found) {
-    GrantLineAt(account, inputs.Mode, inputs.SelectedDate, shown);
+    GrantLineAt(account, inputs.Mode, inputs.Grant, inputs.SelectedDate, shown);
     shown.CurrPrice = inputs.NoPrice ? std::string() : FormatPrice(inputs.CurPrice);
     // The row follows HasEstimates in both modes, so that a blanked display
     // never keeps a row the rates in force no longer have.
@@ -126,7 +127,7 @@ void Display(const Account& account, const FigureInputs& inputs, MainFigures& sh
         BlankReturns(shown);
         return;
     }
-    if (!ShowsReturns(account)) {
+    if (!ShowsReturns(account, inputs.Grant)) {
         BlankReturns(shown);
         return;
     }
@@ -134,20 +135,45 @@ void Display(const Account& account, const FigureInputs& inputs, MainFigures& sh
     const RatesInForce inForce =
         inputs.InForce ? *inputs.InForce : SelectRatesAt(account, index, inputs.SelectedDate);
     found(inForce);
-    const int g = account.SelectedGrant;
+    const int g = inputs.Grant;
     ShowFiguresOf(ComputeReturns(account, index, inForce, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g,
                                  inputs.CurPrice, inputs.SelectedDate),
                   inForce.HasEstimates, shown);
 }
 
+// The display for selection; found(rates) as for Display.
+// The display's inputs for selection; the additional-tax row follows the
+// account's HasEstimates where no returns are shown.
+FigureInputs InputsAt(const Account& account, const Selection& selection, int mode) {
+    FigureInputs inputs;
+    inputs.Mode = mode;
+    inputs.SelectedDate = selection.Date;
+    inputs.CurPrice = selection.Price;
+    inputs.NoPrice = selection.NoPrice;
+    inputs.HasEstimates = account.HasEstimates;
+    inputs.Grant = selection.Grant;
+    return inputs;
+}
+
+template <typename Found>
+MainStatus StatusOf(const Account& account, const Selection& selection, Found found) {
+    // Mode 2 sets every text of the display, so it starts from none.
+    MainStatus status;
+    Display(account, InputsAt(account, selection, 2), status.Figures, [&](const RatesInForce& inForce) {
+        status.InForce = inForce;
+        found(inForce);
+    });
+    return status;
+}
+
 }  // namespace
 
 void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
-    GrantLineAt(account, mode, account.SelectedDate, figures);
+    GrantLineAt(account, mode, account.SelectedGrant, account.SelectedDate, figures);
 }
 
 void ShowReturns(Account& account, MainFigures& figures) {
-    if (!ShowsReturns(account)) {
+    if (!ShowsReturns(account, account.SelectedGrant)) {
         BlankReturns(figures);
         return;
     }
@@ -162,27 +188,58 @@ void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures) 
 }
 
 void ShowStatus(Account& account, int mode, MainFigures& figures) {
-    MainFigures shown = figures;
-    bool returns = false;
+    if (mode == 1) {
+        Display(account, FigureInputsOf(account, mode), figures, [](const RatesInForce&) {});
+        return;
+    }
     // The refresh itself: the rates in force become the account's once found,
     // so that a failure of the returns leaves those of the selected date.
-    Display(account, FigureInputsOf(account, mode), shown, [&](const RatesInForce& inForce) {
+    const MainStatus status = StatusOf(account, SelectionOf(account), [&](const RatesInForce& inForce) {
         ApplyRatesInForce(account, inForce);
-        returns = true;
     });
-    if (returns) account.SelectedDateText = FormatDate(account.SelectedDate);
-    figures = std::move(shown);
+    ApplyStatus(account, status, figures);
 }
 
 FigureInputs FigureInputsOf(const Account& account, int mode) {
-    FigureInputs inputs;
-    inputs.Mode = mode;
-    inputs.SelectedDate = account.SelectedDate;
-    inputs.CurPrice = account.CurPrice;
-    inputs.NoPrice = account.NoPriceYet;
-    inputs.HasEstimates = account.HasEstimates;
-    return inputs;
+    return InputsAt(account, SelectionOf(account), mode);
 }
+
+Selection SelectionOf(const Account& account) {
+    Selection selection;
+    selection.Date = account.SelectedDate;
+    selection.Price = account.CurPrice;
+    selection.NoPrice = account.NoPriceYet;
+    selection.GrowthRate = account.GrowthRate;
+    selection.BasePrice = account.BasePrice;
+    selection.BasePriceDate = account.BasePriceDate;
+    selection.Grant = account.SelectedGrant;
+    return selection;
+}
+
+MainStatus StatusAt(const Account& account, const Selection& selection) {
+    return StatusOf(account, selection, [](const RatesInForce&) {});
+}
+
+void SelectGrowth(const Account& account, Selection& selection, float rate) {
+    selection.Price = ProjectedPrice(account, selection.BasePrice, selection.BasePriceDate, selection.Date, rate);
+    selection.GrowthRate = rate;
+}
+
+void SelectDate(const Account& account, Selection& selection, DateSerial date) {
+    selection.Price =
+        ProjectedPrice(account, selection.BasePrice, selection.BasePriceDate, date, selection.GrowthRate);
+    selection.Date = date;
+}
+
+void SelectTypedPrice(Selection& selection, Currency price, bool boxFilled) {
+    selection.BasePrice = price;
+    selection.BasePriceDate = selection.Date;
+    if (!boxFilled) return;
+    selection.Price = price;
+    selection.NoPrice = false;
+}
+
+void SelectGrant(Selection& selection, std::int16_t grant) { selection.Grant = grant; }
 
 MainStatus StatusFor(const Account& account, const FigureInputs& inputs, const MainFigures& shown) {
     MainStatus status{shown, std::nullopt};

@@ -6,6 +6,7 @@
 
 #include "calc/rates_in_force.h"
 #include "model/account.h"
+#include "model/selection.h"
 #include "model/values.h"
 
 #include <optional>
@@ -73,6 +74,7 @@ struct FigureInputs {
     // The rates in force at SelectedDate when already selected; otherwise
     // the display selects them itself when it computes returns.
     std::optional<RatesInForce> InForce;
+    std::int16_t Grant = 0;  // as SelectedGrant
 };
 
 // The inputs as the account holds them.
@@ -88,6 +90,31 @@ struct MainStatus {
 // The display shown would become for inputs, as ShowStatus computes it; only
 // reads the account. Throws CalcError.
 MainStatus StatusFor(const Account& account, const FigureInputs& inputs, const MainFigures& shown);
+
+// ---- The figures as a query ---------------------------------------------------------
+
+// The selection as the account holds it.
+Selection SelectionOf(const Account& account);
+
+// What the display shows for selection (mode 2): the grant line, the price
+// box and the returns under the rates in force at the selected date; where no
+// returns are shown the additional-tax row follows the account's HasEstimates.
+// Only reads the account; the main window's refresh, the dialogs and the
+// command-line status all ask it. Throws CalcError.
+MainStatus StatusAt(const Account& account, const Selection& selection);
+
+// The selection's changes, as the dialogs make them; each changes only
+// selection, and throws CalcError (selection unchanged) when the price
+// cannot be projected.
+// A growth rate: the price is projected to the selected date at it.
+void SelectGrowth(const Account& account, Selection& selection, float rate);
+// Another date: the price is projected to it.
+void SelectDate(const Account& account, Selection& selection, DateSerial date);
+// A price typed at the selected date becomes the base of the projection and,
+// when the box is not empty, the price.
+void SelectTypedPrice(Selection& selection, Currency price, bool boxFilled);
+// A grant number, or -1 for all grants.
+void SelectGrant(Selection& selection, std::int16_t grant);
 
 // The refresh's assignment of a status: the rates its returns rest on become
 // the account's rates in force and SelectedDateText follows SelectedDate;

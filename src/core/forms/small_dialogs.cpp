@@ -133,8 +133,7 @@ bool SetGrowthChecks(Session& session, std::string_view text) {
     return true;
 }
 
-bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
-                 MainFigures& figures) {
+std::optional<float> GrowthRateOf(Session& session, std::string_view text) {
     double v = 0;
     float rate = 0;
     try {
@@ -142,25 +141,29 @@ bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
         rate = calc::ToSingle(v / 100);
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
-        return false;
+        return std::nullopt;
     }
     // A rate just above -100 % can round to -1 in single precision, where the
     // backward projection would divide by zero: it is refused the same way.
     if (RateRefused(v) || rate <= -1.0f) {
         ShowMessage(session.prompt(), 10, Style::Exclamation, GrowthSuffix(text));
-        return false;
+        return std::nullopt;
     }
+    return rate;
+}
+
+bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
+                 MainFigures& figures) {
+    const std::optional<float> rate = GrowthRateOf(session, text);
+    if (!rate) return false;
     Account& account = session.account;
     try {
-        const Currency price = ProjectedPrice(account, account.SelectedDate, rate);
+        Selection next = SelectionOf(account);
+        SelectGrowth(account, next, *rate);
         std::optional<MainStatus> status;
-        if (menusActive) {
-            FigureInputs inputs = FigureInputsOf(account, 2);
-            inputs.CurPrice = price;
-            status = StatusFor(account, inputs, figures);
-        }
-        account.GrowthRate = rate;
-        account.CurPrice = price;
+        if (menusActive) status = StatusAt(account, next);
+        account.GrowthRate = *rate;
+        account.CurPrice = next.Price;
         if (status) {
             ApplyStatus(account, *status, figures);
             account.SelectedDateText = FormatDate(account.SelectedDate);

@@ -11,6 +11,7 @@
 #include "model/values.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,10 @@ bool SetGrowthChecks(Session& session, std::string_view text);
 // computed before anything is set, nothing has changed then.
 bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
                  MainFigures& figures);
+
+// The rate OK takes from text (a fraction: 5 % is 0.05), or nullopt after
+// the refusal or the failure to read it has been reported.
+std::optional<float> GrowthRateOf(Session& session, std::string_view text);
 
 // ---- GrantsIncluded -------------------------------------------------------------------------
 

@@ -234,7 +234,7 @@ std::int16_t AllocTrans(Account& a) {
         a.FreeTrans = Link(a, t.NextByDate);
         t = Transaction{};
         t.Slot = slot;
-        a.FiguresIndex.MarkStale();
+        ++a.Revision;
         return slot;
     }
     if (a.SlotsAllocated >= kMaxSlots) return 0;
@@ -246,13 +246,13 @@ std::int16_t AllocTrans(Account& a) {
     t = Transaction{};
     t.Slot = slot;
     a.SlotsAllocated = slot;
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     return slot;
 }
 
 void ReleaseTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     Transaction& t = At(a, slot);
     std::int16_t next = Link(a, t.NextByDate);
     std::int16_t prev = Link(a, t.PrevByDate);
@@ -270,7 +270,7 @@ void ReleaseTrans(Account& a, std::int16_t slot) {
 
 void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
     if (!a.IsSlot(slot)) return;
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     Transaction& n = At(a, slot);
     const int g = n.GrantNo;
     n.PrevInGrant = 0;
@@ -286,14 +286,14 @@ void InsertTrans(Account& a, std::int16_t slot, std::int16_t before) {
 
 void UnlinkTrans(Account& a, std::int16_t slot) {
     if (!a.IsSlot(slot)) return;
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     UnlinkByDate(a, slot);
     if (OnGrantList(At(a, slot).Kind)) UnlinkFromGrant(a, slot);
 }
 
 bool MoveTrans(Account& a, std::int16_t slot, DateSerial newDate, const RewriteRecordFn& rewrite) {
     if (!InUse(a, slot)) return false;
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     Transaction& t = At(a, slot);
     t.TransDate = newDate;
     if (t.Kind == TransKind::Grant) {
@@ -332,7 +332,7 @@ std::int16_t AddGrantNumber(Account& a) {
         while (a.GrantIndex.Rows() < newCount) a.GrantIndex.AddRow();
     }
     a.Header().GrantNo = static_cast<std::int16_t>(newCount);
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     return static_cast<std::int16_t>(newCount);
 }
 
@@ -340,7 +340,7 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
     const int count = a.GrantCount();
     if (g < 1 || g > count) return;
     const int remaining = count - 1;
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     a.Header().GrantNo = static_cast<std::int16_t>(remaining);
     if (remaining == 0) {
         a.SelectedGrant = 0;
@@ -357,14 +357,20 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
     }
 }
 
+void SetTransFields(Account& a, std::int16_t slot, const TransactionFields& fields) {
+    if (!a.IsSlot(slot)) return;
+    ++a.Revision;
+    static_cast<TransactionFields&>(At(a, slot)) = fields;
+}
+
 void ResetGrants(Account& a) {
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     a.CurrentGrant = 0;
     a.GrantIndex.Clear();
 }
 
 void ResetTransactions(Account& a) {
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     a.Transactions = std::vector<Transaction>(1);
     a.SlotsAllocated = 0;
     a.FreeTrans = 0;
@@ -445,7 +451,7 @@ bool AppendLoadedTrans(Account& a, std::int16_t slot) {
             return false;
     }
 
-    a.FiguresIndex.MarkStale();
+    ++a.Revision;
     std::int16_t last = Link(a, a.LastTrans);
     n.PrevByDate = last;
     n.NextByDate = 0;

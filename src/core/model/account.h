@@ -209,9 +209,9 @@ private:
 
 // The account's records by slot, element 0 the header: a vector whose every
 // access for writing (through a non-const account) is counted, so that the
-// figures' index learns that a record may have changed in place. Reading
-// through a const account counts nothing. A reference taken for writing is
-// counted when it is taken: take it after asking for figures, not before.
+// figures' index checks the splits it holds again before it is used. Reading
+// through a const account counts nothing. What the index is keyed by, the
+// account's Revision, is raised by the operations below.
 class TransactionSlots {
 public:
     using value_type = Transaction;
@@ -268,16 +268,18 @@ class DateListIndex;
 }
 
 // Holds the calculations' index of an account's date list (calc/date_list_index.h),
-// built on first use. Every operation below that changes the date list, a
-// grant list, the slot array or the grant table marks it stale, and it is
-// built again on the next use; so is a list head or the slot count set
-// directly. After records were reached for writing (a split's numbers changed
-// in place) the splits are checked again before the index is used. A record
-// whose date or kind changes is re-linked (UnlinkTrans and InsertTrans, or
-// MoveTrans), as the windows do; its other fields may change in place.
-// A copy never shares the index: a copied, moved or assigned account starts
-// with a stale one and builds its own. The index object stays while the
-// account lives and is rebuilt in place, so a reference to it never dangles.
+// built on first use and keyed by the account's Revision: every operation
+// below that changes the date list, a grant list, the slot array, the grant
+// table or a record's fields raises it, and the index is built again on the
+// next use; so it is when a list head or the slot count no longer match it.
+// After records were reached for writing (a split's numbers changed in place)
+// the splits are checked again before the index is used, and the figures
+// over grants check them always, so that a write through a reference taken
+// earlier is seen too. A record whose date or kind changes is re-linked
+// (UnlinkTrans and InsertTrans, or MoveTrans), as the windows do. A copy
+// never shares the index: a copied, moved or assigned account starts without
+// one and builds its own. The index object stays while the account lives and
+// is rebuilt in place, so a reference to it never dangles.
 class FiguresIndexCache {
 public:
     FiguresIndexCache();
@@ -294,7 +296,8 @@ public:
     }
 
     void MarkStale() noexcept { stale_ = true; }
-    // The index as last built, or null when it is stale or was never built.
+    // The index as last built (its stamp tells which revision), or null when
+    // it was never built for this account.
     const calc::DateListIndex* Current() const { return stale_ ? nullptr : index_.get(); }
     calc::DateListIndex* Current() { return stale_ ? nullptr : index_.get(); }
     // Builds the index of account anew, in place, and holds it as current.
@@ -350,6 +353,11 @@ struct Account {
 
     // True for 1..SlotsAllocated (a slot in use or free).
     bool IsSlot(int slot) const;
+
+    // Raised by every operation below; the figures' index is keyed by it.
+    // Whoever changes a list, a head or a record's fields behind the
+    // operations' back raises it too.
+    std::uint64_t Revision = 0;
 
     // The calculations' index of the date list, owned by this account alone
     // (see FiguresIndexCache). Mutable: the figures of a const account build it.
@@ -422,6 +430,11 @@ std::int16_t AddGrantNumber(Account& account);
 // HasGrants. Adjusts CurrentGrant. Renumbering GrantNo in the records of later
 // grants is the caller's duty.
 void RemoveGrantNumber(Account& account, std::int16_t g);
+
+// Copies Kind to SplitAfter into the record at slot, its links kept (a
+// record whose date or kind changes is then moved with MoveTrans or
+// re-linked). Slot 0 and numbers that are not slots are ignored.
+void SetTransFields(Account& account, std::int16_t slot, const TransactionFields& fields);
 
 // CurrentGrant 0, GrantIndex empty, no spare rows.
 void ResetGrants(Account& account);

@@ -5,7 +5,6 @@
 #include "calc/calc_support.h"
 #include "model/messages.h"
 #include "calc/returns.h"
-#include "prompt.h"
 #include "session.h"
 
 #include <algorithm>
@@ -627,16 +626,6 @@ std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx)
     return builder.Finish(loadedHeightPx);
 }
 
-void ReportGraphFailure(Prompt& prompt, const std::exception& error) {
-    const auto* calc = dynamic_cast<const CalcError*>(&error);
-    const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) ||
-                             (calc && calc->kind() == CalcError::Kind::OutOfMemory);
-    if (outOfMemory)
-        ShowMessage(prompt, 38, Style::OkOnly);
-    else
-        ShowMessage(prompt, 41, Style::Exclamation);
-}
-
 std::uint32_t PaletteColour(int index) {
     return index >= 0 && index < 16 ? kPalette[index] : kGraphBlack;
 }
@@ -787,14 +776,6 @@ std::optional<std::size_t> FindClickedPoint(const GraphData& data, const GraphDr
         }
     }
     return best;
-}
-
-bool OpenClickedTransaction(const GraphData& data, const GraphDrawing& drawing,
-                            double xPx, double yPx, double tolerancePx, const BrowseFromRecord& browse) {
-    const std::optional<std::size_t> clicked = FindClickedPoint(data, drawing, xPx, yPx, tolerancePx);
-    if (!clicked || *clicked >= data.points.size() || !browse) return false;
-    browse(data.points[*clicked].PointRecord);
-    return true;
 }
 
 GraphFramePlace InitialFramePlace(const GraphData& data, double w, double h) {

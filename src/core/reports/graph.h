@@ -109,13 +109,6 @@ GraphData BuildGraphData(std::span<const ChainRecord> chain, double loadedHeight
 // been shown by then).
 std::optional<GraphData> BuildGraphData(Session& session, double loadedHeightPx);
 
-// Reports a failure of building or drawing the graph, after which the window
-// closes: lack of memory (std::bad_alloc, or a CalcError of kind OutOfMemory,
-// which the window throws when it cannot hold its image) shows message 38
-// with an OK button and no icon; anything else shows message 41 with the
-// exclamation icon.
-void ReportGraphFailure(Prompt& prompt, const std::exception& error);
-
 // ---- Colours --------------------------------------------------------------------
 
 // The standard 16-colour palette (0 black ... 15 white) as 0x00BBGGRR values.
@@ -252,14 +245,6 @@ double ClickTolerancePx(double dotsPerInch);
 // of two as near, the one painted over the other.
 std::optional<std::size_t> FindClickedPoint(const GraphData& data, const GraphDrawing& drawing, double xPx,
                                             double yPx, double tolerancePx);
-
-// A click on the drawing: the point FindClickedPoint gives is browsed from its
-// work-file record through browse (BrowseTransactions from that record, which
-// puts the current record, CurrentTrans and FormMode back afterwards, since
-// the graph is itself a viewer). False when the click opens nothing.
-using BrowseFromRecord = std::function<void(std::int32_t record)>;
-bool OpenClickedTransaction(const GraphData& data, const GraphDrawing& drawing,
-                            double xPx, double yPx, double tolerancePx, const BrowseFromRecord& browse);
 
 struct GraphFramePlace {
     double left = 0;

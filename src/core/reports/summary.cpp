@@ -4,7 +4,6 @@
 #include "calc/calc_support.h"
 #include "calc/stop_point.h"
 #include "model/messages.h"
-#include "session.h"
 #include "calc/returns.h"
 #include "calc/vesting.h"
 
@@ -15,8 +14,6 @@ namespace vestora {
 namespace {
 
 using calc::SlotRecord;
-
-constexpr int kMsgNotValidFile = 22;
 
 // The year of a listed item, or 0 for a text that is not a year of 100 to 9999.
 int ListedYear(std::string_view text) {
@@ -223,62 +220,6 @@ std::vector<std::string> SummaryGrantNames(const Account& account) {
     return names;
 }
 
-void OpenSummary(const Account& account, SummaryState& state) {
-    state = SummaryState();  // lists disabled, mode 3, no grant, empty figures
-    try {
-        ComputeSummary(account, state);
-    } catch (...) {
-        state.SummaryLoaded = true;
-        throw;
-    }
-    state.SummaryLoaded = true;
-}
-
-bool SummaryAllGrantsClicked(const Account& account, SummaryState& state) {
-    if (!state.SummaryLoaded) return false;
-    ClearSummary(state);
-    state.GrantListEnabled = false;
-    state.SummaryMode |= kSummaryAllGrants;
-    state.SummaryGrant = 0;
-    return ComputeSummary(account, state);
-}
-
-bool SummarySelectGrantClicked(SummaryState& state) {
-    if (!state.SummaryLoaded) return false;
-    ClearSummary(state);
-    state.GrantListEnabled = true;
-    state.SummaryMode &= static_cast<std::int16_t>(~kSummaryAllGrants);
-    return false;
-}
-
-bool SummaryGrantChosen(const Account& account, SummaryState& state, int listPosition) {
-    ClearSummary(state);
-    state.SummaryGrant = static_cast<std::int16_t>(listPosition + 1);
-    return ComputeSummary(account, state);
-}
-
-bool SummaryAllYearsClicked(const Account& account, SummaryState& state) {
-    if (!state.SummaryLoaded) return false;
-    ClearSummary(state);
-    state.YearListEnabled = false;
-    state.SummaryMode |= kSummaryAllYears;
-    return ComputeSummary(account, state);
-}
-
-bool SummarySelectYearClicked(SummaryState& state) {
-    if (!state.SummaryLoaded) return false;
-    ClearSummary(state);
-    state.YearListEnabled = true;
-    state.SummaryMode &= static_cast<std::int16_t>(~kSummaryAllYears);
-    return false;
-}
-
-bool SummaryYearChosen(const Account& account, SummaryState& state, std::string_view year) {
-    ClearSummary(state);
-    state.SummaryYear = std::string(year);
-    return ComputeSummary(account, state);
-}
-
 std::string SummaryFileText(const SummaryState& state) {
     const SummaryFigures& f = state.Figures;
     std::string out;
@@ -305,19 +246,6 @@ std::string SummaryFileText(const SummaryState& state) {
     out += CsvLine().Text("Net Return").str();
     out += CsvLine().FigureText(f.NetRet).str();
     return out;
-}
-
-bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
-                      const SummaryState& state) {
-    return WriteReportFile(session, fs, path, SummaryFileText(state));
-}
-
-bool SummaryPrintToFile(Session& session, FileDialog& dialog, const SummaryState& state) {
-    return PrintReportToFile(session, dialog, [&](const std::string& full) {
-        if (WriteSummaryFile(session, session.files(), full, state)) return true;
-        ShowMessage(session.prompt(), kMsgNotValidFile, Style::Exclamation, session.startup.NewLine + FileNameOf(full));
-        return false;
-    });
 }
 
 }  // namespace vestora

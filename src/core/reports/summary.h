@@ -5,8 +5,6 @@
 #pragma once
 
 #include "calc/date_list_index.h"
-#include "storage/file_layer.h"
-#include "forms/file_commands.h"
 #include "model/account.h"
 #include "model/values.h"
 
@@ -17,8 +15,6 @@
 #include <vector>
 
 namespace vestora {
-
-class Session;
 
 // The figures being summed. Counts are in shares as they stand after every
 // split in the account (see ComputeSummary).
@@ -59,12 +55,12 @@ struct SummaryFigures {
 inline constexpr std::int16_t kSummaryAllGrants = 1;
 inline constexpr std::int16_t kSummaryAllYears = 2;
 
-// The window's state while it is loaded.
+// What is summed and what the sum came to: the options of the summary and
+// its heading and figure texts.
 struct SummaryState {
     std::int16_t SummaryMode = kSummaryAllGrants | kSummaryAllYears;
     std::int16_t SummaryGrant = 0;  // list position + 1; 0 while none is chosen
     std::string SummaryYear;        // as listed; empty while none is chosen
-    bool SummaryLoaded = false;
     SummaryRow SummaryTotals;
     RatesRecord SummaryRates;
     // The period summed; none for all years of an account without transactions.
@@ -80,9 +76,6 @@ struct SummaryState {
     std::string ForLabel = "for";
     std::string YearLabel = "all years";
     SummaryFigures Figures;
-    // Whether GrantList and YearList take a choice.
-    bool GrantListEnabled = false;
-    bool YearListEnabled = false;
 };
 
 // Sets every field of SummaryTotals to 0.
@@ -125,22 +118,6 @@ std::vector<std::string> SummaryYears(const Account& account);
 // The items of GrantList: each grant's description without trailing blanks.
 std::vector<std::string> SummaryGrantNames(const Account& account);
 
-// The window's loading: both lists disabled, mode 3, no grant chosen, the
-// figures for all grants and all years, then loaded. Throws CalcError as
-// ComputeSummary does; the window is loaded even then, with empty figures,
-// so that its choices still work.
-void OpenSummary(const Account& account, SummaryState& state);
-
-// The choices of the window. The option-button clicks act only once the
-// window is loaded; each computing path starts from zero. They return what
-// ComputeSummary returned, or false when nothing was computed.
-bool SummaryAllGrantsClicked(const Account& account, SummaryState& state);
-bool SummarySelectGrantClicked(SummaryState& state);
-bool SummaryGrantChosen(const Account& account, SummaryState& state, int listPosition);
-bool SummaryAllYearsClicked(const Account& account, SummaryState& state);
-bool SummarySelectYearClicked(SummaryState& state);
-bool SummaryYearChosen(const Account& account, SummaryState& state, std::string_view year);
-
 // The twenty lines of the summary file, each with its CR LF: the heading as
 // the window shows it (a grant's name with a single "&", not the doubled form
 // the label's caption holds), an empty line, then titles and the figure texts
@@ -148,18 +125,5 @@ bool SummaryYearChosen(const Account& account, SummaryState& state, std::string_
 // inside doubled). A heading that a spreadsheet would take as a formula gets
 // a leading single quote (CsvLine); the figures never do.
 std::string SummaryFileText(const SummaryState& state);
-
-// Writes SummaryFileText to path through the file layer: path holds either
-// what it held before or the complete file. False when the file could not be
-// written (the failure has been shown; the window then names the file with
-// message 22 and stays open).
-bool WriteSummaryFile(Session& session, FileSystem& fs, const std::string& path,
-                      const SummaryState& state);
-
-// "Print to &File": a name asked in "File Print" mode (PrintReportToFile),
-// then the file written. A file that cannot be written, once its failure has
-// been shown, gives message 22 naming the file; the window stays. The
-// account's names stay as they were. True when written.
-bool SummaryPrintToFile(Session& session, FileDialog& dialog, const SummaryState& state);
 
 }  // namespace vestora

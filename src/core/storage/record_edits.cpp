@@ -249,8 +249,7 @@ FileResult ModifyTransaction(FileContext& c, std::int16_t slot, const Transactio
     edit.SetCur(r);
     if (FileResult committed = edit.Commit(c); !committed) return committed;
 
-    Transaction& m = a.Transactions[static_cast<std::size_t>(slot)];
-    LoadStoredFields(m, s);
+    SetTransFields(a, slot, s);
     if (moved) MoveTrans(a, slot, s.TransDate, {});
     a.CurrentTrans = slot;
     a.AccountChanged = true;

@@ -31,6 +31,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vestora {
@@ -584,7 +585,7 @@ TEST(CalcIdentity, DamagedListsAreWalkedAsTheyStand) {
         Account& a = r.account();
         ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 3));  // the index is built
         d.apply(a);
-        a.FiguresIndex.MarkStale();  // damage done behind the operations' back
+        ++a.Revision;  // damage done behind the operations' back
         EXPECT_FALSE(calc::IndexFor(a).Sound());
         for (int q = 0; q < 4; ++q) ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 4));
     }
@@ -684,10 +685,10 @@ std::int16_t SomeSplit(RandomAccount& r) { return r.rng().Pick(r.SlotsOfKind(Tra
 // New numbers for a split, loaded into its record where it stands, as
 // ModifyTransaction loads a changed record that keeps its date.
 void LoadNewSplitNumbers(Account& a, std::int16_t s, float before, float after) {
-    StoredTransaction stored = ToStored(a.Transactions[static_cast<std::size_t>(s)]);
+    StoredTransaction stored = ToStored(std::as_const(a).Transactions[static_cast<std::size_t>(s)]);
     stored.SplitBefore = before;
     stored.SplitAfter = after;
-    LoadStoredFields(a.Transactions[static_cast<std::size_t>(s)], stored);
+    SetTransFields(a, s, stored);
 }
 
 struct Operation {
@@ -711,7 +712,7 @@ const Operation kOperations[] = {
      [](RandomAccount& r) {
          MoveTrans(r.account(), r.rng().Pick(r.SlotsOfKind(TransKind::Tax)), r.SomeDate(), {});
      }},
-    {"a split's numbers loaded in place (LoadStoredFields)",
+    {"a split's numbers loaded in place (SetTransFields)",
      [](RandomAccount& r) { LoadNewSplitNumbers(r.account(), SomeSplit(r), 3, 7); }},
     {"a split's numbers written in place",
      [](RandomAccount& r) {

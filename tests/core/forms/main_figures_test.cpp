@@ -1,5 +1,7 @@
 #include "forms/main_figures.h"
 
+#include "forms/small_dialogs.h"
+
 #include "calc/returns.h"
 
 #include "model/captions.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vestora {
 namespace {
@@ -161,6 +165,76 @@ TEST(StatusFor, OnlyReadsTheAccount) {
     EXPECT_EQ(figures, status.Figures);
     EXPECT_EQ(a.CurTaxTrans, status.InForce->TaxTrans);
     EXPECT_TRUE(a.HasEstimates);
+}
+
+// The selection's changes asked of StatusAt come to the figures and the
+// selection that the dialogs making the same changes leave, across a split
+// and a change of the rates in force, and StatusAt changes nothing.
+TEST(StatusAt, TheSelectionsStepsMatchTheDialogs) {
+    const TaxRates rates{.FedWithheld = 28, .StateWithheld = 5, .FedEstimated = 33};
+    struct Step {
+        const char* name;
+        std::function<void(Session&, MainFigures&)> dialog;
+        std::function<void(const Account&, Selection&)> select;
+    };
+    const std::vector<Step> steps = {
+        {"all grants",
+         [](Session& s, MainFigures& f) {
+             GrantsIncludedState d = OpenGrantsIncluded(s.account);
+             GrantsAllChosen(s.account, d);
+             ASSERT_TRUE(GrantsIncludedOk(s.account, d, f));
+         },
+         [](const Account&, Selection& sel) { SelectGrant(sel, -1); }},
+        {"a typed price",
+         [](Session& s, MainFigures& f) {
+             PriceBoxState price{.PriceTyped = true};
+             ASSERT_TRUE(PriceBoxEnter(s, price, "17.25", f));
+         },
+         [](const Account&, Selection& sel) { SelectTypedPrice(sel, Money(17.25), true); }},
+        {"a growth rate",
+         [](Session& s, MainFigures& f) { ASSERT_TRUE(SetGrowthOk(s, "12.5", true, f)); },
+         [](const Account& a, Selection& sel) { SelectGrowth(a, sel, 0.125f); }},
+        {"a date after the split and the tax record",
+         [](Session& s, MainFigures& f) {
+             SelectDateState d = OpenSelectDate(s.account, Date(1, 1, 1996));
+             ASSERT_TRUE(SelectDateOk(s, d, "10/20/1995", true, f));
+         },
+         [](const Account& a, Selection& sel) { SelectDate(a, sel, Date(10, 20, 1995)); }},
+        {"grant 1",
+         [](Session& s, MainFigures& f) {
+             GrantsIncludedState d = OpenGrantsIncluded(s.account);
+             GrantsSingleChosen(d);
+             ASSERT_TRUE(GrantsListClicked(s.account, d, 0));
+             ASSERT_TRUE(GrantsIncludedOk(s.account, d, f));
+         },
+         [](const Account&, Selection& sel) { SelectGrant(sel, 1); }},
+        {"a date before the split",
+         [](Session& s, MainFigures& f) {
+             SelectDateState d = OpenSelectDate(s.account, Date(1, 1, 1996));
+             ASSERT_TRUE(SelectDateOk(s, d, "02/01/1994", true, f));
+         },
+         [](const Account& a, Selection& sel) { SelectDate(a, sel, Date(2, 1, 1994)); }},
+    };
+    ScriptedPrompt prompt;
+    Session session(prompt);
+    AccountBuilder b;
+    b.account = WorkedExample();
+    b.Tax(Date(7, 1, 1995), rates);
+    session.account = b.account;
+    const Account records = session.account;
+    MainFigures figures;
+    ShowStatus(session.account, 2, figures);
+    Selection selection = SelectionOf(session.account);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.dialog(session, figures);
+        step.select(records, selection);
+        EXPECT_EQ(selection, SelectionOf(session.account));
+        const FigureState before(records);
+        EXPECT_EQ(StatusAt(records, selection).Figures, figures);
+        EXPECT_EQ(FigureState(records), before);
+    }
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST(PriceBox, FiguresThatFailChangeNothing) {

@@ -652,6 +652,32 @@ TEST(TransactionSlots, CountsWritesButNotReads) {
     EXPECT_GT(a.Transactions.Writes(), before);
 }
 
+TEST(SetTransFields, LoadsTheFieldsKeepsTheLinksAndRaisesTheRevision) {
+    Account a;
+    AddRecord(a, TransKind::Tax, kDay);
+    const std::int16_t s = AddRecord(a, TransKind::Split, kDay + 1);
+    AddRecord(a, TransKind::Tax, kDay + 2);
+    const Transaction before = a.Transactions[static_cast<std::size_t>(s)];
+    TransactionFields fields = before;
+    fields.SplitBefore = 1;
+    fields.SplitAfter = 3;
+    fields.Description = "three for one";
+    const std::uint64_t revision = a.Revision;
+    SetTransFields(a, s, fields);
+    const Transaction& after = a.Transactions[static_cast<std::size_t>(s)];
+    EXPECT_EQ(static_cast<const TransactionFields&>(after), fields);
+    EXPECT_EQ(after.NextByDate, before.NextByDate);
+    EXPECT_EQ(after.PrevByDate, before.PrevByDate);
+    EXPECT_GT(a.Revision, revision);
+
+    // Slot 0 and numbers that are not slots change nothing.
+    const Account kept = a;
+    SetTransFields(a, 0, fields);
+    SetTransFields(a, 99, fields);
+    EXPECT_EQ(a.Transactions, kept.Transactions);
+    EXPECT_EQ(a.Revision, kept.Revision);
+}
+
 struct IndexChange {
     const char* name;
     std::function<void(Account&, std::int16_t split, std::int16_t grant)> apply;
@@ -664,9 +690,7 @@ const IndexChange kIndexChanges[] = {
     {"UnlinkTrans, InsertTrans",
      [](Account& a, std::int16_t s, std::int16_t) {
          UnlinkTrans(a, s);
-         const Account& view = a;
-         EXPECT_EQ(view.FiguresIndex.Current(), nullptr);
-         static_cast<void>(calc::IndexFor(a));
+         EXPECT_EQ(calc::IndexFor(a).SplitCount(), 0);
          InsertTrans(a, s, 0);
      }},
     {"UnlinkTrans, ReleaseTrans",
@@ -680,6 +704,12 @@ const IndexChange kIndexChanges[] = {
     {"RemoveGrantNumber", [](Account& a, std::int16_t, std::int16_t g) { RemoveGrantNumber(a, g); }},
     {"ResetGrants", [](Account& a, std::int16_t, std::int16_t) { ResetGrants(a); }},
     {"ResetTransactions", [](Account& a, std::int16_t, std::int16_t) { ResetTransactions(a); }},
+    {"SetTransFields",
+     [](Account& a, std::int16_t s, std::int16_t) {
+         TransactionFields split = a.Transactions[static_cast<std::size_t>(s)];
+         split.SplitAfter = 5;
+         SetTransFields(a, s, split);
+     }},
     {"AppendLoadedTrans",
      [](Account& a, std::int16_t, std::int16_t) {
          const std::int16_t slot = AllocTrans(a);
@@ -690,7 +720,7 @@ const IndexChange kIndexChanges[] = {
      }},
 };
 
-TEST(FiguresIndexCache, EveryListOperationMarksItStale) {
+TEST(FiguresIndexCache, EveryListOperationRaisesTheRevision) {
     for (const IndexChange& change : kIndexChanges) {
         SCOPED_TRACE(change.name);
         Account a;
@@ -699,9 +729,12 @@ TEST(FiguresIndexCache, EveryListOperationMarksItStale) {
         AddRecord(a, TransKind::Tax, kDay + 6);
         const calc::DateListIndex* index = &calc::IndexFor(a);
         EXPECT_EQ(a.FiguresIndex.Current(), index);
+        const std::uint64_t revision = a.Revision;
         change.apply(a, split, a.Transactions[static_cast<std::size_t>(grantSlot)].GrantNo);
-        EXPECT_EQ(a.FiguresIndex.Current(), nullptr);
+        EXPECT_GT(a.Revision, revision);
+        EXPECT_NE(index->stamp(), calc::DateListIndex::StampOf(a));
         EXPECT_EQ(&calc::IndexFor(a), index);  // rebuilt where it stood
+        EXPECT_EQ(index->stamp(), calc::DateListIndex::StampOf(a));
     }
 }
 

@@ -1,6 +1,7 @@
 // A click on the graph: which record is browsed (the browsing itself, its
 // mode and what it puts back, is BrowseTransactions').
 #include "reports/graph.h"
+#include "forms/graph.h"
 
 #include "report_test_support.h"
 

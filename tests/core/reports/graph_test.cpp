@@ -1,4 +1,5 @@
 #include "reports/graph.h"
+#include "forms/graph.h"
 
 #include "storage/account_file.h"
 

@@ -1,6 +1,7 @@
 // "Print to &File" of the summary window: the name asked in "File Print"
 // mode, the file written, and the names put back on every path.
 #include "reports/summary.h"
+#include "forms/summary.h"
 
 #include "model/messages.h"
 #include "session.h"
@@ -61,7 +62,7 @@ protected:
 
     TempDir dir;
     AccountBuilder b;
-    SummaryState state;
+    SummaryWindowState state;
     ScriptedPrompt prompt;
     ScriptedFileDialog dialog;
     PosixFileSystem disk;

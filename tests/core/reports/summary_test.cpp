@@ -1,4 +1,5 @@
 #include "reports/summary.h"
+#include "forms/summary.h"
 
 #include "storage/file_layer.h"
 #include "report_test_support.h"
@@ -129,7 +130,7 @@ TEST(ComputeSummary, EveryModeOfTheTwoGrantAccount) {
     TwoGrants f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SummaryState s;
+        SummaryWindowState s;
         s.SummaryLoaded = true;
         s.SummaryMode = c.mode;
         s.SummaryGrant = c.grant;
@@ -144,7 +145,7 @@ TEST(ComputeSummary, EveryModeOfTheTwoGrantAccount) {
 
 TEST(ComputeSummary, FiguresAreTheShownTexts) {
     TwoGrants f;
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     const SummaryFigures expected{"300",     "120",    "180",    "2400.00",
                                   "1500.00", "375.00", "500.00", "500.00",
@@ -160,7 +161,7 @@ TEST(ComputeSummary, FiguresAreTheShownTexts) {
 
 TEST(ComputeSummary, TypedRatesOfTwentyEightFiveAndOnePercent) {
     const TypedRatesExercise f("Options A");
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     ExpectRow(s.SummaryTotals,
               {200, 150, 50, 2500, 1120, 33.2, 200, 40, 40, 0, 0, 0, 1360, 73.2, 17.5, 1049.3});
@@ -196,7 +197,7 @@ TEST(ComputeSummary, OneExerciseCases) {
         b.Tax(Date(1, 1, 1993), c.rates);
         b.Broker(Date(1, 1, 1993), 5, 0.5f);
         b.Exercise(g, Date(3, 1, 1993), c.exercised, c.kept, c.sale, c.fmv);
-        SummaryState s;
+        SummaryWindowState s;
         OpenSummary(b.account, s);
         ExpectRow(s.SummaryTotals, c.e);
     }
@@ -210,7 +211,7 @@ TEST(ComputeSummary, ATaxRecordInsideTheYearActsOnlyAfterIt) {
     b.Exercise(g, Date(3, 1, 1993), 100, 0, 20, 20);  // s = 1000 at 25 %
     b.Tax(Date(6, 1, 1993), TaxRates{.FedWithheld = 50});
     b.Exercise(g, Date(9, 1, 1993), 100, 0, 20, 20);  // s = 1000 at 50 %
-    SummaryState s;
+    SummaryWindowState s;
     s.SummaryMode = kSummaryAllGrants;
     s.SummaryYear = "1993";
     ASSERT_TRUE(ComputeSummary(b.account, s));
@@ -239,7 +240,7 @@ TEST(ComputeSummary, CountsAreRestatedInTodaysShares) {
         b.Exercise(g, Date(3, 1, 1993), 100, 20, 20, 20);
         for (auto [before, after] : c.splits) b.Split(Date(6, 1, 1993), before, after);
         b.Exercise(g, Date(9, 1, 1993), 50, 10, 20, 20);
-        SummaryState s;
+        SummaryWindowState s;
         OpenSummary(b.account, s);
         EXPECT_EQ(s.SummaryTotals.SumExercised, c.exercised);
         EXPECT_EQ(s.SummaryTotals.SumKept, c.kept);
@@ -249,7 +250,7 @@ TEST(ComputeSummary, CountsAreRestatedInTodaysShares) {
 
 TEST(ComputeSummary, NoTransactionsGivesZeros) {
     Account empty;
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(empty, s);
     EXPECT_EQ(s.SummaryTotals, SummaryRow());
     EXPECT_EQ(s.Figures.OptExer, "0");
@@ -263,11 +264,11 @@ TEST(ComputeSummary, OverflowIsACalcErrorAndTheShownFiguresStay) {
                             .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
     b.Exercise(g, Date(3, 1, 1993), 100, 0, 20, 20);
     b.Exercise(g, Date(3, 1, 1994), 2000000000, 0, 900000000000000.0, 0);
-    SummaryState s;
+    SummaryWindowState s;
     s.SummaryLoaded = true;
     s.SummaryMode = kSummaryAllGrants;
     ASSERT_TRUE(SummaryYearChosen(b.account, s, "1993"));
-    const SummaryState shown = s;
+    const SummaryWindowState shown = s;
     try {
         SummaryAllYearsClicked(b.account, s);
         ADD_FAILURE() << "no CalcError";
@@ -283,7 +284,7 @@ TEST(SummaryChoices, AWindowThatFailsToComputeStillOpens) {
     const auto g = b.Grant({.GrantDate = Date(1, 15, 1992),
                             .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
     b.Exercise(g, Date(3, 1, 1994), 2000000000, 0, 900000000000000.0, 0);
-    SummaryState s;
+    SummaryWindowState s;
     EXPECT_THROW(OpenSummary(b.account, s), CalcError);
     EXPECT_TRUE(s.SummaryLoaded);
     EXPECT_EQ(s.Figures.OptExer, "");
@@ -295,13 +296,13 @@ TEST(SummaryChoices, AWindowThatFailsToComputeStillOpens) {
 TEST(SummaryChoices, Sequence) {
     TwoGrants f;
     const Account& a = f.b.account;
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(a, s);
     const SummaryFigures allFigures = s.Figures;
 
     struct Step {
         const char* name;
-        std::function<bool(SummaryState&)> act;
+        std::function<bool(SummaryWindowState&)> act;
         bool computed;
         std::int16_t mode;
         const char* heading;  // GrantLabel ForLabel YearLabel
@@ -311,28 +312,28 @@ TEST(SummaryChoices, Sequence) {
         {"Select grant: nothing computed, figures stay", SummarySelectGrantClicked, false, 2,
          "All grants for all years", "300"},
         {"All years while no grant is chosen: nothing, no failure",
-         [&](SummaryState& st) { return SummaryAllYearsClicked(a, st); }, false, 2,
+         [&](SummaryWindowState& st) { return SummaryAllYearsClicked(a, st); }, false, 2,
          "All grants for all years", "300"},
         {"grant 1 double-clicked",
-         [&](SummaryState& st) { return SummaryGrantChosen(a, st, 0); }, true, 2,
+         [&](SummaryWindowState& st) { return SummaryGrantChosen(a, st, 0); }, true, 2,
          "Options A for all years", "200"},
         {"Select year: figures of grant 1 stay", SummarySelectYearClicked, false, 0,
          "Options A for all years", "200"},
-        {"1995 double-clicked", [&](SummaryState& st) { return SummaryYearChosen(a, st, "1995"); },
+        {"1995 double-clicked", [&](SummaryWindowState& st) { return SummaryYearChosen(a, st, "1995"); },
          true, 0, "Options A for 1995", "100"},
         {"All grants: 1995 for every grant",
-         [&](SummaryState& st) { return SummaryAllGrantsClicked(a, st); }, true, 1,
+         [&](SummaryWindowState& st) { return SummaryAllGrantsClicked(a, st); }, true, 1,
          "All grants for 1995", "100"},
         {"Select grant, then grant 2 double-clicked",
-         [&](SummaryState& st) {
+         [&](SummaryWindowState& st) {
              SummarySelectGrantClicked(st);
              return SummaryGrantChosen(a, st, 1);
          },
          true, 0, "R&&D Bonus Optio for 1995", "0"},
-        {"All years", [&](SummaryState& st) { return SummaryAllYearsClicked(a, st); }, true, 2,
+        {"All years", [&](SummaryWindowState& st) { return SummaryAllYearsClicked(a, st); }, true, 2,
          "R&&D Bonus Optio for all years", "100"},
         {"All grants again: back to the opening figures",
-         [&](SummaryState& st) { return SummaryAllGrantsClicked(a, st); }, true, 3,
+         [&](SummaryWindowState& st) { return SummaryAllGrantsClicked(a, st); }, true, 3,
          "All grants for all years", "300"},
     };
     for (const Step& step : steps) {
@@ -351,7 +352,7 @@ TEST(SummaryChoices, Sequence) {
 
 TEST(SummaryChoices, ClicksBeforeTheWindowIsLoadedDoNothing) {
     TwoGrants f;
-    SummaryState s;
+    SummaryWindowState s;
     EXPECT_FALSE(SummarySelectGrantClicked(s));
     EXPECT_FALSE(SummarySelectYearClicked(s));
     EXPECT_FALSE(SummaryAllGrantsClicked(f.b.account, s));
@@ -375,9 +376,9 @@ TEST(SummaryChoices, AGrantOrYearThatIsNotThereComputesNothing) {
         {"a year that is not a number", 1, 0, "19x3"}, {"year 99", 0, 1, "99"},
     };
     for (const Case& c : cases) {
-        SummaryState s;
+        SummaryWindowState s;
         OpenSummary(f.b.account, s);
-        const SummaryState before = s;
+        const SummaryWindowState before = s;
         s.SummaryMode = c.mode;
         s.SummaryGrant = c.grant;
         s.SummaryYear = c.year;
@@ -461,7 +462,7 @@ const char* const kAllGrantsFile =
 
 TEST(SummaryFileText, AllGrantsAllYears) {
     TwoGrants f;
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     EXPECT_EQ(SummaryFileText(s), kAllGrantsFile);
 }
@@ -480,7 +481,7 @@ TEST(SummaryFileText, HeadingHoldsTheNameAsShown) {
         AccountBuilder b;
         b.Grant({.Description = c.description, .GrantDate = Date(1, 15, 1992),
                  .FinalExerciseDate = Date(1, 15, 2002)});
-        SummaryState s;
+        SummaryWindowState s;
         OpenSummary(b.account, s);
         SummarySelectGrantClicked(s);
         ASSERT_TRUE(SummaryGrantChosen(b.account, s, 0));
@@ -499,7 +500,7 @@ std::string ReadFile(const std::string& path) {
 
 TEST(WriteSummaryFile, WritesTheTextAndReplacesAnOldFile) {
     TwoGrants f;
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     TempDir dir;
     const std::string path = dir / "summary.csv";
@@ -531,7 +532,7 @@ TEST(WriteSummaryFile, AFailedWriteIsShownAndLosesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwoGrants f;
-        SummaryState s;
+        SummaryWindowState s;
         OpenSummary(f.b.account, s);
         TempDir dir;
         const std::string path = dir / "summary.csv";
@@ -558,7 +559,7 @@ TEST(WriteSummaryFile, AFailedWriteIsShownAndLosesNothing) {
 // Windows-1252 bytes, one per character, shown in UTF-8.
 TEST(SummaryState, TheGrantNameIsCutInCharacters) {
     const TypedRatesExercise f("\xc9t\xe9 \xe9t\xe9 \x80 caf\xe9s!");  // "Été été € cafés!"
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     SummarySelectGrantClicked(s);
     ASSERT_TRUE(SummaryGrantChosen(f.b.account, s, 0));
@@ -571,7 +572,7 @@ TEST(SummaryState, TheGrantNameIsCutInCharacters) {
 // the figures, negative ones included, are written as they are shown.
 TEST(SummaryFileText, AFormulaNameIsGuardedAndTheFiguresAreNot) {
     const TypedRatesExercise f("-1+2");
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     SummarySelectGrantClicked(s);
     ASSERT_TRUE(SummaryGrantChosen(f.b.account, s, 0));
@@ -583,7 +584,7 @@ TEST(SummaryFileText, AFormulaNameIsGuardedAndTheFiguresAreNot) {
 
 TEST(CsvReadBack, Summary) {
     const TypedRatesExercise f("R&D \"Core\", 92");
-    SummaryState s;
+    SummaryWindowState s;
     OpenSummary(f.b.account, s);
     SummarySelectGrantClicked(s);
     ASSERT_TRUE(SummaryGrantChosen(f.b.account, s, 0));

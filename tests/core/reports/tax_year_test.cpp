@@ -2,6 +2,7 @@
 
 #include "reports/export.h"
 #include "reports/summary.h"
+#include "forms/summary.h"
 #include "report_test_support.h"
 #include "session.h"
 #include "support/scripted_prompt.h"
@@ -167,7 +168,7 @@ struct MixedYears {
 TEST(TaxYear, TotalsEqualTheSummaryOfTheYear) {
     MixedYears f;
     for (int year : TaxYears(f.b.account)) {
-        SummaryState s;
+        SummaryWindowState s;
         OpenSummary(f.b.account, s);
         SummarySelectYearClicked(s);
         ASSERT_TRUE(SummaryYearChosen(f.b.account, s, std::to_string(year)));
