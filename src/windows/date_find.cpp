@@ -1,7 +1,7 @@
 #include "windows/date_find.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/small_dialogs.h"
 #include "help/help.h"
 #include "session.h"
@@ -38,7 +38,7 @@ public:
             else if (id == kHelp) help::ShowTopic(618);
         });
         help::InstallF1(this);
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
 protected:
@@ -69,7 +69,7 @@ private:
 
 bool ShowDateFind(Session& session, QWidget* parent) {
     DateFindDialog dialog(session, parent);
-    return app::RunModal(dialog) == QDialog::Accepted;
+    return widgets::RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace vestora::windows

@@ -13,10 +13,10 @@
 
 #include "ui_plan_explorer.h"
 
-#include "app/center_form.h"
-#include "app/file_dialog.h"
-#include "app/guarded.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/file_dialog.h"
+#include "widgets/guarded.h"
+#include "widgets/run_modal.h"
 #include "forms/file_commands.h"
 #include "help/help.h"
 #include "model/messages.h"
@@ -158,9 +158,9 @@ PlanExplorer::PlanExplorer(Session& session, QWidget* parent)
     FillDefaults();
     Connect();
     SetUpHelp();
-    app::Guarded(session_, [this] { ShowCalendar(); });
+    widgets::Guarded(session_, [this] { ShowCalendar(); });
     AddReportTabs();
-    app::CenterForm(*this);
+    widgets::CenterForm(*this);
     help::InstallF1(this);
 }
 
@@ -261,7 +261,7 @@ void PlanExplorer::FillDefaults() {
 
 void PlanExplorer::Connect() {
     const auto on = [this](QPushButton* button, void (PlanExplorer::*slot)()) {
-        connect(button, &QPushButton::clicked, this, [this, slot] { app::Guarded(session_, [this, slot] { (this->*slot)(); }); });
+        connect(button, &QPushButton::clicked, this, [this, slot] { widgets::Guarded(session_, [this, slot] { (this->*slot)(); }); });
     };
     on(ui_->MethodsCompare, &PlanExplorer::Compare);
     on(ui_->GoalSeek, &PlanExplorer::Seek);
@@ -269,8 +269,8 @@ void PlanExplorer::Connect() {
     on(ui_->GridExport, &PlanExplorer::ExportGrid);
     on(ui_->GridAddDate, &PlanExplorer::AddGridDate);
     on(ui_->GridAddPrice, &PlanExplorer::AddGridPrice);
-    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(false); }); });
-    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(true); }); });
+    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { ExportCalendar(false); }); });
+    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { ExportCalendar(true); }); });
     connect(ui_->GridRemoveDate, &QPushButton::clicked, this, [this] {
         delete ui_->GridDates->currentItem();
         ShowListHints();
@@ -459,7 +459,7 @@ void PlanExplorer::AddGrowthList() {
     // stays as wide as it was.
     ui_->GridLayout->insertWidget(ui_->GridLayout->indexOf(ui_->GridChoices) + 1, frame);
 
-    connect(add, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { AddGridGrowth(); }); });
+    connect(add, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { AddGridGrowth(); }); });
     connect(box, &QLineEdit::returnPressed, add, &QPushButton::click);
     connect(remove, &QPushButton::clicked, this, [list] { delete list->currentItem(); });
     help::SetTopic(frame, 1305);
@@ -623,7 +623,7 @@ void PlanExplorer::ExportCalendar(bool ics) {
 }
 
 void PlanExplorer::Export(const std::string& text, bool ics) {
-    app::QtFileDialog files(this);
+    widgets::QtFileDialog files(this);
     files.showHelp = [](int) { help::ShowTopic(602); };
     IcsDialog icsFiles(files);
     // Asked and checked as Print to File asks, its names put back after.
@@ -635,7 +635,7 @@ void PlanExplorer::Export(const std::string& text, bool ics) {
 void ShowPlanExplorer(Session& session, QWidget* parent, PlanTab tab) {
     PlanExplorer window(session, parent);
     window.findChild<QTabWidget*>(QStringLiteral("Tabs"))->setCurrentIndex(static_cast<int>(tab));
-    app::RunModal(window);
+    widgets::RunModal(window);
 }
 
 }  // namespace vestora::windows

@@ -7,7 +7,7 @@
 
 #include "windows/plan_reports.h"
 
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "help/help.h"
 #include "session.h"
 #include "widgets/date_box.h"
@@ -132,10 +132,10 @@ TaxYearTab::TaxYearTab(Session& session, ExportText exportText, QWidget* parent)
     show_->setEnabled(year_->count() > 0);
     exportButton_->setEnabled(year_->count() > 0);
 
-    connect(show_, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ShowReport(); }); });
-    connect(year_, &QComboBox::activated, this, [this] { app::Guarded(session_, [this] { ShowReport(); }); });
+    connect(show_, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { ShowReport(); }); });
+    connect(year_, &QComboBox::activated, this, [this] { widgets::Guarded(session_, [this] { ShowReport(); }); });
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        app::Guarded(session_, [this] {
+        widgets::Guarded(session_, [this] {
             ShowReport();
             export_(TaxYearCsv(*report_));
         });
@@ -146,7 +146,7 @@ TaxYearTab::TaxYearTab(Session& session, ExportText exportText, QWidget* parent)
     help::SetTopic(show_, 1285);
     help::SetTopic(table_, 1301);
     help::SetTopic(exportButton_, 1297);
-    app::Guarded(session_, [this] { ShowReport(); });
+    widgets::Guarded(session_, [this] { ShowReport(); });
 }
 
 TaxYearTab::~TaxYearTab() = default;
@@ -212,12 +212,12 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
         }
     }();
 
-    const auto showing = [this] { app::Guarded(session_, [this] { ShowLots(); }); };
+    const auto showing = [this] { widgets::Guarded(session_, [this] { ShowLots(); }); };
     connect(show_, &QPushButton::clicked, this, showing);
     connect(date_, &QLineEdit::returnPressed, this, showing);
     connect(price_, &QLineEdit::returnPressed, this, showing);
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        app::Guarded(session_, [this] {
+        widgets::Guarded(session_, [this] {
             if (ShowLots()) export_(KeptLotsCsv(*lots_));
         });
     });
@@ -229,7 +229,7 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
     help::SetTopic(table_, 1304);
     help::SetTopic(exportButton_, 1297);
     // Shown at once when there is a price to value them at; else once one is typed.
-    if (priced) app::Guarded(session_, [this] { ShowLots(); });
+    if (priced) widgets::Guarded(session_, [this] { ShowLots(); });
 }
 
 KeptSharesTab::~KeptSharesTab() = default;

@@ -1,7 +1,7 @@
 #include "windows/select_date.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/small_dialogs.h"
 #include "help/help.h"
 #include "session.h"
@@ -54,7 +54,7 @@ public:
             else if (id == kHelp) help::ShowTopic(606);
         });
         help::InstallF1(this);
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
     // Cancel, Escape and the close box alike.
@@ -152,7 +152,7 @@ private:
 
 bool ShowSelectDate(Session& session, QWidget* parent) {
     SelectDateDialog dialog(session, parent);
-    return app::RunModal(dialog) == QDialog::Accepted;
+    return widgets::RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace vestora::windows

@@ -1,9 +1,9 @@
 #include "windows/transaction_form.h"
 
-#include "app/center_form.h"
+#include "widgets/center_form.h"
 #include "help/help.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "forms/box_rules.h"
 #include "session.h"
 #include "widgets/date_box.h"
@@ -335,9 +335,9 @@ int ShowTransactionForm(Session& session, TransactionForm& window, std::optional
         if (at->slot != 0) session.account.CurrentTrans = at->slot;
     }
     window.Open();
-    app::CenterForm(window);
+    widgets::CenterForm(window);
     help::InstallF1(&window);
-    const int result = app::RunModal(window);
+    const int result = widgets::RunModal(window);
     session.forms.FormEditable = true;
     session.view().ShowStatus(2);
     return result;

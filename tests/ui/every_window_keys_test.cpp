@@ -3,7 +3,8 @@
 // a letter (menu titles and controls together), nor within a menu; and F1 on
 // every control that takes the focus shows the topic that its form (or the
 // window) carries as its "helpTopic" property, a topic written in data/help.
-#include "app/file_dialog.h"
+#include "app/main_commands.h"
+#include "widgets/file_dialog.h"
 #include "forms/file_commands.h"
 #include "help/help.h"
 #include "help/help_popup.h"
@@ -268,7 +269,8 @@ protected:
     void Each(const Visit& visit) {
         Session& s = f.session;
         {
-            windows::OptMain main(s, settings);
+            app::MainCommands commands(s);
+            windows::OptMain main(s, settings, commands);
             main.Load();
             testing::ShowActive(main);
             visit("OptMain without an account", main, true);
@@ -277,7 +279,8 @@ protected:
             visit("OptMain", main, true);
         }
         {
-            windows::QAMain tasks(s, settings);
+            app::MainCommands commands(s);
+            windows::QAMain tasks(s, settings, commands);
             testing::ShowActive(tasks);
             visit("QAMain", tasks, true);
         }
@@ -295,7 +298,7 @@ protected:
         }
         for (FileOp op : {FileOp::Open, FileOp::SaveAs, FileOp::Print}) {
             QFileDialog dialog;
-            app::SetUpFileDialog(dialog, FileDialogRequestFor(s, op), [](int) {});
+            widgets::SetUpFileDialog(dialog, FileDialogRequestFor(s, op), [](int) {});
             testing::ShowActive(dialog);
             visit("file dialog " + dialog.windowTitle().toStdString(), dialog, true);
         }
