@@ -8,6 +8,7 @@
 #include "ui_date_find.h"
 #include "widgets/control_array.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/dialog_support.h"
 
 #include <QButtonGroup>
@@ -28,7 +29,7 @@ public:
         widgets::EnterOnFocusedButton(this, ui_.Button0);
 
         ui_.ProposedDate->setText(QString::fromStdString(DateFindBoxText(session.account)));
-        new widgets::DateKeyFilterObject(session_, ui_.ProposedDate, ui_.Button0, nullptr);
+        new widgets::DateKeyFilterObject(ui_.ProposedDate, ui_.Button0, DateCheckOf(session_), nullptr);
         // Enter goes to the default button, Find Date, before the date filter sees it.
         ui_.ProposedDate->installEventFilter(this);
 

@@ -11,6 +11,7 @@
 #include "widgets/date_box.h"
 #include "widgets/dialog_support.h"
 #include "widgets/first_paint.h"
+#include "widgets/price_box.h"
 #include "windows/about.h"
 #include "windows/main_command_set.h"
 #include "widgets/figure_label.h"
@@ -152,6 +153,19 @@ void OptMain::ConnectCommands() {
     press(ui_->ButtonSetGrow, C::SetGrowth);
     run(ui_->ViewPlanExplorer, C::PlanExplorer);
 
+    // The core's price rules: the keys it takes, Enter applying the price,
+    // and the characters of a pasted or dropped text it keeps.
+    ui_->CurrPrice->SetRules({
+        [](char32_t typed) {
+            switch (PriceBoxKey(static_cast<int>(typed))) {
+                case PriceKeyAction::Take: return widgets::PriceKey::Take;
+                case PriceKeyAction::Apply: return widgets::PriceKey::Apply;
+                case PriceKeyAction::Discard: break;
+            }
+            return widgets::PriceKey::Discard;
+        },
+        [](const QString& text) { return QString::fromStdString(PriceBoxTaken(text.toStdString())); },
+    });
     ui_->CurrPrice->installEventFilter(this);
     connect(ui_->CurrPrice, &QLineEdit::textEdited, this, [this] { priceState_.PriceTyped = true; });
     connect(ui_->CurrPrice, &widgets::PriceBox::enterPressed, this, [this] { PriceEnter(); });

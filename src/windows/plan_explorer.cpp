@@ -23,6 +23,7 @@
 #include "reports/report_support.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/text_rule.h"
 #include "windows/plan_reports.h"
 #include "windows/transaction_form.h"
@@ -305,7 +306,7 @@ void PlanExplorer::Refuse(const std::string& message, QLineEdit* box) {
 
 void PlanExplorer::Compare() {
     Account& a = session_.account;
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->MethodsDate);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), ui_->MethodsDate);
     if (!date) return;
     PlannedExercise plan;
     plan.Grant = ui_->MethodsGrant->currentIndex() + 1;
@@ -367,7 +368,7 @@ void PlanExplorer::Compare() {
 // ---- Goal seek ----------------------------------------------------------------------------
 
 void PlanExplorer::Seek() {
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GoalDate);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), ui_->GoalDate);
     if (!date) return;
     GoalRequest r;
     r.Date = *date;
@@ -490,7 +491,7 @@ void PlanExplorer::AddReportTabs() {
 }
 
 void PlanExplorer::AddGridDate() {
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GridDate);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), ui_->GridDate);
     if (!date) return;
     const GridEntry entry = GridDateEntry(DatesListed(*ui_->GridDates), *date);
     if (!entry.Refusal.empty()) {

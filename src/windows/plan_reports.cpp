@@ -11,6 +11,7 @@
 #include "help/help.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "windows/transaction_form.h"
 
 #include <QComboBox>
@@ -237,7 +238,7 @@ KeptSharesTab::~KeptSharesTab() = default;
 const KeptLots& KeptSharesTab::Lots() const { return *lots_; }
 
 bool KeptSharesTab::ShowLots() {
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, date_);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), date_);
     if (!date) return false;
     const Currency price = MoneyFromText(price_->text().toStdString());
     if (price <= Currency()) {

@@ -16,6 +16,7 @@
 #include "windows/main_command_set.h"
 #include "windows/transaction_form.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/first_paint.h"
 #include "widgets/print_box.h"
 #include "widgets/text_rule.h"
@@ -376,7 +377,7 @@ bool QAMain::EntryKey(QKeyEvent* key) {
             return true;
         case QAKeyAction::Discard: return true;
         case QAKeyAction::PressContinue: ui_->DoIt->click(); return true;
-        case QAKeyAction::ValidateDate: widgets::ValidateDateBox(session_, box); return true;
+        case QAKeyAction::ValidateDate: widgets::ValidateDateBox(DateCheckOf(session_), box); return true;
     }
     return true;
 }

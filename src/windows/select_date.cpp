@@ -8,6 +8,7 @@
 #include "ui_select_date.h"
 #include "widgets/control_array.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/dialog_support.h"
 #include "widgets/leave_check.h"
 
@@ -36,7 +37,7 @@ public:
 
         ui_.SelectedDate->setText(QString::fromStdString(SelectDateBoxText(state_)));
         EnableDateEntry(false);
-        new widgets::DateKeyFilterObject(session_, ui_.SelectedDate, ui_.Button0, nullptr);
+        new widgets::DateKeyFilterObject(ui_.SelectedDate, ui_.Button0, DateCheckOf(session_), nullptr);
         // Installed after the date filter, so that it sees the keys first.
         ui_.SelectedDate->installEventFilter(this);
         leave_ = new widgets::LeaveCheck(ui_.SelectedDate, ui_.Button1, [this] { AcceptBox(); });

@@ -7,6 +7,7 @@
 #include "forms/box_rules.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/text_rule.h"
 #include "widgets/figure_label.h"
 
@@ -147,7 +148,7 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
             // The filter brings the date rule for pasting and dropping too.
             // Installed before this window's own filter, which therefore sees
             // each key first and keeps a read-only window's keys from it.
-            new widgets::DateKeyFilterObject(session_, box, next, std::move(onDate));
+            new widgets::DateKeyFilterObject(box, next, DateCheckOf(session_), std::move(onDate));
             break;
     }
     box->installEventFilter(this);
@@ -257,6 +258,9 @@ void TransactionForm::Pressed(int index) {
     }
     ButtonPressed(index);
 }
+
+// The boxes' key rules read what the widgets type.
+static_assert(widgets::kEnterCharacter == kEnter && widgets::kBackspaceCharacter == kBackspace);
 
 bool TransactionForm::BoxKey(Watched& w, QKeyEvent* key) {
     const char32_t c = widgets::TypedCharacter(key);
