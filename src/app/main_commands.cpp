@@ -16,6 +16,11 @@
 
 namespace vestora::app {
 
+namespace {
+// The Help buttons of the windows the commands open name their own topic.
+void OpenHelp(int topic) { help::ShowTopic(topic); }
+}  // namespace
+
 MainCommands::MainCommands(Session& session) : session_(session) {}
 
 MainCommands::~MainCommands() = default;
@@ -25,21 +30,10 @@ void MainCommands::Attach(QWidget& window) {
     files_ = std::make_unique<FileCommands>(session_, window_);
     transactions_ = std::make_unique<TransactionCommands>(session_, window_);
     exercises_ = std::make_unique<ExerciseCommands>(session_, window_);
-    files_->fileDialog().showHelp = [](int) { help::ShowTopic(602); };
+    files_->fileDialog().showHelp = OpenHelp;
     files_->SetWorkFileNote(NoteWorkFileOnDisk);
     transactions_->SetRecheck(RecheckLater);
-    // The Help buttons of the transaction windows, each its window's topic.
-    windows::SetHelpOpener([](int topic, QWidget*) {
-        switch (topic) {
-            case 601: help::ShowTopic(601); break;
-            case 604: help::ShowTopic(604); break;
-            case 605: help::ShowTopic(605); break;
-            case 608: help::ShowTopic(608); break;
-            case 610: help::ShowTopic(610); break;
-            case 616: help::ShowTopic(616); break;
-            default: help::ShowTopic(3); break;
-        }
-    });
+    windows::SetHelpOpener([](int topic, QWidget*) { OpenHelp(topic); });
 }
 
 void MainCommands::Run(windows::MainCommand command) {
@@ -79,11 +73,9 @@ void MainCommands::Run(windows::MainCommand command) {
             case C::Browse: txn.BrowseTransactions(); break;
             case C::TaxInForce: txn.ViewTaxInfo(); break;
             case C::BrokerInForce: txn.ViewBrokerInfo(); break;
-            // The summary and the graph, with their Help buttons' topics.
-            case C::Summary: windows::ShowSummary(session_, window_, [](int) { help::ShowTopic(609); }); break;
+            case C::Summary: windows::ShowSummary(session_, window_, OpenHelp); break;
             case C::Graph:
-                windows::ShowGraph(session_, window_, [&txn](std::int32_t record) { txn.BrowseFrom(record); },
-                                   [](int) { help::ShowTopic(617); });
+                windows::ShowGraph(session_, window_, [&txn](std::int32_t record) { txn.BrowseFrom(record); }, OpenHelp);
                 break;
             case C::GrantsIncluded: windows::ShowGrantsIncluded(session_, window_); break;
             case C::SelectDate: windows::ShowSelectDate(session_, window_); break;

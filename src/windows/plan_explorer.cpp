@@ -625,7 +625,7 @@ void PlanExplorer::ExportCalendar(bool ics) {
 
 void PlanExplorer::Export(const std::string& text, bool ics) {
     widgets::QtFileDialog files(this);
-    files.showHelp = [](int) { help::ShowTopic(602); };
+    files.showHelp = [](int topic) { help::ShowTopic(topic); };
     IcsDialog icsFiles(files);
     // Asked and checked as Print to File asks, its names put back after.
     PrintReportToFile(session_, ics ? static_cast<FileDialog&>(icsFiles) : files, [&](const std::string& path) {

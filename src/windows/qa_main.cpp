@@ -122,10 +122,6 @@ QAMain::QAMain(Session& session, SettingsStore& settings, MainCommandSet& comman
 
     commands_.Attach(*this);
     ConnectControls();
-    help::SetTopic(ui_->DoIt, 1259);
-    help::SetTopic(ui_->ExitButton, 1267);
-    help::SetTopic(ui_->HelpButton, 1262);
-    help::SetTopic(ui_->CancelButton, 1261);
     session_.SetView(this);
     help::InstallF1(this);
     // Installed after the window's F1 filter, so that they see F1 first.
@@ -469,16 +465,7 @@ void QAMain::RunTransaction(const StatementPlan& plan) {
 }
 
 void QAMain::ShowHelpTopic(int topic) {
-    switch (topic) {
-        case 3: help::ShowTopic(3); break;
-        case 611: help::ShowTopic(611); break;
-        case 612: help::ShowTopic(612); break;
-        case 613: help::ShowTopic(613); break;
-        case 614: help::ShowTopic(614); break;
-        case 615: help::ShowTopic(615); break;
-        case 619: help::ShowTopic(619); break;
-        default: break;
-    }
+    if (topic != 0) help::ShowTopic(topic);
 }
 
 void QAMain::ShowStatus(int mode) {
