@@ -42,11 +42,6 @@ public:
     // How the other front end is started; tests put in their own.
     void SetProcessStarter(ProcessStarter start) { starter_ = std::move(start); }
 
-    // The controllers, once attached.
-    FileCommands& files() { return *files_; }
-    TransactionCommands& transactions() { return *transactions_; }
-    ExerciseCommands& exercises() { return *exercises_; }
-
 private:
     Session& session_;
     QWidget* window_ = nullptr;

@@ -388,6 +388,21 @@ protected:
         }
     }
 
+    // check on every window that has help, with the help system and the
+    // topics written; the sum of what it counted.
+    using HelpCheck = int (*)(const std::string& where, QWidget& window, help::HelpSystem& help,
+                              const help::TopicLibrary& written);
+    int WalkHelp(HelpCheck check) {
+        help::HelpSystem help;
+        const help::TopicLibrary written(QStringLiteral(VESTORA_SOURCE_DIR "/data/help"));
+        int counted = 0;
+        Each([&](const std::string& name, QWidget& window, bool hasF1) {
+            if (hasF1) counted += check(name, window, help, written);
+        });
+        help::Quit();
+        return counted;
+    }
+
     testing::WorkFileFixture f;
     testing::MapSettings settings;
     std::int16_t grant = 0, tax = 0, broker = 0, split = 0, exercise = 0;
@@ -405,25 +420,11 @@ TEST_F(EveryWindow, NoTwoAccessKeysShareALetter) {
 }
 
 TEST_F(EveryWindow, F1OnEveryControlShowsTheTopicItsFormGives) {
-    help::HelpSystem help;
-    const help::TopicLibrary written(QStringLiteral(VESTORA_SOURCE_DIR "/data/help"));
-    int walked = 0;
-    Each([&](const std::string& name, QWidget& window, bool hasF1) {
-        if (hasF1) walked += ExpectF1ShowsEachTopic(name, window, help, written);
-    });
-    EXPECT_GT(walked, 300) << "the walk reached too few controls";
-    help::Quit();
+    EXPECT_GT(WalkHelp(ExpectF1ShowsEachTopic), 300) << "the walk reached too few controls";
 }
 
 TEST_F(EveryWindow, EveryHelpButtonAndItemOpensAWrittenTopic) {
-    help::HelpSystem help;
-    const help::TopicLibrary written(QStringLiteral(VESTORA_SOURCE_DIR "/data/help"));
-    int pressed = 0;
-    Each([&](const std::string& name, QWidget& window, bool hasF1) {
-        if (hasF1) pressed += ExpectHelpCommandsOpenWrittenTopics(name, window, help, written);
-    });
-    EXPECT_GT(pressed, 40) << "the walk pressed too few Help buttons";
-    help::Quit();
+    EXPECT_GT(WalkHelp(ExpectHelpCommandsOpenWrittenTopics), 40) << "the walk pressed too few Help buttons";
 }
 
 // Each task statement: F1 on it shows its topic, and a statement that opens

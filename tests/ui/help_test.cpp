@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 
 namespace vestora::help {
 namespace {
