@@ -28,7 +28,7 @@
 #include "session.h"
 #include "session_files.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "app/startup.h"
 #include "windows/date_find.h"
 #include "windows/grants_included.h"
@@ -283,7 +283,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     NoSettings settings;
-    std::optional<windows::OptMain> window(std::in_place, session, settings);
+    app::MainCommands commands(session);
+    std::optional<windows::OptMain> window(std::in_place, session, settings, commands);
     window->EnableAccountCommands();
     window->ShowStatus(2);
     window->show();
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
     // figures painted. The core's opening makes the same backup copy.
     std::vector<double> windowOpen, coreOpen;
     Clock::time_point accepted;
-    app::SetModalRunner([&](QDialog& dialog) {
+    widgets::SetModalRunner([&](QDialog& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         if (!files) return static_cast<int>(QDialog::Rejected);
         files->selectFile(QString::fromStdString(largePath));
@@ -318,7 +319,7 @@ int main(int argc, char** argv) {
         DiscardWorkFile(core);
         if (!opened || !quiet.shown.empty()) break;
     }
-    app::SetModalRunner(nullptr);
+    widgets::SetModalRunner(nullptr);
     const bool opensShown = windowOpen.size() == static_cast<std::size_t>(kOpens) &&
                             coreOpen.size() == static_cast<std::size_t>(kOpens) &&
                             !window->findChild<QLabel*>(QStringLiteral("NumExercisable"))->text().isEmpty();
@@ -346,7 +347,7 @@ int main(int argc, char** argv) {
     // ---- The four dialogs: from the click to shown --------------------------------------
     Clock::time_point clicked;
     std::vector<double> shownAfter;
-    app::SetModalRunner([&](QDialog& dialog) {
+    widgets::SetModalRunner([&](QDialog& dialog) {
         dialog.show();
         dialog.repaint();
         shownAfter.push_back(std::chrono::duration<double>(Clock::now() - clicked).count());
@@ -380,7 +381,7 @@ int main(int argc, char** argv) {
                         *dialogMedians[d.name] * 1e3);
         }
     }
-    app::SetModalRunner(nullptr);
+    widgets::SetModalRunner(nullptr);
 
     window.reset();
     if (!prompt.shown.empty())

@@ -21,7 +21,7 @@
 //   ./build/bench/vestora_windows_bench_graph [runs]
 #include "large_account.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "reports/graph.h"
 #include "session.h"
 #include "session_files.h"
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     }));
 
     // The summary window's choices, each followed by painting the window.
-    app::SetModalRunner([&](QDialog& d) {
+    widgets::SetModalRunner([&](QDialog& d) {
         d.show();
         app.processEvents();
         QImage shown(d.size(), QImage::Format_RGB32);
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         return 0;
     });
     windows::ShowSummary(session, nullptr);
-    app::SetModalRunner(nullptr);
+    widgets::SetModalRunner(nullptr);
 
     DiscardWorkFile(session);
     std::filesystem::remove_all(folder);

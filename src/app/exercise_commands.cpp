@@ -1,8 +1,8 @@
 #include "app/exercise_commands.h"
 
-#include "app/center_form.h"
-#include "app/guarded.h"
-#include "app/wait_cursor.h"
+#include "widgets/center_form.h"
+#include "widgets/guarded.h"
+#include "widgets/wait_cursor.h"
 #include "forms/recheck.h"
 #include "forms/transaction_window.h"
 #include "help/help.h"
@@ -36,7 +36,7 @@ void AdjustStop(Session& session, QWidget* parent, const RecheckStop& stop) {
     windows::OptExercise window(session, parent);
     window.setWindowModality(Qt::ApplicationModal);
     window.Open();
-    CenterForm(window);
+    widgets::CenterForm(window);
     help::InstallF1(&window);
     windows::CurrentState state(CurrentStateFor(stop), &window);
 
@@ -60,8 +60,8 @@ void AdjustStop(Session& session, QWidget* parent, const RecheckStop& stop) {
 void SetAdjustScript(AdjustScript script) { Script() = std::move(script); }
 
 void RecheckLater(Session& session, QWidget* parent, int mode, const Account* splitsBefore) {
-    Guarded(session, [&] {
-        WaitCursor busy;
+    widgets::Guarded(session, [&] {
+        widgets::WaitCursor busy;
         RecheckLaterTransactions(
             session, mode, [&](const RecheckStop& stop) { AdjustStop(session, parent, stop); }, splitsBefore);
     });
@@ -77,7 +77,7 @@ void ExerciseCommands::AfterWindow(int mode) {
 }
 
 void ExerciseCommands::ExerAdd() {
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         // The exercise and the re-check's adjustments after it are one step.
         const ChangeScope step(session_, ChangeName(TransKind::Exercise, ModeNew));
         session_.forms.FormMode = ModeNew;
@@ -88,7 +88,7 @@ void ExerciseCommands::ExerAdd() {
 }
 
 void ExerciseCommands::WhatIf() {
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, "What-If Analysis");
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
@@ -98,7 +98,7 @@ void ExerciseCommands::WhatIf() {
 }
 
 void ExerciseCommands::ModifyOrDelete(int kind, int mode) {
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, ChangeName(kind, mode));
         session_.forms.FormCancelled = false;
         if (!dateFind_(session_, window_)) return;

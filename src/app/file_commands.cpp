@@ -1,6 +1,6 @@
 #include "app/file_commands.h"
 
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "model/messages.h"
 #include "prompt.h"
 #include "session.h"
@@ -18,7 +18,7 @@ FileCommands::FileCommands(Session& session, QWidget* window)
 template <class Command, class Result>
 Result FileCommands::Guarded(Command command, Result fallback) {
     Result result = fallback;
-    app::Guarded(session_, [&] { result = command(); });
+    widgets::Guarded(session_, [&] { result = command(); });
     return result;
 }
 

@@ -3,7 +3,7 @@
 // (forms/file_commands.h), which decide everything.
 #pragma once
 
-#include "app/file_dialog.h"
+#include "widgets/file_dialog.h"
 #include "forms/file_commands.h"
 
 #include <string>
@@ -65,7 +65,7 @@ public:
     vestora::FileCommands& core() { return core_; }
 
     // The file dialog, for the program to set its help hook.
-    QtFileDialog& fileDialog() { return dialog_; }
+    widgets::QtFileDialog& fileDialog() { return dialog_; }
 
 private:
     // Runs a command; an exception is reported and gives fallback, so that
@@ -75,7 +75,7 @@ private:
 
     Session& session_;
     QWidget* window_;
-    QtFileDialog dialog_;
+    widgets::QtFileDialog dialog_;
     vestora::FileCommands core_;
 };
 

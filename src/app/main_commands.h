@@ -1,20 +1,56 @@
-// What both main windows join between their commands, once.
+// The program's commands, made once at start-up and handed to whichever main
+// window runs: it owns the controllers (file, transaction and exercise
+// commands), joins them, and keeps the closing and the switch to the other
+// front end.
 #pragma once
 
-class QCloseEvent;
+#include "app/switch_interfaces.h"
+#include "windows/main_command_set.h"
+
+#include <memory>
+
+namespace vestora {
+class Session;
+}
 
 namespace vestora::app {
 
+class ExerciseCommands;
 class FileCommands;
 class TransactionCommands;
 
-// The file dialog's Help button, the work file's note after each Open and
-// Save, the re-check of later exercises after a split's change, and the Help
-// buttons of the transaction windows.
-void JoinMainCommands(FileCommands& files, TransactionCommands& transactions);
+class MainCommands : public windows::MainCommandSet {
+public:
+    explicit MainCommands(Session& session);
+    ~MainCommands() override;
 
-// Closing a main window: once the other front end runs it closes unasked,
-// else the exit question decides; the help window goes with it.
-void CloseMainWindow(QCloseEvent& event, bool switched, FileCommands& files);
+    // Makes the controllers with window as their parent and joins them: the
+    // file dialog's Help button, the work file's note after each Open and
+    // Save, the re-check of later exercises after a split's change, and the
+    // Help buttons of the transaction windows.
+    void Attach(QWidget& window) override;
+    void Run(windows::MainCommand command) override;
+    bool OpenAccount(const std::string& name) override;
+    bool OpenAtStart() override;
+    void SetRequestPassword(bool on) override;
+    vestora::FileCommands& FileCore() override;
+    bool SwitchInterfaces() override;
+    // Once the other front end runs the window closes unasked, else the exit
+    // question decides; the help window goes with it.
+    bool MayClose() override;
+
+    // How the other front end is started; tests put in their own.
+    void SetProcessStarter(ProcessStarter start) { starter_ = std::move(start); }
+
+private:
+    Session& session_;
+    QWidget* window_ = nullptr;
+    std::unique_ptr<FileCommands> files_;
+    std::unique_ptr<TransactionCommands> transactions_;
+    std::unique_ptr<ExerciseCommands> exercises_;
+    ProcessStarter starter_ = StartDetachedProcess;
+    // Set once the other front end runs: the closing asks nothing more.
+    bool switched_ = false;
+};
 
 }  // namespace vestora::app

@@ -1,8 +1,8 @@
 #include "app/qt_prompt.h"
 
-#include "app/center_form.h"
+#include "widgets/center_form.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 
 #include <QAbstractButton>
 #include <QTimer>
@@ -92,11 +92,11 @@ Answer DialogPrompt::ShowBox(const std::string& text, int style, const std::stri
     // Over a window on the screen the box centres itself; before the main
     // window shows (a start file's questions) it goes where every window goes.
     if (!box.parentWidget() || !box.parentWidget()->isVisible()) {
-        CenterForm(box);
+        widgets::CenterForm(box);
         // A message box takes its final size as it shows: centred again then.
-        QTimer::singleShot(0, &box, [&box] { CenterForm(box); });
+        QTimer::singleShot(0, &box, [&box] { widgets::CenterForm(box); });
     }
-    app::RunModal(box);
+    widgets::RunModal(box);
     if (QAbstractButton* pressed = box.clickedButton())
         return AnswerForButton(box.standardButton(pressed));
     // Closed another way (the close box of a box without Cancel): its escape answer.

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/center_form.h"
+#include "widgets/center_form.h"
 #include "help/help_system.h"
 #include "windows/first_message.h"
 #include "windows/logo.h"
@@ -8,7 +8,7 @@
 #include "app/qt_prompt.h"
 #include "app/stop_signals.h"
 #include "forms/file_commands.h"
-#include "app/wait_cursor.h"
+#include "widgets/wait_cursor.h"
 #include "widgets/first_paint.h"
 #include "model/messages.h"
 #include "session.h"
@@ -66,6 +66,20 @@ std::string CommandLineText(const QStringList& arguments) {
     return arguments.join(QLatin1Char(' ')).toStdString();
 }
 
+MainWindow& MainWindow::operator=(MainWindow&& other) noexcept {
+    menus.reset();
+    tasks.reset();
+    commands = std::move(other.commands);
+    menus = std::move(other.menus);
+    tasks = std::move(other.tasks);
+    return *this;
+}
+
+MainWindow::~MainWindow() {
+    menus.reset();
+    tasks.reset();
+}
+
 QWidget* MainWindow::widget() const {
     if (menus) return menus.get();
     return tasks.get();
@@ -75,18 +89,19 @@ MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const Comma
                           const std::function<void(QWidget&)>& adopt) {
     const StartChoice choice = ChooseFrontEnd(session, settings, command);
     MainWindow main;
+    main.commands = std::make_unique<MainCommands>(session);
     if (choice.frontEnd == FrontEnd::Tasks) {
-        main.tasks = std::make_unique<windows::QAMain>(session, settings);
+        main.tasks = std::make_unique<windows::QAMain>(session, settings, *main.commands);
         adopt(*main.tasks);
         main.tasks->Load();
-        CenterForm(*main.tasks);
+        widgets::CenterForm(*main.tasks);
         main.tasks->show();
     } else {
-        main.menus = std::make_unique<windows::OptMain>(session, settings);
+        main.menus = std::make_unique<windows::OptMain>(session, settings, *main.commands);
         adopt(*main.menus);
         if (choice.firstUse == 0) windows::ShowFirstMessage(nullptr);
         main.menus->Load();
-        CenterForm(*main.menus);
+        widgets::CenterForm(*main.menus);
         main.menus->show();
     }
     return main;
@@ -102,7 +117,7 @@ int StartProgram(QApplication& app, const std::string& commandLine, SettingsStor
     // Destroyed before the session, whose main view it is.
     MainWindow window;
     try {
-        std::optional<WaitCursor> busy(std::in_place);
+        std::optional<widgets::WaitCursor> busy(std::in_place);
         const CommandLine command = ParseCommandLine(commandLine);
         StartSession(session, command, ClockToday(), QDir::currentPath().toStdString());
         session.startup.DataDir = ProgramDataDir().toStdString();

@@ -1,6 +1,7 @@
 // Start-up of the program: the settings file, the clock, the first window.
 #pragma once
 
+#include "app/main_commands.h"
 #include "startup_rules.h"
 
 #include <QSettings>
@@ -41,8 +42,16 @@ QString ProgramDataDir();
 std::string CommandLineText(const QStringList& arguments);
 
 // The main window in use: the menu-and-button window or the task-statement
-// window, whichever the start chose.
+// window, whichever the start chose, and the commands it runs (which outlive
+// it).
 struct MainWindow {
+    MainWindow() = default;
+    MainWindow(MainWindow&&) = default;
+    // The window goes before the commands it holds.
+    MainWindow& operator=(MainWindow&& other) noexcept;
+    ~MainWindow();
+
+    std::unique_ptr<MainCommands> commands;
     std::unique_ptr<windows::OptMain> menus;
     std::unique_ptr<windows::QAMain> tasks;
     QWidget* widget() const;
@@ -50,7 +59,7 @@ struct MainWindow {
 
 // The start after the splash: which window (the question "Do you want to use
 // task statements ..." when the settings ask for it, "FirstUse" written
-// before it), then that window created, handed to adopt (the parent of the
+// before it), then the commands and that window created, handed to adopt (the parent of the
 // message boxes), loaded (it opens the start file), centred and shown. The
 // first-use message comes with the menu window only.
 MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const CommandLine& command,

@@ -1,6 +1,6 @@
 #include "app/transaction_commands.h"
 
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "calc/returns.h"
 #include "model/account.h"
 #include "model/messages.h"
@@ -48,7 +48,7 @@ bool TransactionCommands::ShowKind(int kind, std::optional<FoundTransaction> at)
 
 bool TransactionCommands::Add(int kind) {
     bool done = false;
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, ChangeName(kind, ModeNew));
         session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
@@ -59,7 +59,7 @@ bool TransactionCommands::Add(int kind) {
 
 bool TransactionCommands::ModifyOrDelete(int kind, int mode) {
     bool done = false;
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, ChangeName(kind, mode));
         session_.forms.FormCancelled = false;
         if (!dateFind_(session_, window_)) return;
@@ -95,7 +95,7 @@ void TransactionCommands::SplitChange(int mode) {
     const bool done = mode == ModeNew ? Add(TransKind::Split) : ModifyOrDelete(TransKind::Split, mode);
     if (!done || session_.forms.FormCancelled) return;
     if (mode == ModeNew) session_.forms.ChangeKind = 2;
-    if (recheck_) Guarded(session_, [&] { recheck_(session_, window_, mode, &before); });
+    if (recheck_) widgets::Guarded(session_, [&] { recheck_(session_, window_, mode, &before); });
 }
 
 void TransactionCommands::SplitAdd() { SplitChange(ModeNew); }
@@ -103,7 +103,7 @@ void TransactionCommands::SplitModify() { SplitChange(ModeModify); }
 void TransactionCommands::SplitDelete() { SplitChange(ModeDelete); }
 
 void TransactionCommands::ViewGrantStatus() {
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         session_.forms.FormMode = ModeSelect;
         session_.forms.FormCancelled = false;
         windows::ShowOptConditions(session_, window_);
@@ -111,7 +111,7 @@ void TransactionCommands::ViewGrantStatus() {
 }
 
 void TransactionCommands::ViewInForce(int kind) {
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         if (OpenInForceView(session_, kind)) ShowKind(kind);
     });
 }
@@ -122,7 +122,7 @@ void TransactionCommands::ViewBrokerInfo() { ViewInForce(TransKind::Broker); }
 void TransactionCommands::BrowseTransactions() { BrowseFrom(0); }
 
 void TransactionCommands::BrowseFrom(std::int32_t record) {
-    Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, "Changes While Browsing");
         vestora::BrowseTransactions(
             session_, [](int kind) { return HasWindow(kind) || kind == TransKind::Exercise; },

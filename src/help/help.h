@@ -2,12 +2,11 @@
 // HelpSystem through the application object and do nothing when there is none
 // (a window test that does not test help).
 //
-// Call them as help::SetTopic(...) and so on, with every topic number written
-// as a number literal, so that the test that finds each used topic written
-// (tests/ui/help_test.cpp) reads it from the source. A control of a .ui form
-// carries its topic there, as the dynamic property "helpTopic" (a number),
-// with "helpTopicOpensWindow" (true) for a topic that F1 opens in the help
-// window; SetTopic is for the controls a window makes in code.
+// A control of a .ui form carries its topic there, as the dynamic property
+// "helpTopic" (a number), with "helpTopicOpensWindow" (true) for a topic that
+// F1 opens in the help window; SetTopic is for the controls a window makes in
+// code, or whose topic changes with the window's mode. The walk of every
+// window (tests/ui/every_window_keys_test.cpp) finds each topic written.
 #pragma once
 
 class QButtonGroup;

@@ -1,6 +1,5 @@
 #include "widgets/date_box.h"
 
-#include "session.h"
 #include "widgets/text_rule.h"
 
 #include <QKeyEvent>
@@ -23,9 +22,9 @@ void ApplyDateSelection(QLineEdit* box, const DateParseResult& result) {
     }
 }
 
-std::optional<DateSerial> ValidateDateBox(Session& session, QLineEdit* box) {
+std::optional<DateSerial> ValidateDateBox(const DateCheck& check, QLineEdit* box) {
     DateParseResult result;
-    const std::optional<DateSerial> date = ParseDate(session, box->text().toStdString(), &result);
+    const std::optional<DateSerial> date = check(box->text().toStdString(), result);
     if (!date) ApplyDateSelection(box, result);
     return date;
 }
@@ -38,9 +37,9 @@ void SetDateRule(QLineEdit* box) {
                 }));
 }
 
-DateKeyFilterObject::DateKeyFilterObject(Session& session, QLineEdit* box, QWidget* next,
+DateKeyFilterObject::DateKeyFilterObject(QLineEdit* box, QWidget* next, DateCheck check,
                                          std::function<void(DateSerial)> onDate)
-    : QObject(box), session_(session), box_(box), next_(next), onDate_(std::move(onDate)) {
+    : QObject(box), box_(box), next_(next), check_(std::move(check)), onDate_(std::move(onDate)) {
     SetDateRule(box);
     box->installEventFilter(this);
 }
@@ -54,7 +53,7 @@ bool DateKeyFilterObject::eventFilter(QObject* watched, QEvent* event) {
         case DateKeyAction::Pass: return false;
         case DateKeyAction::Swallow: return true;
         case DateKeyAction::Validate: {
-            const std::optional<DateSerial> date = ValidateDateBox(session_, box_);
+            const std::optional<DateSerial> date = ValidateDateBox(check_, box_);
             if (date) {
                 if (onDate_) onDate_(*date);
                 if (next_) next_->setFocus(Qt::TabFocusReason);

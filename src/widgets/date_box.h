@@ -1,5 +1,7 @@
 // The program's side of the date rule: the key filter of every date box and
-// the selection of the part that a refused date got wrong.
+// the selection of the part that a refused date got wrong. The box is given
+// the check of a whole date; it knows nothing of where the check tells why
+// a date is refused.
 #pragma once
 
 #include "model/messages.h"
@@ -8,15 +10,16 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QLineEdit;
 class QWidget;
 
-namespace vestora {
-class Session;
-}
-
 namespace vestora::widgets {
+
+// The date a text stands for, or nullopt when refused (the check has then
+// told the person why); result says which part of the box to select.
+using DateCheck = std::function<std::optional<DateSerial>(const std::string& text, DateParseResult& result)>;
 
 // Selects the first 30 characters of the box and gives it the focus.
 void SelectField(QLineEdit* box);
@@ -26,7 +29,7 @@ void ApplyDateSelection(QLineEdit* box, const DateParseResult& result);
 
 // Validates the box's text as a date: shows the message and selects the part
 // at fault, or returns the date serial; nullopt when refused.
-std::optional<DateSerial> ValidateDateBox(Session& session, QLineEdit* box);
+std::optional<DateSerial> ValidateDateBox(const DateCheck& check, QLineEdit* box);
 
 // The date key rule for every edit of the box (typing, pasting, dropping): a
 // text passes when each character would pass the filter where it stands.
@@ -37,16 +40,15 @@ void SetDateRule(QLineEdit* box);
 class DateKeyFilterObject : public QObject {
     Q_OBJECT
 public:
-    DateKeyFilterObject(Session& session, QLineEdit* box, QWidget* next,
-                        std::function<void(DateSerial)> onDate);
+    DateKeyFilterObject(QLineEdit* box, QWidget* next, DateCheck check, std::function<void(DateSerial)> onDate);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Session& session_;
     QLineEdit* box_;
     QWidget* next_;
+    DateCheck check_;
     std::function<void(DateSerial)> onDate_;
 };
 

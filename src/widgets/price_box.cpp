@@ -1,6 +1,5 @@
 #include "widgets/price_box.h"
 
-#include "forms/main_figures.h"
 #include "widgets/text_rule.h"
 
 #include <QFocusEvent>
@@ -8,35 +7,42 @@
 
 namespace vestora::widgets {
 
+PriceValidator::PriceValidator(std::function<QString(const QString&)> taken, QObject* parent)
+    : QValidator(parent), taken_(std::move(taken)) {}
+
 QValidator::State PriceValidator::validate(QString& input, int& pos) const {
-    const QString taken = QString::fromStdString(PriceBoxTaken(input.toStdString()));
+    const QString taken = taken_(input);
     if (taken != input) {
         // The caret keeps its place among the characters that stay.
-        pos = static_cast<int>(QString::fromStdString(PriceBoxTaken(input.left(pos).toStdString())).size());
+        pos = static_cast<int>(taken_(input.left(pos)).size());
         input = taken;
     }
     return Acceptable;
 }
 
 PriceBox::PriceBox(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new PriceValidator(this));
     setCursor(Qt::IBeamCursor);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+void PriceBox::SetRules(PriceRules rules) {
+    key_ = std::move(rules.key);
+    setValidator(rules.taken ? new PriceValidator(std::move(rules.taken), this) : nullptr);
+}
+
 void PriceBox::keyPressEvent(QKeyEvent* event) {
-    const int code = static_cast<int>(TypedCharacter(event));
-    if (code == 0) {
+    const char32_t typed = TypedCharacter(event);
+    if (typed == 0 || !key_) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    switch (PriceBoxKey(code)) {
-        case PriceKeyAction::Take: QLineEdit::keyPressEvent(event); return;
-        case PriceKeyAction::Apply:
+    switch (key_(typed)) {
+        case PriceKey::Take: QLineEdit::keyPressEvent(event); return;
+        case PriceKey::Apply:
             event->accept();
             emit enterPressed();
             return;
-        case PriceKeyAction::Discard: event->accept(); return;
+        case PriceKey::Discard: event->accept(); return;
     }
 }
 

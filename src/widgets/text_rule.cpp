@@ -1,7 +1,5 @@
 #include "widgets/text_rule.h"
 
-#include "forms/box_rules.h"
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -37,8 +35,8 @@ TextRuleValidator* SetTextRule(QLineEdit* box, TextRuleValidator::Rule rule,
 char32_t TypedCharacter(const QKeyEvent* key) {
     switch (key->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return kEnter;
-        case Qt::Key_Backspace: return kBackspace;
+        case Qt::Key_Enter: return kEnterCharacter;
+        case Qt::Key_Backspace: return kBackspaceCharacter;
         default: break;
     }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;

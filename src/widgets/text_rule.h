@@ -34,9 +34,14 @@ TextRuleValidator::Rule EveryCharacter(std::function<bool(char32_t c, int index)
 TextRuleValidator* SetTextRule(QLineEdit* box, TextRuleValidator::Rule rule,
                                std::function<void()> refused = {});
 
+// What Enter and Backspace type: the carriage return and the backspace, the
+// codes the boxes' key rules read.
+inline constexpr char32_t kEnterCharacter = U'\r';
+inline constexpr char32_t kBackspaceCharacter = U'\b';
+
 // The character a key press types: 0 for keys that type nothing (arrows,
 // Tab, Escape, Delete, shortcuts), which the box and the window handle
-// themselves; Enter and Backspace are kEnter and kBackspace.
+// themselves; Enter and Backspace are kEnterCharacter and kBackspaceCharacter.
 char32_t TypedCharacter(const QKeyEvent* key);
 
 }  // namespace vestora::widgets

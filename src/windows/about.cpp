@@ -1,6 +1,6 @@
 #include "windows/about.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "model/captions.h"
 #include "storage/record_codec.h"
 #include "widgets/print_box.h"
@@ -82,7 +82,7 @@ bool About::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowAbout(QWidget* parent) {
     About about(parent);
-    app::RunModal(about);
+    widgets::RunModal(about);
 }
 
 }  // namespace vestora::windows

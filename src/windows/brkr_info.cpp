@@ -5,6 +5,7 @@
 #include "session.h"
 #include "ui_brkr_info.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ BrkrInfo::BrkrInfo(Session& session, QWidget* parent)
     WatchBox(ui_->BrFlatRate, BoxKind::Number, ui_->BrComm);
     WatchBox(ui_->BrComm, BoxKind::Number, nullptr);
     SetLeaveCheck(
-        ui_->BrEventDate, [this] { return widgets::ValidateDateBox(this->session(), ui_->BrEventDate).has_value(); },
+        ui_->BrEventDate, [this] { return widgets::ValidateDateBox(DateCheckOf(this->session()), ui_->BrEventDate).has_value(); },
         false);
 
     SetRules(KindRules<BrokerCheck>(

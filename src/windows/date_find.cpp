@@ -1,13 +1,14 @@
 #include "windows/date_find.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/small_dialogs.h"
 #include "help/help.h"
 #include "session.h"
 #include "ui_date_find.h"
 #include "widgets/control_array.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/dialog_support.h"
 
 #include <QButtonGroup>
@@ -28,7 +29,7 @@ public:
         widgets::EnterOnFocusedButton(this, ui_.Button0);
 
         ui_.ProposedDate->setText(QString::fromStdString(DateFindBoxText(session.account)));
-        new widgets::DateKeyFilterObject(session_, ui_.ProposedDate, ui_.Button0, nullptr);
+        new widgets::DateKeyFilterObject(ui_.ProposedDate, ui_.Button0, DateCheckOf(session_), nullptr);
         // Enter goes to the default button, Find Date, before the date filter sees it.
         ui_.ProposedDate->installEventFilter(this);
 
@@ -38,7 +39,7 @@ public:
             else if (id == kHelp) help::ShowTopic(618);
         });
         help::InstallF1(this);
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
 protected:
@@ -69,7 +70,7 @@ private:
 
 bool ShowDateFind(Session& session, QWidget* parent) {
     DateFindDialog dialog(session, parent);
-    return app::RunModal(dialog) == QDialog::Accepted;
+    return widgets::RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace vestora::windows

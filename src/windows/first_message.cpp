@@ -1,6 +1,6 @@
 #include "windows/first_message.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "model/captions.h"
 #include "widgets/print_box.h"
 
@@ -172,7 +172,7 @@ void FirstMessage::closeEvent(QCloseEvent* event) {
 
 void ShowFirstMessage(QWidget* parent) {
     FirstMessage message(parent);
-    app::RunModal(message);
+    widgets::RunModal(message);
 }
 
 }  // namespace vestora::windows

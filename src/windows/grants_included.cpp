@@ -1,7 +1,7 @@
 #include "windows/grants_included.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/small_dialogs.h"
 #include "help/help.h"
 #include "model/messages.h"
@@ -85,7 +85,7 @@ public:
         });
         help::InstallF1(this);
         ShowList(false);
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
     void reject() override {
@@ -160,7 +160,7 @@ private:
 
 bool ShowGrantsIncluded(Session& session, QWidget* parent) {
     GrantsIncludedDialog dialog(session, parent);
-    return app::RunModal(dialog) == QDialog::Accepted;
+    return widgets::RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace vestora::windows

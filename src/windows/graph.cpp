@@ -1,8 +1,8 @@
 #include "windows/graph.h"
 
 
-#include "app/print_page.h"
-#include "app/run_modal.h"
+#include "widgets/print_page.h"
+#include "widgets/run_modal.h"
 #include "forms/file_commands.h"
 #include "help/help.h"
 #include "model/captions.h"
@@ -302,7 +302,7 @@ private:
         const QString png = QStringLiteral("PNG image (*.png)");
         const QString svg = QStringLiteral("SVG drawing (*.svg)");
         dialog.setNameFilters({png, svg});
-        if (app::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        if (widgets::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         QString name = dialog.selectedFiles().first();
         const bool asSvg = name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
                            (!name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
@@ -344,7 +344,7 @@ private:
 
     void Print() {
         try {
-            app::PrintPage(session_, this, [this](QPainter& painter, const QRectF& page) {
+            widgets::PrintPage(session_, this, [this](QPainter& painter, const QRectF& page) {
                 // Laid out for the page itself, so it prints at the printer's
                 // resolution, in the window's proportions.
                 const QSizeF size = QSizeF(view_->size()).scaled(page.size(), Qt::KeepAspectRatio);
@@ -378,7 +378,7 @@ void ShowGraph(Session& session, QWidget* parent, BrowseRecord browse, HelpHook 
     try {
         Graph window(session, parent, std::move(browse), std::move(help));
         window.setWindowState(Qt::WindowMaximized);
-        app::RunModal(window);
+        widgets::RunModal(window);
     } catch (const std::exception& error) {
         FormErrorMessage(session, error);
     }

@@ -1,6 +1,6 @@
 #include "windows/logo.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "model/captions.h"
 #include "widgets/print_box.h"
 
@@ -88,7 +88,7 @@ void Logo::closeEvent(QCloseEvent* event) {
 
 void ShowLogo(QWidget* parent) {
     Logo logo(parent);
-    app::RunModal(logo);
+    widgets::RunModal(logo);
 }
 
 }  // namespace vestora::windows

@@ -99,8 +99,9 @@ void OptConditions::Open() {
     ui_->SelectGrant->setVisible(listed);
     ui_->SelectGrantLabel->setVisible(listed);
     ui_->Reqd->setVisible(mode == ModeNew || mode == ModeModify);
+    // The list's form topic is the one for choosing a grant to change; viewing
+    // and selecting have their own.
     if (mode == ModeView || mode == ModeSelect) help::SetTopic(ui_->SelectGrant, 1232);
-    else help::SetTopic(ui_->SelectGrant, 1233);
 
     switch (mode) {
         case ModeNew:

@@ -1,6 +1,6 @@
 #include "windows/opt_exercise.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "model/messages.h"
 #include "session.h"
 #include "ui_opt_exercise.h"
@@ -319,7 +319,7 @@ void OptExercise::Print() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle("Print");
-    if (app::RunModal(dialog) != QDialog::Accepted) return;
+    if (widgets::RunModal(dialog) != QDialog::Accepted) return;
     QPainter painter;
     if (!painter.begin(&printer)) {
         FormErrorMessage(session(), CalcError(CalcError::Kind::PrintingFailed));

@@ -30,7 +30,7 @@ public:
     const ExerciseWindowState& state() const { return state_; }
 
     // Prints the window's image without the controls that only serve the
-    // screen, through the print dialog (app::RunModal), and shows them again.
+    // screen, through the print dialog (widgets::RunModal), and shows them again.
     void Print();
 
 protected:

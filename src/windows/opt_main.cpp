@@ -2,13 +2,8 @@
 
 #include "ui_opt_main.h"
 
-#include "app/exercise_commands.h"
-#include "app/file_commands.h"
-#include "app/guarded.h"
-#include "app/main_commands.h"
-#include "app/transaction_commands.h"
+#include "widgets/guarded.h"
 #include "help/help.h"
-#include "forms/file_commands.h"
 #include "forms/opt_main.h"
 #include "model/messages.h"
 #include "session.h"
@@ -16,14 +11,9 @@
 #include "widgets/date_box.h"
 #include "widgets/dialog_support.h"
 #include "widgets/first_paint.h"
+#include "widgets/price_box.h"
 #include "windows/about.h"
-#include "windows/grants_included.h"
-#include "windows/graph.h"
-#include "windows/plan_explorer.h"
-#include "windows/select_date.h"
-#include "windows/set_growth.h"
-#include "windows/summary.h"
-#include "windows/transaction_form.h"
+#include "windows/main_command_set.h"
 #include "widgets/figure_label.h"
 
 #include <QApplication>
@@ -61,8 +51,12 @@ void KeepSpaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), session_(session), settings_(settings), ui_(std::make_unique<Ui::OptMain>()) {
+OptMain::OptMain(Session& session, SettingsStore& settings, MainCommandSet& commands, QWidget* parent)
+    : QMainWindow(parent),
+      session_(session),
+      settings_(settings),
+      ui_(std::make_unique<Ui::OptMain>()),
+      commands_(commands) {
     ui_->setupUi(this);
     MakeSeparators(*this);
     // A fixed single border with a minimise button and no maximise button.
@@ -88,10 +82,7 @@ OptMain::OptMain(Session& session, SettingsStore& settings, QWidget* parent)
              ui_->ButtonViewGrant, ui_->ButtonViewGraph, ui_->AddTaxLabel, ui_->AddTax})
         KeepSpaceWhenHidden(w);
 
-    fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
-    transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
-    app::JoinMainCommands(*fileCommands_, *transactionCommands_);
-    exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
+    commands_.Attach(*this);
     ConnectCommands();
     SetUpUndo();
     SetUpHelp();
@@ -105,69 +96,76 @@ OptMain::~OptMain() { session_.SetView(nullptr); }
 
 void OptMain::ConnectCommands() {
     auto command = [this](QAction* action, auto run) {
-        connect(action, &QAction::triggered, this, [this, run] { app::Guarded(session_, run); });
+        connect(action, &QAction::triggered, this, [this, run] { widgets::Guarded(session_, run); });
     };
-    auto button = [this](QPushButton* b, auto run) {
-        connect(b, &QPushButton::clicked, this, [this, run] { app::Guarded(session_, run); });
+    auto run = [this](QAction* action, MainCommand c) {
+        connect(action, &QAction::triggered, this, [this, c] { commands_.Run(c); });
     };
-    app::FileCommands& files = *fileCommands_;
-    command(ui_->FileNew, [&files] { files.NewAccount(); });
+    auto press = [this](QPushButton* b, MainCommand c) {
+        connect(b, &QPushButton::clicked, this, [this, c] { commands_.Run(c); });
+    };
+    using C = MainCommand;
+    run(ui_->FileNew, C::NewAccount);
     command(ui_->FileOpen, [this] { OpenCommand(); });
-    command(ui_->FileSave, [&files] { files.SaveAccount(); });
-    command(ui_->FileSaveAs, [&files] { files.SaveAccountAs(); });
-    command(ui_->FilePrint, [&files] { files.PrintToFile(); });
+    run(ui_->FileSave, C::Save);
+    run(ui_->FileSaveAs, C::SaveAs);
+    run(ui_->FilePrint, C::PrintToFile);
     command(ui_->FileExitProg, [this] { close(); });
     command(ui_->ViewSwitch, [this] { SwitchInterfaces(); });
     command(ui_->ViewPermFace,
             [this] { UseInterfacePermanently(settings_, session_.startup.MenusActive); });
-    connect(ui_->PasswordUse, &QAction::toggled, this,
-            [&files](bool on) { files.SetRequestPassword(on); });
-    command(ui_->PasswordChange, [&files] { files.PasswordChange(); });
-    command(ui_->PasswordRemove, [&files] { files.PasswordRemove(); });
+    connect(ui_->PasswordUse, &QAction::toggled, this, [this](bool on) { commands_.SetRequestPassword(on); });
+    run(ui_->PasswordChange, C::PasswordChange);
+    run(ui_->PasswordRemove, C::PasswordRemove);
 
-    app::TransactionCommands& txn = *transactionCommands_;
-    command(ui_->TransactOptNew, [&txn] { txn.GrantNew(); });
-    app::ExerciseCommands& exer = *exerciseCommands_;
-    command(ui_->TransactOptModify, [&exer] { exer.GrantModify(); });
-    command(ui_->TransactOptDelete, [&txn] { txn.GrantDelete(); });
-    command(ui_->TransactExerAdd, [&exer] { exer.ExerAdd(); });
-    command(ui_->TransactExerModify, [&exer] { exer.ExerModify(); });
-    command(ui_->TransactExerDelete, [&exer] { exer.ExerDelete(); });
-    button(ui_->ButtonWhatIf, [&exer] { exer.WhatIf(); });
-    command(ui_->TransactPriceAdd, [&txn] { txn.RecordPriceAdd(); });
-    command(ui_->TransactPriceModify, [&txn] { txn.RecordPriceModify(); });
-    command(ui_->TransactPriceDelete, [&txn] { txn.RecordPriceDelete(); });
-    command(ui_->TransactTaxAdd, [&txn] { txn.TaxAdd(); });
-    command(ui_->TransactTaxModify, [&txn] { txn.TaxModify(); });
-    command(ui_->TransactTaxDelete, [&txn] { txn.TaxDelete(); });
-    command(ui_->TransactBrkrAdd, [&txn] { txn.BrokerAdd(); });
-    command(ui_->TransactBrkrModify, [&txn] { txn.BrokerModify(); });
-    command(ui_->TransactBrkrDelete, [&txn] { txn.BrokerDelete(); });
-    command(ui_->TransactSplitAdd, [&txn] { txn.SplitAdd(); });
-    command(ui_->TransactSplitModify, [&txn] { txn.SplitModify(); });
-    command(ui_->TransactSplitDelete, [&txn] { txn.SplitDelete(); });
-    command(ui_->ViewGrant, [&txn] { txn.ViewGrantStatus(); });
-    command(ui_->ViewBrowse, [&txn] { txn.BrowseTransactions(); });
-    button(ui_->ButtonViewGrant, [&txn] { txn.ViewGrantStatus(); });
+    run(ui_->TransactOptNew, C::GrantNew);
+    run(ui_->TransactOptModify, C::GrantModify);
+    run(ui_->TransactOptDelete, C::GrantDelete);
+    run(ui_->TransactExerAdd, C::ExerAdd);
+    run(ui_->TransactExerModify, C::ExerModify);
+    run(ui_->TransactExerDelete, C::ExerDelete);
+    press(ui_->ButtonWhatIf, C::WhatIf);
+    run(ui_->TransactPriceAdd, C::PriceAdd);
+    run(ui_->TransactPriceModify, C::PriceModify);
+    run(ui_->TransactPriceDelete, C::PriceDelete);
+    run(ui_->TransactTaxAdd, C::TaxAdd);
+    run(ui_->TransactTaxModify, C::TaxModify);
+    run(ui_->TransactTaxDelete, C::TaxDelete);
+    run(ui_->TransactBrkrAdd, C::BrokerAdd);
+    run(ui_->TransactBrkrModify, C::BrokerModify);
+    run(ui_->TransactBrkrDelete, C::BrokerDelete);
+    run(ui_->TransactSplitAdd, C::SplitAdd);
+    run(ui_->TransactSplitModify, C::SplitModify);
+    run(ui_->TransactSplitDelete, C::SplitDelete);
+    run(ui_->ViewGrant, C::GrantStatus);
+    run(ui_->ViewBrowse, C::Browse);
+    press(ui_->ButtonViewGrant, C::GrantStatus);
 
-    // The summary and the graph, with their Help buttons' topics.
-    auto summaryHelp = [](int) { help::ShowTopic(609); };
-    auto graphHelp = [](int) { help::ShowTopic(617); };
-    auto showGraph = [this, &txn, graphHelp] {
-        ShowGraph(session_, this, [&txn](std::int32_t record) { txn.BrowseFrom(record); }, graphHelp);
-    };
-    command(ui_->ViewSummary, [this, summaryHelp] { ShowSummary(session_, this, summaryHelp); });
-    command(ui_->ViewGraph, showGraph);
-    button(ui_->ButtonViewGraph, showGraph);
-    button(ui_->ButtonRecordPrice, [&txn] { txn.RecordPriceAdd(); });
-    button(ui_->ButtonViewTax, [&txn] { txn.ViewTaxInfo(); });
-    button(ui_->ButtonViewBroker, [&txn] { txn.ViewBrokerInfo(); });
+    run(ui_->ViewSummary, C::Summary);
+    run(ui_->ViewGraph, C::Graph);
+    press(ui_->ButtonViewGraph, C::Graph);
+    press(ui_->ButtonRecordPrice, C::PriceAdd);
+    press(ui_->ButtonViewTax, C::TaxInForce);
+    press(ui_->ButtonViewBroker, C::BrokerInForce);
 
-    button(ui_->ButtonOptIncl, [this] { ShowGrantsIncluded(session_, this); });
-    button(ui_->ButtonSetDate, [this] { ShowSelectDate(session_, this); });
-    button(ui_->ButtonSetGrow, [this] { ShowSetGrowth(session_, this); });
-    command(ui_->ViewPlanExplorer, [this] { ShowPlanExplorer(session_, this); });
+    press(ui_->ButtonOptIncl, C::GrantsIncluded);
+    press(ui_->ButtonSetDate, C::SelectDate);
+    press(ui_->ButtonSetGrow, C::SetGrowth);
+    run(ui_->ViewPlanExplorer, C::PlanExplorer);
 
+    // The core's price rules: the keys it takes, Enter applying the price,
+    // and the characters of a pasted or dropped text it keeps.
+    ui_->CurrPrice->SetRules({
+        [](char32_t typed) {
+            switch (PriceBoxKey(static_cast<int>(typed))) {
+                case PriceKeyAction::Take: return widgets::PriceKey::Take;
+                case PriceKeyAction::Apply: return widgets::PriceKey::Apply;
+                case PriceKeyAction::Discard: break;
+            }
+            return widgets::PriceKey::Discard;
+        },
+        [](const QString& text) { return QString::fromStdString(PriceBoxTaken(text.toStdString())); },
+    });
     ui_->CurrPrice->installEventFilter(this);
     connect(ui_->CurrPrice, &QLineEdit::textEdited, this, [this] { priceState_.PriceTyped = true; });
     connect(ui_->CurrPrice, &widgets::PriceBox::enterPressed, this, [this] { PriceEnter(); });
@@ -299,8 +297,8 @@ void OptMain::SetUpUndo() {
     ui_->TransactMenu->insertAction(first, undo_);
     ui_->TransactMenu->insertAction(first, redo_);
     ui_->TransactMenu->insertSeparator(first);
-    connect(undo_, &QAction::triggered, this, [this] { app::Guarded(session_, [this] { UndoChange(session_); }); });
-    connect(redo_, &QAction::triggered, this, [this] { app::Guarded(session_, [this] { RedoChange(session_); }); });
+    connect(undo_, &QAction::triggered, this, [this] { widgets::Guarded(session_, [this] { UndoChange(session_); }); });
+    connect(redo_, &QAction::triggered, this, [this] { widgets::Guarded(session_, [this] { RedoChange(session_); }); });
     connect(ui_->TransactMenu, &QMenu::aboutToShow, this, [this] { RefreshUndo(); });
     RefreshUndo();
 }
@@ -325,7 +323,7 @@ void OptMain::Load() {
     ui_->NumExercisable->clear();
     HideAddTaxRow();
     priceState_.PriceTyped = false;
-    if (fileCommands_->OpenAtStart()) {
+    if (commands_.OpenAtStart()) {
         EnableAccountCommands();
         ShowStatus(2);
     } else {
@@ -334,24 +332,24 @@ void OptMain::Load() {
 }
 
 void OptMain::OpenCommand() {
-    if (!fileCommands_->OpenAccount("")) return;
+    if (!commands_.OpenAccount("")) return;
     EnableAccountCommands();
     ShowStatus(2);
 }
 
 void OptMain::ShowStatus(int mode) {
-    app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDateCaptions();
 }
 
 void OptMain::ShowGrantLine(int mode) {
-    app::Guarded(session_, [&] { vestora::ShowGrantLine(session_.account, mode, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowGrantLine(session_.account, mode, figures_); });
     ShowFigures();
 }
 
 void OptMain::ShowReturns() {
-    app::Guarded(session_, [&] { vestora::ShowReturns(session_.account, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowReturns(session_.account, figures_); });
     ShowFigures();
 }
 
@@ -400,7 +398,7 @@ void OptMain::PriceEnter() {
     applyingPrice_ = true;
     const std::string text = ui_->CurrPrice->text().toStdString();
     bool ok = false;
-    app::Guarded(session_, [&] { ok = PriceBoxEnter(session_, priceState_, text, figures_); });
+    widgets::Guarded(session_, [&] { ok = PriceBoxEnter(session_, priceState_, text, figures_); });
     if (!ok) widgets::SelectField(ui_->CurrPrice);
     else if (PriceBoxRecomputes(text)) ShowFigures();
     applyingPrice_ = false;
@@ -412,19 +410,20 @@ void OptMain::PriceLeave() {
     applyingPrice_ = true;
     const std::string text = ui_->CurrPrice->text().toStdString();
     bool ok = false;
-    app::Guarded(session_, [&] { ok = PriceBoxLeave(session_, priceState_, text, figures_); });
+    widgets::Guarded(session_, [&] { ok = PriceBoxLeave(session_, priceState_, text, figures_); });
     if (!ok) widgets::SelectField(ui_->CurrPrice);
     else if (PriceBoxRecomputes(text)) ShowFigures();
     applyingPrice_ = false;
 }
 
 void OptMain::SwitchInterfaces() {
-    if (!app::SwitchInterfaces(session_, *fileCommands_, starter_)) return;
-    switched_ = true;
-    close();
+    if (commands_.SwitchInterfaces()) close();
 }
 
-void OptMain::closeEvent(QCloseEvent* event) { app::CloseMainWindow(*event, switched_, *fileCommands_); }
+void OptMain::closeEvent(QCloseEvent* event) {
+    if (commands_.MayClose()) event->accept();
+    else event->ignore();
+}
 
 // Ctrl+Z and Ctrl+Shift+Z undo the account's last change, not the price box's
 // typing: the box does not take them, so the menu's keys fire.

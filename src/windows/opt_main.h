@@ -6,7 +6,6 @@
 #pragma once
 
 #include "forms/main_figures.h"
-#include "app/switch_interfaces.h"
 #include "main_view.h"
 
 #include <QMainWindow>
@@ -26,19 +25,16 @@ class Session;
 class SettingsStore;
 }
 
-namespace vestora::app {
-class FileCommands;
-class TransactionCommands;
-class ExerciseCommands;
-}
-
 namespace vestora::windows {
+
+class MainCommandSet;
 
 class OptMain : public QMainWindow, public MainView {
     Q_OBJECT
 public:
-    // settings: where "Use Interface Permanently" writes.
-    OptMain(Session& session, SettingsStore& settings, QWidget* parent = nullptr);
+    // settings: where "Use Interface Permanently" writes; commands: the
+    // program's commands, attached to this window.
+    OptMain(Session& session, SettingsStore& settings, MainCommandSet& commands, QWidget* parent = nullptr);
     ~OptMain() override;
 
     // Loading: today's captions, an empty grant line, the additional-tax row
@@ -61,13 +57,8 @@ public:
     void ShowGrantLine(int mode);
     void ShowReturns();
 
-    // The window's file commands (File and Password menus).
-    app::FileCommands& fileCommands() { return *fileCommands_; }
-
     // Switch Interfaces: the window closes once the other front end started.
     void SwitchInterfaces();
-    // How the other front end is started; tests put in their own.
-    void SetProcessStarter(app::ProcessStarter start) { starter_ = std::move(start); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,12 +86,7 @@ private:
     Session& session_;
     SettingsStore& settings_;
     std::unique_ptr<Ui::OptMain> ui_;
-    std::unique_ptr<app::FileCommands> fileCommands_;
-    app::ProcessStarter starter_ = app::StartDetachedProcess;
-    // Set once the other front end runs: the closing asks nothing more.
-    bool switched_ = false;
-    std::unique_ptr<app::TransactionCommands> transactionCommands_;
-    std::unique_ptr<app::ExerciseCommands> exerciseCommands_;
+    MainCommandSet& commands_;
     MainFigures figures_;
     PriceBoxState priceState_;
     bool applyingPrice_ = false;

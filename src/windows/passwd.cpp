@@ -1,7 +1,7 @@
 #include "windows/passwd.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/passwd.h"
 #include "help/help.h"
 #include "ui_passwd.h"
@@ -128,7 +128,7 @@ private:
     void Focus(bool selectAll) {
         active_->setFocus(Qt::OtherFocusReason);
         if (selectAll) active_->selectAll();
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
     int mode_;
@@ -154,7 +154,7 @@ bool PasswordAsker::Ask(const PasswordRequest& request, std::string& password, Q
         case PasswordStep::Verify: dialog_->BeginVerify(request); break;
         case PasswordStep::Check: dialog_->BeginCheck(request); break;
     }
-    const bool entered = app::RunModal(*dialog_) == QDialog::Accepted;
+    const bool entered = widgets::RunModal(*dialog_) == QDialog::Accepted;
     if (entered) dialog_->TakeEntry(password);
     // A new password waits in its box for the verify entry (or, refused, for
     // the person to correct it); every other entry is gone once taken.

@@ -13,16 +13,17 @@
 
 #include "ui_plan_explorer.h"
 
-#include "app/center_form.h"
-#include "app/file_dialog.h"
-#include "app/guarded.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/file_dialog.h"
+#include "widgets/guarded.h"
+#include "widgets/run_modal.h"
 #include "forms/file_commands.h"
 #include "help/help.h"
 #include "model/messages.h"
 #include "reports/report_support.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/text_rule.h"
 #include "windows/plan_reports.h"
 #include "windows/transaction_form.h"
@@ -158,9 +159,9 @@ PlanExplorer::PlanExplorer(Session& session, QWidget* parent)
     FillDefaults();
     Connect();
     SetUpHelp();
-    app::Guarded(session_, [this] { ShowCalendar(); });
+    widgets::Guarded(session_, [this] { ShowCalendar(); });
     AddReportTabs();
-    app::CenterForm(*this);
+    widgets::CenterForm(*this);
     help::InstallF1(this);
 }
 
@@ -261,7 +262,7 @@ void PlanExplorer::FillDefaults() {
 
 void PlanExplorer::Connect() {
     const auto on = [this](QPushButton* button, void (PlanExplorer::*slot)()) {
-        connect(button, &QPushButton::clicked, this, [this, slot] { app::Guarded(session_, [this, slot] { (this->*slot)(); }); });
+        connect(button, &QPushButton::clicked, this, [this, slot] { widgets::Guarded(session_, [this, slot] { (this->*slot)(); }); });
     };
     on(ui_->MethodsCompare, &PlanExplorer::Compare);
     on(ui_->GoalSeek, &PlanExplorer::Seek);
@@ -269,8 +270,8 @@ void PlanExplorer::Connect() {
     on(ui_->GridExport, &PlanExplorer::ExportGrid);
     on(ui_->GridAddDate, &PlanExplorer::AddGridDate);
     on(ui_->GridAddPrice, &PlanExplorer::AddGridPrice);
-    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(false); }); });
-    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ExportCalendar(true); }); });
+    connect(ui_->CalendarExportCsv, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { ExportCalendar(false); }); });
+    connect(ui_->CalendarExportIcs, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { ExportCalendar(true); }); });
     connect(ui_->GridRemoveDate, &QPushButton::clicked, this, [this] {
         delete ui_->GridDates->currentItem();
         ShowListHints();
@@ -305,7 +306,7 @@ void PlanExplorer::Refuse(const std::string& message, QLineEdit* box) {
 
 void PlanExplorer::Compare() {
     Account& a = session_.account;
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->MethodsDate);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), ui_->MethodsDate);
     if (!date) return;
     PlannedExercise plan;
     plan.Grant = ui_->MethodsGrant->currentIndex() + 1;
@@ -367,7 +368,7 @@ void PlanExplorer::Compare() {
 // ---- Goal seek ----------------------------------------------------------------------------
 
 void PlanExplorer::Seek() {
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GoalDate);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), ui_->GoalDate);
     if (!date) return;
     GoalRequest r;
     r.Date = *date;
@@ -459,7 +460,7 @@ void PlanExplorer::AddGrowthList() {
     // stays as wide as it was.
     ui_->GridLayout->insertWidget(ui_->GridLayout->indexOf(ui_->GridChoices) + 1, frame);
 
-    connect(add, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { AddGridGrowth(); }); });
+    connect(add, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { AddGridGrowth(); }); });
     connect(box, &QLineEdit::returnPressed, add, &QPushButton::click);
     connect(remove, &QPushButton::clicked, this, [list] { delete list->currentItem(); });
     help::SetTopic(frame, 1305);
@@ -490,7 +491,7 @@ void PlanExplorer::AddReportTabs() {
 }
 
 void PlanExplorer::AddGridDate() {
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, ui_->GridDate);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), ui_->GridDate);
     if (!date) return;
     const GridEntry entry = GridDateEntry(DatesListed(*ui_->GridDates), *date);
     if (!entry.Refusal.empty()) {
@@ -623,8 +624,8 @@ void PlanExplorer::ExportCalendar(bool ics) {
 }
 
 void PlanExplorer::Export(const std::string& text, bool ics) {
-    app::QtFileDialog files(this);
-    files.showHelp = [](int) { help::ShowTopic(602); };
+    widgets::QtFileDialog files(this);
+    files.showHelp = [](int topic) { help::ShowTopic(topic); };
     IcsDialog icsFiles(files);
     // Asked and checked as Print to File asks, its names put back after.
     PrintReportToFile(session_, ics ? static_cast<FileDialog&>(icsFiles) : files, [&](const std::string& path) {
@@ -635,7 +636,7 @@ void PlanExplorer::Export(const std::string& text, bool ics) {
 void ShowPlanExplorer(Session& session, QWidget* parent, PlanTab tab) {
     PlanExplorer window(session, parent);
     window.findChild<QTabWidget*>(QStringLiteral("Tabs"))->setCurrentIndex(static_cast<int>(tab));
-    app::RunModal(window);
+    widgets::RunModal(window);
 }
 
 }  // namespace vestora::windows

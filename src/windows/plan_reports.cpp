@@ -7,10 +7,11 @@
 
 #include "windows/plan_reports.h"
 
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "help/help.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "windows/transaction_form.h"
 
 #include <QComboBox>
@@ -132,10 +133,10 @@ TaxYearTab::TaxYearTab(Session& session, ExportText exportText, QWidget* parent)
     show_->setEnabled(year_->count() > 0);
     exportButton_->setEnabled(year_->count() > 0);
 
-    connect(show_, &QPushButton::clicked, this, [this] { app::Guarded(session_, [this] { ShowReport(); }); });
-    connect(year_, &QComboBox::activated, this, [this] { app::Guarded(session_, [this] { ShowReport(); }); });
+    connect(show_, &QPushButton::clicked, this, [this] { widgets::Guarded(session_, [this] { ShowReport(); }); });
+    connect(year_, &QComboBox::activated, this, [this] { widgets::Guarded(session_, [this] { ShowReport(); }); });
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        app::Guarded(session_, [this] {
+        widgets::Guarded(session_, [this] {
             ShowReport();
             export_(TaxYearCsv(*report_));
         });
@@ -146,7 +147,7 @@ TaxYearTab::TaxYearTab(Session& session, ExportText exportText, QWidget* parent)
     help::SetTopic(show_, 1285);
     help::SetTopic(table_, 1301);
     help::SetTopic(exportButton_, 1297);
-    app::Guarded(session_, [this] { ShowReport(); });
+    widgets::Guarded(session_, [this] { ShowReport(); });
 }
 
 TaxYearTab::~TaxYearTab() = default;
@@ -212,12 +213,12 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
         }
     }();
 
-    const auto showing = [this] { app::Guarded(session_, [this] { ShowLots(); }); };
+    const auto showing = [this] { widgets::Guarded(session_, [this] { ShowLots(); }); };
     connect(show_, &QPushButton::clicked, this, showing);
     connect(date_, &QLineEdit::returnPressed, this, showing);
     connect(price_, &QLineEdit::returnPressed, this, showing);
     connect(exportButton_, &QPushButton::clicked, this, [this] {
-        app::Guarded(session_, [this] {
+        widgets::Guarded(session_, [this] {
             if (ShowLots()) export_(KeptLotsCsv(*lots_));
         });
     });
@@ -229,7 +230,7 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
     help::SetTopic(table_, 1304);
     help::SetTopic(exportButton_, 1297);
     // Shown at once when there is a price to value them at; else once one is typed.
-    if (priced) app::Guarded(session_, [this] { ShowLots(); });
+    if (priced) widgets::Guarded(session_, [this] { ShowLots(); });
 }
 
 KeptSharesTab::~KeptSharesTab() = default;
@@ -237,7 +238,7 @@ KeptSharesTab::~KeptSharesTab() = default;
 const KeptLots& KeptSharesTab::Lots() const { return *lots_; }
 
 bool KeptSharesTab::ShowLots() {
-    const std::optional<DateSerial> date = widgets::ValidateDateBox(session_, date_);
+    const std::optional<DateSerial> date = widgets::ValidateDateBox(DateCheckOf(session_), date_);
     if (!date) return false;
     const Currency price = MoneyFromText(price_->text().toStdString());
     if (price <= Currency()) {

@@ -2,11 +2,7 @@
 
 #include "ui_qa_main.h"
 
-#include "app/exercise_commands.h"
-#include "app/file_commands.h"
-#include "app/guarded.h"
-#include "app/main_commands.h"
-#include "app/transaction_commands.h"
+#include "widgets/guarded.h"
 #include "forms/file_commands.h"
 #include "forms/qa_main.h"
 #include "help/help.h"
@@ -17,14 +13,10 @@
 #include "startup_rules.h"
 #include "storage/sample_file.h"
 #include "windows/about.h"
-#include "windows/grants_included.h"
-#include "windows/graph.h"
-#include "windows/plan_explorer.h"
-#include "windows/select_date.h"
-#include "windows/set_growth.h"
-#include "windows/summary.h"
+#include "windows/main_command_set.h"
 #include "windows/transaction_form.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/first_paint.h"
 #include "widgets/print_box.h"
 #include "widgets/text_rule.h"
@@ -48,8 +40,12 @@ constexpr int kDoIt = 0, kExit = 1, kHelp = 2, kCancel = 3;
 
 }  // namespace
 
-QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), session_(session), settings_(settings), ui_(std::make_unique<Ui::QAMain>()),
+QAMain::QAMain(Session& session, SettingsStore& settings, MainCommandSet& commands, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      settings_(settings),
+      ui_(std::make_unique<Ui::QAMain>()),
+      commands_(commands),
       statement_(kNoStatement) {
     ui_->setupUi(this);
     // A fixed single border with a minimise button and no maximise button.
@@ -124,15 +120,8 @@ QAMain::QAMain(Session& session, SettingsStore& settings, QWidget* parent)
     buttons_->addButton(ui_->HelpButton, kHelp);
     buttons_->addButton(ui_->CancelButton, kCancel);
 
-    fileCommands_ = std::make_unique<app::FileCommands>(session_, this);
-    transactionCommands_ = std::make_unique<app::TransactionCommands>(session_, this);
-    app::JoinMainCommands(*fileCommands_, *transactionCommands_);
-    exerciseCommands_ = std::make_unique<app::ExerciseCommands>(session_, this);
+    commands_.Attach(*this);
     ConnectControls();
-    help::SetTopic(ui_->DoIt, 1259);
-    help::SetTopic(ui_->ExitButton, 1267);
-    help::SetTopic(ui_->HelpButton, 1262);
-    help::SetTopic(ui_->CancelButton, 1261);
     session_.SetView(this);
     help::InstallF1(this);
     // Installed after the window's F1 filter, so that they see F1 first.
@@ -176,7 +165,7 @@ void QAMain::ConnectControls() {
 
 void QAMain::Load() {
     ui_->DateDisplayed->setText(Text(TaskDateCaption(session_.startup.Today, session_.startup.Today)));
-    const bool opened = fileCommands_->OpenAtStart();
+    const bool opened = commands_.OpenAtStart();
     FillStatementList(opened || session_.startup.AccountOpen);
     if (opened) ShowStatus(2);
     statement_ = kNoStatement;
@@ -255,7 +244,7 @@ void QAMain::ReturnToList() {
 
 void QAMain::Cancel() {
     bool toList = true;
-    app::Guarded(session_, [&] { toList = CancelPressed(fileCommands_->core(), dialogue_); });
+    widgets::Guarded(session_, [&] { toList = CancelPressed(commands_.FileCore(), dialogue_); });
     step_ = dialogue_.Step;
     if (toList) {
         ReturnToList();
@@ -269,17 +258,17 @@ void QAMain::RunDialogueStep(StatementAction action) {
     QAStepResult result;
     dialogue_.Statement = statement_;
     const std::string text = ui_->QAGenInpText->text().toStdString();
-    app::Guarded(session_, [&] {
+    widgets::Guarded(session_, [&] {
         if (action == StatementAction::CurrentReturnDialogue) {
             result = CurrentReturnDialogue(session_, dialogue_, text);
             return;
         }
         // The windows that complete the account open as Broker and Tax > Add open them.
         const NewAccountDialogueWindows windows{
-            [this](Session&) { transactionCommands_->BrokerAdd(); },
-            [this](Session&) { transactionCommands_->TaxAdd(); },
+            [this](Session&) { commands_.Run(MainCommand::BrokerAdd); },
+            [this](Session&) { commands_.Run(MainCommand::TaxAdd); },
         };
-        result = NewAccountDialogue(session_, fileCommands_->core(), dialogue_, text, windows);
+        result = NewAccountDialogue(session_, commands_.FileCore(), dialogue_, text, windows);
     });
     step_ = dialogue_.Step;
     if (result.outcome == QAOutcome::Ended) {
@@ -384,7 +373,7 @@ bool QAMain::EntryKey(QKeyEvent* key) {
             return true;
         case QAKeyAction::Discard: return true;
         case QAKeyAction::PressContinue: ui_->DoIt->click(); return true;
-        case QAKeyAction::ValidateDate: widgets::ValidateDateBox(session_, box); return true;
+        case QAKeyAction::ValidateDate: widgets::ValidateDateBox(DateCheckOf(session_), box); return true;
     }
     return true;
 }
@@ -402,101 +391,85 @@ void QAMain::RunStatement() {
         close();
         return;
     }
-    app::Guarded(session_, [&] { RunPlan(*plan); });
+    widgets::Guarded(session_, [&] { RunPlan(*plan); });
     ReturnToList();
 }
 
 void QAMain::RunPlan(const StatementPlan& plan) {
     using A = StatementAction;
-    app::FileCommands& files = *fileCommands_;
-    app::TransactionCommands& txn = *transactionCommands_;
+    using C = MainCommand;
     switch (plan.action) {
         case A::Open:
-            if (files.OpenAccount("")) EnableAccountCommands();
+            if (commands_.OpenAccount("")) EnableAccountCommands();
             break;
         case A::OpenSample: {
             const std::string sample =
                 FindSampleFile(session_.files(), session_.startup.StartDir, session_.startup.DataDir);
-            if (files.OpenAccount(sample)) EnableAccountCommands();
+            if (commands_.OpenAccount(sample)) EnableAccountCommands();
             break;
         }
         case A::TogglePassword:
-            files.SetRequestPassword(!session_.password.RequestPassword);
+            commands_.SetRequestPassword(!session_.password.RequestPassword);
             FillStatementList(fullList_);
             break;
         case A::HelpTopic: ShowHelpTopic(plan.helpTopic); break;
         case A::About: ShowAbout(this); break;
         case A::UseInterfacePermanently: UseInterfacePermanently(settings_, false); break;
         case A::SwitchInterfaces: SwitchInterfaces(); break;
-        case A::ExplorePlans: ShowPlanExplorer(session_, this); break;
+        case A::ExplorePlans: commands_.Run(C::PlanExplorer); break;
         case A::Undo: UndoChange(session_); break;
-        case A::Save: files.SaveAccount(); break;
-        case A::SaveAs: files.SaveAccountAs(); break;
-        case A::GrantStatus: txn.ViewGrantStatus(); break;
-        case A::Summary: ShowSummary(session_, this, [](int) { help::ShowTopic(609); }); break;
-        case A::Browse: txn.BrowseTransactions(); break;
-        case A::Graph:
-            ShowGraph(session_, this, [&txn](std::int32_t record) { txn.BrowseFrom(record); },
-                      [](int) { help::ShowTopic(617); });
-            break;
-        case A::ChangePassword: files.PasswordChange(); break;
-        case A::DeletePassword: files.PasswordRemove(); break;
+        case A::Save: commands_.Run(C::Save); break;
+        case A::SaveAs: commands_.Run(C::SaveAs); break;
+        case A::GrantStatus: commands_.Run(C::GrantStatus); break;
+        case A::Summary: commands_.Run(C::Summary); break;
+        case A::Browse: commands_.Run(C::Browse); break;
+        case A::Graph: commands_.Run(C::Graph); break;
+        case A::ChangePassword: commands_.Run(C::PasswordChange); break;
+        case A::DeletePassword: commands_.Run(C::PasswordRemove); break;
         case A::Transaction: RunTransaction(plan); break;
-        case A::GrantsIncluded: ShowGrantsIncluded(session_, this); break;
+        case A::GrantsIncluded: commands_.Run(C::GrantsIncluded); break;
         case A::SelectDate:
-            ShowSelectDate(session_, this);
+            commands_.Run(C::SelectDate);
             ShowDate();
             break;
-        case A::SetGrowth: ShowSetGrowth(session_, this); break;
-        case A::TaxInForce: txn.ViewTaxInfo(); break;
-        case A::BrokerInForce: txn.ViewBrokerInfo(); break;
-        case A::WhatIf: exerciseCommands_->WhatIf(); break;
-        case A::PrintToFile: files.PrintToFile(); break;
+        case A::SetGrowth: commands_.Run(C::SetGrowth); break;
+        case A::TaxInForce: commands_.Run(C::TaxInForce); break;
+        case A::BrokerInForce: commands_.Run(C::BrokerInForce); break;
+        case A::WhatIf: commands_.Run(C::WhatIf); break;
+        case A::PrintToFile: commands_.Run(C::PrintToFile); break;
         default: break;
     }
 }
 
 void QAMain::RunTransaction(const StatementPlan& plan) {
-    app::TransactionCommands& txn = *transactionCommands_;
-    app::ExerciseCommands& exer = *exerciseCommands_;
-    using C = TransactionCommand;
-    const C c = plan.command;
-    switch (plan.kind) {
-        case TransKind::Grant:
-            // A changed grant re-checks its exercises, as the menu's Modify does.
-            c == C::Add ? txn.GrantNew() : c == C::Modify ? exer.GrantModify() : txn.GrantDelete();
-            break;
-        case TransKind::Exercise:
-            c == C::Add ? exer.ExerAdd() : c == C::Modify ? exer.ExerModify() : exer.ExerDelete();
-            break;
-        case TransKind::Tax: c == C::Add ? txn.TaxAdd() : c == C::Modify ? txn.TaxModify() : txn.TaxDelete(); break;
-        case TransKind::Broker:
-            c == C::Add ? txn.BrokerAdd() : c == C::Modify ? txn.BrokerModify() : txn.BrokerDelete();
-            break;
-        case TransKind::Split:
-            c == C::Add ? txn.SplitAdd() : c == C::Modify ? txn.SplitModify() : txn.SplitDelete();
-            break;
-        case TransKind::Price:
-            c == C::Add ? txn.RecordPriceAdd() : c == C::Modify ? txn.RecordPriceModify() : txn.RecordPriceDelete();
-            break;
+    using C = MainCommand;
+    // Add, Modify and Delete of each kind, as the menus' items.
+    struct KindCommands {
+        int kind;
+        C add, modify, remove;
+    };
+    static constexpr KindCommands kCommands[] = {
+        {TransKind::Grant, C::GrantNew, C::GrantModify, C::GrantDelete},
+        {TransKind::Exercise, C::ExerAdd, C::ExerModify, C::ExerDelete},
+        {TransKind::Tax, C::TaxAdd, C::TaxModify, C::TaxDelete},
+        {TransKind::Broker, C::BrokerAdd, C::BrokerModify, C::BrokerDelete},
+        {TransKind::Split, C::SplitAdd, C::SplitModify, C::SplitDelete},
+        {TransKind::Price, C::PriceAdd, C::PriceModify, C::PriceDelete},
+    };
+    for (const KindCommands& k : kCommands) {
+        if (k.kind != plan.kind) continue;
+        const TransactionCommand c = plan.command;
+        commands_.Run(c == TransactionCommand::Add ? k.add : c == TransactionCommand::Modify ? k.modify : k.remove);
+        return;
     }
 }
 
 void QAMain::ShowHelpTopic(int topic) {
-    switch (topic) {
-        case 3: help::ShowTopic(3); break;
-        case 611: help::ShowTopic(611); break;
-        case 612: help::ShowTopic(612); break;
-        case 613: help::ShowTopic(613); break;
-        case 614: help::ShowTopic(614); break;
-        case 615: help::ShowTopic(615); break;
-        case 619: help::ShowTopic(619); break;
-        default: break;
-    }
+    if (topic != 0) help::ShowTopic(topic);
 }
 
 void QAMain::ShowStatus(int mode) {
-    app::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
     ShowFigures();
     ShowDate();
 }
@@ -527,7 +500,7 @@ void QAMain::SetWindowTitle(const std::string& title) { setWindowTitle(Text(titl
 bool QAMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->QAGenInpText && event->type() == QEvent::KeyPress) {
         bool handled = true;
-        app::Guarded(session_, [&] { handled = EntryKey(static_cast<QKeyEvent*>(event)); });
+        widgets::Guarded(session_, [&] { handled = EntryKey(static_cast<QKeyEvent*>(event)); });
         return handled;
     }
     if (watched != ui_->QAChoices || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
@@ -563,11 +536,12 @@ void QAMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void QAMain::SwitchInterfaces() {
-    if (!app::SwitchInterfaces(session_, *fileCommands_, starter_)) return;
-    switched_ = true;
-    close();
+    if (commands_.SwitchInterfaces()) close();
 }
 
-void QAMain::closeEvent(QCloseEvent* event) { app::CloseMainWindow(*event, switched_, *fileCommands_); }
+void QAMain::closeEvent(QCloseEvent* event) {
+    if (commands_.MayClose()) event->accept();
+    else event->ignore();
+}
 
 }  // namespace vestora::windows

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "forms/main_figures.h"
-#include "app/switch_interfaces.h"
 #include "forms/qa_dialogues.h"
 #include "main_view.h"
 
@@ -31,19 +30,16 @@ struct StatementPlan;
 enum class StatementAction;
 }
 
-namespace vestora::app {
-class FileCommands;
-class TransactionCommands;
-class ExerciseCommands;
-}
-
 namespace vestora::windows {
+
+class MainCommandSet;
 
 class QAMain : public QWidget, public MainView {
     Q_OBJECT
 public:
-    // settings: where "Use Interface Permanently" writes.
-    QAMain(Session& session, SettingsStore& settings, QWidget* parent = nullptr);
+    // settings: where "Use Interface Permanently" writes; commands: the
+    // program's commands, attached to this window.
+    QAMain(Session& session, SettingsStore& settings, MainCommandSet& commands, QWidget* parent = nullptr);
     ~QAMain() override;
 
     // Loading: today's date, the price state cleared, the start file opened
@@ -73,12 +69,8 @@ public:
     // The dialogue held in the window, as shown.
     const QADialogue& Dialogue() const { return dialogue_; }
 
-    app::FileCommands& fileCommands() { return *fileCommands_; }
-
     // Switch Interfaces: the window closes once the other front end started.
     void SwitchInterfaces();
-    // How the other front end is started; tests put in their own.
-    void SetProcessStarter(app::ProcessStarter start) { starter_ = std::move(start); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,12 +99,7 @@ private:
     SettingsStore& settings_;
     std::unique_ptr<Ui::QAMain> ui_;
     QButtonGroup* buttons_ = nullptr;
-    std::unique_ptr<app::FileCommands> fileCommands_;
-    app::ProcessStarter starter_ = app::StartDetachedProcess;
-    // Set once the other front end runs: the closing asks nothing more.
-    bool switched_ = false;
-    std::unique_ptr<app::TransactionCommands> transactionCommands_;
-    std::unique_ptr<app::ExerciseCommands> exerciseCommands_;
+    MainCommandSet& commands_;
     MainFigures figures_;
     bool fullList_ = false;
     bool filling_ = false;

@@ -4,6 +4,7 @@
 #include "session.h"
 #include "ui_rec_price.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -31,7 +32,7 @@ RecPrice::RecPrice(Session& session, QWidget* parent)
     SetLeaveCheck(
         ui_->ExerDate,
         [this] {
-            acceptedDate_ = widgets::ValidateDateBox(this->session(), ui_->ExerDate);
+            acceptedDate_ = widgets::ValidateDateBox(DateCheckOf(this->session()), ui_->ExerDate);
             return acceptedDate_.has_value();
         },
         true);

@@ -1,13 +1,14 @@
 #include "windows/select_date.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/small_dialogs.h"
 #include "help/help.h"
 #include "session.h"
 #include "ui_select_date.h"
 #include "widgets/control_array.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/dialog_support.h"
 #include "widgets/leave_check.h"
 
@@ -36,7 +37,7 @@ public:
 
         ui_.SelectedDate->setText(QString::fromStdString(SelectDateBoxText(state_)));
         EnableDateEntry(false);
-        new widgets::DateKeyFilterObject(session_, ui_.SelectedDate, ui_.Button0, nullptr);
+        new widgets::DateKeyFilterObject(ui_.SelectedDate, ui_.Button0, DateCheckOf(session_), nullptr);
         // Installed after the date filter, so that it sees the keys first.
         ui_.SelectedDate->installEventFilter(this);
         leave_ = new widgets::LeaveCheck(ui_.SelectedDate, ui_.Button1, [this] { AcceptBox(); });
@@ -54,7 +55,7 @@ public:
             else if (id == kHelp) help::ShowTopic(606);
         });
         help::InstallF1(this);
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
     // Cancel, Escape and the close box alike.
@@ -152,7 +153,7 @@ private:
 
 bool ShowSelectDate(Session& session, QWidget* parent) {
     SelectDateDialog dialog(session, parent);
-    return app::RunModal(dialog) == QDialog::Accepted;
+    return widgets::RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace vestora::windows

@@ -1,7 +1,7 @@
 #include "windows/set_growth.h"
 
-#include "app/center_form.h"
-#include "app/run_modal.h"
+#include "widgets/center_form.h"
+#include "widgets/run_modal.h"
 #include "forms/small_dialogs.h"
 #include "help/help.h"
 #include "session.h"
@@ -44,7 +44,7 @@ public:
             else if (id == kHelp) help::ShowTopic(607);
         });
         help::InstallF1(this);
-        app::CenterForm(*this);
+        widgets::CenterForm(*this);
     }
 
     void reject() override {
@@ -103,7 +103,7 @@ private:
 
 bool ShowSetGrowth(Session& session, QWidget* parent) {
     SetGrowthDialog dialog(session, parent);
-    return app::RunModal(dialog) == QDialog::Accepted;
+    return widgets::RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace vestora::windows

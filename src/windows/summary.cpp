@@ -1,8 +1,8 @@
 #include "windows/summary.h"
 
-#include "app/file_dialog.h"
-#include "app/print_page.h"
-#include "app/run_modal.h"
+#include "widgets/file_dialog.h"
+#include "widgets/print_page.h"
+#include "widgets/run_modal.h"
 #include "help/help.h"
 #include "forms/transaction_window.h"
 #include "model/messages.h"
@@ -260,8 +260,8 @@ private:
             }
         } showAgain{hidden};
         try {
-            app::PrintPage(session_, this, [this](QPainter& painter, const QRectF& page) {
-                app::PaintFitted(painter, page, *this);
+            widgets::PrintPage(session_, this, [this](QPainter& painter, const QRectF& page) {
+                widgets::PaintFitted(painter, page, *this);
             });
         } catch (const std::exception& error) {
             FormErrorMessage(session_, error);
@@ -270,7 +270,7 @@ private:
 
     void PrintFile() {
         try {
-            app::QtFileDialog dialog(this);
+            widgets::QtFileDialog dialog(this);
             SummaryPrintToFile(session_, dialog, state_);
         } catch (const std::exception& error) {
             FormErrorMessage(session_, error);
@@ -290,7 +290,7 @@ void ShowSummary(Session& session, QWidget* parent, HelpHook help) {
     session.forms.FormMode = ModeSelect;
     try {
         Summary window(session, parent, std::move(help));
-        app::RunModal(window);
+        widgets::RunModal(window);
     } catch (const std::exception& error) {
         FormErrorMessage(session, error);
     }

@@ -5,6 +5,7 @@
 #include "session.h"
 #include "ui_tax_info.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/figure_label.h"
 
 #include <QLabel>
@@ -50,8 +51,8 @@ TaxInfo::TaxInfo(Session& session, QWidget* parent)
     InstallButtons(ui_->ButtonColumn, "&Add", kWindowHelpTopic);
     WatchBox(ui_->EventDate, BoxKind::Date, ui_->FedWith);
     SetLeaveCheck(
-        ui_->EventDate, [this] { return widgets::ValidateDateBox(this->session(), ui_->EventDate).has_value(); },
-        false);
+        ui_->EventDate,
+        [this] { return widgets::ValidateDateBox(DateCheckOf(this->session()), ui_->EventDate).has_value(); }, false);
     for (int i = 0; i < kTaxRows; ++i) {
         QLineEdit* with = With(i);
         QLineEdit* est = Est(i);

@@ -1,12 +1,13 @@
 #include "windows/transaction_form.h"
 
-#include "app/center_form.h"
+#include "widgets/center_form.h"
 #include "help/help.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "forms/box_rules.h"
 #include "session.h"
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "widgets/text_rule.h"
 #include "widgets/figure_label.h"
 
@@ -147,7 +148,7 @@ void TransactionForm::WatchBox(QLineEdit* box, BoxKind kind, QWidget* next, std:
             // The filter brings the date rule for pasting and dropping too.
             // Installed before this window's own filter, which therefore sees
             // each key first and keeps a read-only window's keys from it.
-            new widgets::DateKeyFilterObject(session_, box, next, std::move(onDate));
+            new widgets::DateKeyFilterObject(box, next, DateCheckOf(session_), std::move(onDate));
             break;
     }
     box->installEventFilter(this);
@@ -283,6 +284,9 @@ void TransactionForm::Step(bool forward) {
     if (moved && rules_.showCurrent) rules_.showCurrent();
 }
 
+// The boxes' key rules read what the widgets type.
+static_assert(widgets::kEnterCharacter == kEnter && widgets::kBackspaceCharacter == kBackspace);
+
 bool TransactionForm::BoxKey(Watched& w, QKeyEvent* key) {
     const char32_t c = widgets::TypedCharacter(key);
     if (c == 0) return false;
@@ -360,9 +364,9 @@ int ShowTransactionForm(Session& session, TransactionForm& window, std::optional
         if (at->slot != 0) session.account.CurrentTrans = at->slot;
     }
     window.Open();
-    app::CenterForm(window);
+    widgets::CenterForm(window);
     help::InstallF1(&window);
-    const int result = app::RunModal(window);
+    const int result = widgets::RunModal(window);
     session.forms.FormEditable = true;
     session.view().ShowStatus(2);
     return result;

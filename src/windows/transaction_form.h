@@ -188,7 +188,7 @@ private:
 };
 
 // Shows window modally on a transaction (a slot and its work-file record; a
-// recorded price has slot 0 and keeps CurrentTrans), through app::RunModal;
+// recorded price has slot 0 and keeps CurrentTrans), through widgets::RunModal;
 // FormEditable is set back afterwards and the main window's figures are
 // refreshed. Without at, the window opens on the current transaction.
 int ShowTransactionForm(Session& session, TransactionForm& window,

@@ -5,7 +5,7 @@
 // expect fails the test and is cancelled.
 #pragma once
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,9 +28,9 @@ public:
     using Step = std::function<void(QFileDialog&)>;
 
     FileDialogRunner() {
-        app::SetModalRunner([this](QDialog& dialog) { return Run(dialog); });
+        widgets::SetModalRunner([this](QDialog& dialog) { return Run(dialog); });
     }
-    ~FileDialogRunner() { app::SetModalRunner(nullptr); }
+    ~FileDialogRunner() { widgets::SetModalRunner(nullptr); }
     FileDialogRunner(const FileDialogRunner&) = delete;
     FileDialogRunner& operator=(const FileDialogRunner&) = delete;
 

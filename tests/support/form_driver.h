@@ -3,8 +3,8 @@
 // the modal windows that a command opens.
 #pragma once
 
-#include "app/run_modal.h"
 #include "prompt.h"
+#include "widgets/run_modal.h"
 #include "windows/transaction_form.h"
 
 #include <QAbstractButton>
@@ -161,7 +161,7 @@ class ScriptedModals {
 public:
     using Step = std::function<void(QDialog&)>;
     ScriptedModals() {
-        app::SetModalRunner([this](QDialog& d) {
+        widgets::SetModalRunner([this](QDialog& d) {
             titles.push_back(d.windowTitle().toStdString());
             if (steps_.empty()) {
                 ADD_FAILURE() << "unexpected window: " << d.windowTitle().toStdString();
@@ -179,7 +179,7 @@ public:
             return d.result();
         });
     }
-    ~ScriptedModals() { app::SetModalRunner(nullptr); }
+    ~ScriptedModals() { widgets::SetModalRunner(nullptr); }
     ScriptedModals& Then(Step step) {
         steps_.push_back(std::move(step));
         return *this;

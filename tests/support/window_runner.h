@@ -4,7 +4,7 @@
 // script did not expect fails the test and is cancelled.
 #pragma once
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "support/file_dialog_runner.h"
 
 #include <QDialog>
@@ -25,10 +25,10 @@ namespace vestora::testing {
 class WindowRunner {
 public:
     explicit WindowRunner(QString windowName) : windowName_(std::move(windowName)) {
-        app::SetModalRunner([this](QDialog& d) { return Run(d); });
+        widgets::SetModalRunner([this](QDialog& d) { return Run(d); });
     }
     ~WindowRunner() {
-        app::SetModalRunner(nullptr);
+        widgets::SetModalRunner(nullptr);
         EXPECT_TRUE(fileSteps.empty() && printSteps.empty()) << "a dialog step was not used";
     }
     WindowRunner(const WindowRunner&) = delete;

@@ -1,4 +1,4 @@
-#include "app/center_form.h"
+#include "widgets/center_form.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -28,12 +28,12 @@ TEST(CenterForm, AcrossTheScreenAndAboveItsMiddle) {
     owner.show();
     QDialog dialog(&owner);
     dialog.resize(200, 100);
-    app::CenterForm(dialog);
+    widgets::CenterForm(dialog);
     ExpectPlacedOnScreen(dialog);
 
     QDialog alone;
     alone.resize(200, 100);
-    app::CenterForm(alone);
+    widgets::CenterForm(alone);
     ExpectPlacedOnScreen(alone);
 }
 
@@ -44,7 +44,7 @@ TEST(CenterForm, StaysOnTheScreen) {
     owner.show();
     QDialog dialog(&owner);
     dialog.setMinimumSize(240, 160);
-    app::CenterForm(dialog);
+    widgets::CenterForm(dialog);
     // A hidden window's frame is not known yet: allow the platform's margin.
     EXPECT_TRUE(area.adjusted(-2, -2, 2, 2).contains(dialog.frameGeometry()))
         << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();

@@ -1,4 +1,5 @@
 #include "widgets/date_box.h"
+#include "windows/date_check.h"
 #include "support/scripted_prompt.h"
 #include "session.h"
 
@@ -19,7 +20,8 @@ struct DateBoxFixture : ::testing::Test {
         next = new QLineEdit(&window);
         layout->addWidget(box);
         layout->addWidget(next);
-        new widgets::DateKeyFilterObject(session, box, next, [this](DateSerial d) { accepted = d; });
+        new widgets::DateKeyFilterObject(box, next, windows::DateCheckOf(session),
+                                         [this](DateSerial d) { accepted = d; });
         window.show();
         box->setFocus();
         QApplication::setActiveWindow(&window);

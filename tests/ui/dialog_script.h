@@ -4,7 +4,7 @@
 // is closed by the script and counted, so a test can say it stayed open.
 #pragma once
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "session.h"
 #include "support/recording_view.h"
 #include "support/scripted_prompt.h"
@@ -29,10 +29,10 @@ public:
     using Step = std::function<void(QDialog&)>;
 
     DialogScript() {
-        app::SetModalRunner([this](QDialog& dialog) { return Run(dialog); });
+        widgets::SetModalRunner([this](QDialog& dialog) { return Run(dialog); });
     }
     ~DialogScript() {
-        app::SetModalRunner(nullptr);
+        widgets::SetModalRunner(nullptr);
         EXPECT_TRUE(steps_.empty()) << steps_.size() << " dialog steps were not used";
     }
     DialogScript(const DialogScript&) = delete;

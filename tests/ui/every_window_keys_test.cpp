@@ -3,8 +3,10 @@
 // a letter (menu titles and controls together), nor within a menu; and F1 on
 // every control that takes the focus shows the topic that its form (or the
 // window) carries as its "helpTopic" property, a topic written in data/help.
-#include "app/file_dialog.h"
+#include "app/main_commands.h"
+#include "widgets/file_dialog.h"
 #include "forms/file_commands.h"
+#include "forms/qa_main.h"
 #include "help/help.h"
 #include "help/help_popup.h"
 #include "help/help_system.h"
@@ -191,6 +193,38 @@ int ExpectF1ShowsEachTopic(const std::string& where, QWidget& window, help::Help
     return walked;
 }
 
+// The window's Help buttons and the items of its Help menu (About aside, a
+// window of its own): each opens the help window on a written topic.
+int ExpectHelpCommandsOpenWrittenTopics(const std::string& where, QWidget& window, help::HelpSystem& help,
+                                        const help::TopicLibrary& written) {
+    int pressed = 0;
+    auto expectOpened = [&](const std::string& name) {
+        ++pressed;
+        if (!help.Window() || !help.Window()->isVisible()) {
+            ADD_FAILURE() << name << ": opened no help";
+            return;
+        }
+        const int topic = help.Window()->CurrentTopic();
+        EXPECT_NE(written.Find(topic), nullptr) << name << ": topic " << topic << " is not written";
+        help.Window()->hide();
+    };
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->window() != &window || !button->isVisibleTo(&window) || !button->isEnabled()) continue;
+        if (QString(button->text()).remove(QLatin1Char('&')) != QLatin1String("Help")) continue;
+        button->click();
+        expectOpened(where + " button " + button->objectName().toStdString());
+    }
+    for (QAction* item : window.findChildren<QAction*>()) {
+        const QString name = item->objectName();
+        if (!name.startsWith(QLatin1String("Help")) || name == QLatin1String("HelpAbout") || item->menu() ||
+            item->isSeparator())
+            continue;
+        item->trigger();
+        expectOpened(where + " item " + name.toStdString());
+    }
+    return pressed;
+}
+
 // ---- The windows -----------------------------------------------------------------------
 
 // A prompt that says yes to whatever moving through a window asks.
@@ -204,6 +238,9 @@ struct AgreeingPrompt : Prompt {
 };
 
 using Visit = std::function<void(const std::string& name, QWidget& window, bool hasF1)>;
+
+// What the program's commands give the windows for their Help buttons.
+void OpenHelp(int topic) { help::ShowTopic(topic); }
 
 // An account with one transaction of each kind, and every window opened on it
 // in turn, in each of its modes, shown and active while visit runs.
@@ -268,7 +305,8 @@ protected:
     void Each(const Visit& visit) {
         Session& s = f.session;
         {
-            windows::OptMain main(s, settings);
+            app::MainCommands commands(s);
+            windows::OptMain main(s, settings, commands);
             main.Load();
             testing::ShowActive(main);
             visit("OptMain without an account", main, true);
@@ -277,7 +315,8 @@ protected:
             visit("OptMain", main, true);
         }
         {
-            windows::QAMain tasks(s, settings);
+            app::MainCommands commands(s);
+            windows::QAMain tasks(s, settings, commands);
             testing::ShowActive(tasks);
             visit("QAMain", tasks, true);
         }
@@ -295,12 +334,12 @@ protected:
         }
         for (FileOp op : {FileOp::Open, FileOp::SaveAs, FileOp::Print}) {
             QFileDialog dialog;
-            app::SetUpFileDialog(dialog, FileDialogRequestFor(s, op), [](int) {});
+            widgets::SetUpFileDialog(dialog, FileDialogRequestFor(s, op), OpenHelp);
             testing::ShowActive(dialog);
             visit("file dialog " + dialog.windowTitle().toStdString(), dialog, true);
         }
-        Modal("Summary", true, visit, [&] { windows::ShowSummary(s, nullptr); });
-        Modal("Graph", true, visit, [&] { windows::ShowGraph(s, nullptr, {}); }, [](QDialog& d) {
+        Modal("Summary", true, visit, [&] { windows::ShowSummary(s, nullptr, OpenHelp); });
+        Modal("Graph", true, visit, [&] { windows::ShowGraph(s, nullptr, {}, OpenHelp); }, [](QDialog& d) {
             // Its buttons show once the graph is drawn.
             EXPECT_TRUE(QTest::qWaitFor([&d] { return d.findChild<QWidget*>(QStringLiteral("Button0"))->isVisible(); }));
         });
@@ -349,6 +388,21 @@ protected:
         }
     }
 
+    // check on every window that has help, with the help system and the
+    // topics written; the sum of what it counted.
+    using HelpCheck = int (*)(const std::string& where, QWidget& window, help::HelpSystem& help,
+                              const help::TopicLibrary& written);
+    int WalkHelp(HelpCheck check) {
+        help::HelpSystem help;
+        const help::TopicLibrary written(QStringLiteral(VESTORA_SOURCE_DIR "/data/help"));
+        int counted = 0;
+        Each([&](const std::string& name, QWidget& window, bool hasF1) {
+            if (hasF1) counted += check(name, window, help, written);
+        });
+        help::Quit();
+        return counted;
+    }
+
     testing::WorkFileFixture f;
     testing::MapSettings settings;
     std::int16_t grant = 0, tax = 0, broker = 0, split = 0, exercise = 0;
@@ -366,13 +420,53 @@ TEST_F(EveryWindow, NoTwoAccessKeysShareALetter) {
 }
 
 TEST_F(EveryWindow, F1OnEveryControlShowsTheTopicItsFormGives) {
+    EXPECT_GT(WalkHelp(ExpectF1ShowsEachTopic), 300) << "the walk reached too few controls";
+}
+
+TEST_F(EveryWindow, EveryHelpButtonAndItemOpensAWrittenTopic) {
+    EXPECT_GT(WalkHelp(ExpectHelpCommandsOpenWrittenTopics), 40) << "the walk pressed too few Help buttons";
+}
+
+// Each task statement: F1 on it shows its topic, and a statement that opens
+// a topic opens a written one.
+TEST_F(EveryWindow, EveryTaskStatementsTopicIsWritten) {
     help::HelpSystem help;
     const help::TopicLibrary written(QStringLiteral(VESTORA_SOURCE_DIR "/data/help"));
-    int walked = 0;
-    Each([&](const std::string& name, QWidget& window, bool hasF1) {
-        if (hasF1) walked += ExpectF1ShowsEachTopic(name, window, help, written);
-    });
-    EXPECT_GT(walked, 300) << "the walk reached too few controls";
+    app::MainCommands commands(f.session);
+    windows::QAMain tasks(f.session, settings, commands);
+    tasks.FillStatementList(true);
+    testing::ShowActive(tasks);
+    auto* list = tasks.findChild<QListWidget*>(QStringLiteral("QAChoices"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 30);
+    int opened = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        list->setFocus();
+        list->setCurrentRow(row);
+        const int statement = tasks.ChosenStatement();
+        const std::string name = "statement " + std::to_string(statement);
+        const help::HelpTopic* topic = written.Find(1600 + statement);
+        ASSERT_NE(topic, nullptr) << name;
+        QTest::keyClick(list, Qt::Key_F1);
+        if (help.Popup() && help.Popup()->isVisible()) {
+            EXPECT_EQ(help.Popup()->Text(), help::PopupText(*topic)) << name;
+            help.Popup()->Dismiss();
+        } else {
+            ASSERT_NE(help.Window(), nullptr) << name << ": F1 showed nothing";
+            EXPECT_EQ(help.Window()->CurrentTopic(), 1600 + statement) << name;
+            help.Window()->hide();
+        }
+        const std::optional<StatementPlan> plan = PlanOfStatement(statement);
+        if (!plan || plan->action != StatementAction::HelpTopic) continue;
+        ++opened;
+        tasks.DoIt();
+        ASSERT_NE(help.Window(), nullptr) << name << " opened no help";
+        EXPECT_TRUE(help.Window()->isVisible()) << name;
+        EXPECT_NE(written.Find(help.Window()->CurrentTopic()), nullptr) << name;
+        help.Window()->hide();
+        tasks.ReturnToList();
+    }
+    EXPECT_GT(opened, 5) << "the help statements";
     help::Quit();
 }
 

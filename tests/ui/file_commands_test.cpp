@@ -1,5 +1,5 @@
 #include "app/file_commands.h"
-#include "app/file_dialog.h"
+#include "widgets/file_dialog.h"
 #include "help/help_popup.h"
 #include "help/help_system.h"
 
@@ -72,7 +72,7 @@ TEST(FileDialog, SetUpPerOperation) {
         Session session(prompt);
         session.startup.StartDir = dir.path().string();
         QFileDialog dialog;
-        app::SetUpFileDialog(dialog, FileDialogRequestFor(session, c.op), {});
+        widgets::SetUpFileDialog(dialog, FileDialogRequestFor(session, c.op), {});
         EXPECT_EQ(dialog.windowTitle(), c.title);
         EXPECT_EQ(dialog.nameFilters(), QStringList{c.filter});
         EXPECT_EQ(dialog.directory().absolutePath(), Q(dir.path().string()));
@@ -92,12 +92,12 @@ TEST(FileDialog, TheFilterIgnoresCase) {
     session.startup.StartDir = dir.path().string();
 
     QFileDialog open;
-    app::SetUpFileDialog(open, FileDialogRequestFor(session, FileOp::Open), {});
+    widgets::SetUpFileDialog(open, FileDialogRequestFor(session, FileOp::Open), {});
     open.show();
     EXPECT_EQ(FileDialogRunner::ListedNames(open, 2), (QStringList{"SAMPLDAT.KVT", "plan.kvt"}));
 
     QFileDialog print;
-    app::SetUpFileDialog(print, FileDialogRequestFor(session, FileOp::Print), {});
+    widgets::SetUpFileDialog(print, FileDialogRequestFor(session, FileOp::Print), {});
     print.show();
     EXPECT_EQ(FileDialogRunner::ListedNames(print, 1), (QStringList{"OUT.CSV"}));
 }
@@ -111,7 +111,7 @@ TEST(FileDialog, F1ShowsEachPartsPopupAndHelpOpensTheTopic) {
     for (FileOp op : {FileOp::Open, FileOp::SaveAs}) {
         QFileDialog dialog;
         std::vector<int> topics;
-        app::SetUpFileDialog(dialog, FileDialogRequestFor(session, op),
+        widgets::SetUpFileDialog(dialog, FileDialogRequestFor(session, op),
                              [&topics](int topic) { topics.push_back(topic); });
         dialog.show();
         QApplication::setActiveWindow(&dialog);
@@ -137,8 +137,8 @@ TEST(FileDialog, F1ShowsEachPartsPopupAndHelpOpensTheTopic) {
         ASSERT_NE(helpButton, nullptr);
         EXPECT_EQ(helpButton->text(), "&Help");
         QTest::mouseClick(helpButton, Qt::LeftButton);
-        EXPECT_EQ(topics, std::vector<int>{app::kFileDialogHelpTopic});
-        EXPECT_EQ(app::kFileDialogHelpTopic, 602);
+        EXPECT_EQ(topics, std::vector<int>{widgets::kFileDialogHelpTopic});
+        EXPECT_EQ(widgets::kFileDialogHelpTopic, 602);
         EXPECT_TRUE(dialog.isVisible()) << "Help leaves the dialog open";
         EXPECT_EQ(help.Window(), nullptr) << "F1 opened no whole topic";
     }

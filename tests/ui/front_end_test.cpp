@@ -107,8 +107,7 @@ struct FrontEndFixture : ::testing::Test {
         const CommandLine command = ParseCommandLine(arguments);
         StartSession(session, command, Date(6, 1, 1996), startDir.path().string());
         window = app::OpenMainWindow(session, settings, command, [](QWidget&) {});
-        if (window.menus) window.menus->SetProcessStarter(Starter());
-        if (window.tasks) window.tasks->SetProcessStarter(Starter());
+        window.commands->SetProcessStarter(Starter());
         ASSERT_NE(window.widget(), nullptr);
         QApplication::setActiveWindow(window.widget());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.widget()));

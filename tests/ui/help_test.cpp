@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,115 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 
 namespace vestora::help {
 namespace {
 
-// ---- Every topic that is used is written ---------------------------------------------
-
-struct TopicScan {
-    std::set<int> topics;
-    QStringList unreadable;  // calls whose topic is not a number literal
-};
-
-// The arguments of the call whose "(" stands at open, split at its top-level commas.
-QStringList CallArguments(const QString& text, qsizetype open) {
-    QStringList args;
-    QString current;
-    int depth = 0;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('(')) {
-            if (depth++ > 0) current += c;
-        } else if (c == QLatin1Char(')')) {
-            if (--depth == 0) break;
-            current += c;
-        } else if (c == QLatin1Char(',') && depth == 1) {
-            args.append(current.trimmed());
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    args.append(current.trimmed());
-    return args;
-}
-
-// The topic numbers a window's source gives to help::SetTopic, ShowTopic,
-// SetContents, ShowPopup and SetButtonTopics, and in a .ui file's "helpTopic".
-void ScanSource(const QString& source, const QString& where, TopicScan& scan) {
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
-    static const QRegularExpression call(
-        QStringLiteral("help::(SetTopic|ShowTopic|SetContents|ShowPopup|SetButtonTopics|ShowTaskStatementHelp)\\s*\\("));
-    static const QRegularExpression literal(QStringLiteral("^\\d+$"));
-    static const QRegularExpression uiProperty(
-        QStringLiteral("<property name=\"helpTopic\"[^>]*>\\s*<number>(\\d+)</number>"));
-    QString text = source;
-    text.remove(comment);
-    for (auto it = call.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString name = m.captured(1);
-        if (name == QLatin1String("SetButtonTopics")) {
-            for (int index = 0; index <= 8; ++index) scan.topics.insert(1260 + index);
-            continue;
-        }
-        if (name == QLatin1String("ShowTaskStatementHelp")) {
-            // The task statements are numbered 0 to 49; there is no statement 5.
-            for (int statement = 0; statement <= 49; ++statement)
-                if (statement != 5) scan.topics.insert(1600 + statement);
-            continue;
-        }
-        const QStringList args = CallArguments(text, m.capturedEnd(0) - 1);
-        const int at = name == QLatin1String("SetTopic") ? 1 : 0;
-        if (args.size() > at && literal.match(args[at]).hasMatch()) scan.topics.insert(args[at].toInt());
-        else scan.unreadable.append(where + QStringLiteral(": ") + m.captured(0) + args.join(QStringLiteral(", ")));
-    }
-    for (auto it = uiProperty.globalMatch(source); it.hasNext();) scan.topics.insert(it.next().captured(1).toInt());
-}
-
-TopicScan ScanProgramSources() {
-    TopicScan scan;
-    const QString root = QStringLiteral(VESTORA_SOURCE_DIR "/src");
-    for (const QString& folder : {QStringLiteral("app"), QStringLiteral("windows"), QStringLiteral("widgets")}) {
-        QDirIterator files(root + QLatin1Char('/') + folder, {"*.cpp", "*.h", "*.ui"}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            ScanSource(QString::fromUtf8(file.readAll()), file.fileName(), scan);
-        }
-    }
-    return scan;
-}
-
-TEST(TopicScan, ReadsLiteralsAndRefusesTheRest) {
-    TopicScan scan;
-    ScanSource(QStringLiteral("help::SetTopic(ui->CurrPrice, 1258);\n"
-                              "help::SetTopic(box, 1606, help::Opens::Window);\n"
-                              "help::ShowTopic( 604 ); help::SetContents(700);\n"
-                              "help::ShowPopup(1283, button);\n"
-                              "help::SetButtonTopics(*buttons);\n"
-                              "help::ShowTaskStatementHelp(QAListOrder[row], list);\n"
-                              "// help::ShowTopic(9999) in a comment counts for nothing\n"
-                              "help::ShowTopic(topic);\n"
-                              "<property name=\"helpTopic\" stdset=\"0\"><number>1225</number></property>\n"),
-               QStringLiteral("sample"), scan);
-    std::set<int> expected = {604, 700, 1225, 1258, 1260, 1261, 1262, 1263, 1264, 1265, 1266, 1267, 1268, 1283};
-    for (int topic = 1600; topic <= 1649; ++topic)
-        if (topic != 1605) expected.insert(topic);
-    EXPECT_EQ(scan.topics, expected);
-    ASSERT_EQ(scan.unreadable.size(), 1);
-    EXPECT_TRUE(scan.unreadable[0].contains(QStringLiteral("topic")));
-}
-
-TEST(HelpTopics, EveryTopicTheWindowsUseIsWritten) {
-    const TopicLibrary topics;
-    const TopicScan scan = ScanProgramSources();
-    EXPECT_TRUE(scan.unreadable.isEmpty()) << "write these topics as number literals:\n"
-                                           << scan.unreadable.join(QLatin1Char('\n')).toStdString();
-    for (int topic : scan.topics) EXPECT_NE(topics.Find(topic), nullptr) << "no topic " << topic;
-}
+// ---- The topics ----------------------------------------------------------------------
 
 TEST(HelpTopics, EveryLinkNamesAWrittenTopic) {
     const TopicLibrary topics;

@@ -1,4 +1,4 @@
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "windows/logo.h"
 
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@ TEST(Logo, TheTimeCountsFromTheFirstPaint) {
     QElapsedTimer painted;
     bool paintedOnce = false;
     int result = -1;
-    app::SetModalRunner([&](QDialog& dialog) {
+    widgets::SetModalRunner([&](QDialog& dialog) {
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         EXPECT_TRUE(QTest::qWaitFor([&] { return logo.Counting(); }, 1000));
@@ -47,8 +47,8 @@ TEST(Logo, TheTimeCountsFromTheFirstPaint) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 3000));
         return dialog.result();
     });
-    result = app::RunModal(logo);
-    app::SetModalRunner(nullptr);
+    result = widgets::RunModal(logo);
+    widgets::SetModalRunner(nullptr);
     ASSERT_TRUE(paintedOnce);
     EXPECT_GE(painted.elapsed(), 100);
     EXPECT_EQ(result, QDialog::Accepted);

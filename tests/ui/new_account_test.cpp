@@ -46,7 +46,7 @@ struct MainWindow : ::testing::Test {
         session.SetToday(Date(12, 24, 2026));
         session.startup.StartDir = dir.path().string();
         session.work.WorkFileDir = dir.path().string();
-        window = std::make_unique<windows::OptMain>(session, settings);
+        window = std::make_unique<windows::OptMain>(session, settings, commands);
         window->Load();
         testing::ShowActive(*window);
     }
@@ -82,6 +82,8 @@ struct MainWindow : ::testing::Test {
     testing::ScriptedPrompt prompt;
     Session session;
     MapSettings settings;
+    // The program's commands, which outlive the window.
+    app::MainCommands commands{session};
     std::unique_ptr<windows::OptMain> window;
 };
 

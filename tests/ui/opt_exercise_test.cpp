@@ -2,7 +2,7 @@
 
 #include "windows/opt_exercise.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "support/account_builder.h"
 #include "support/form_driver.h"
 #include "support/temp_dir.h"

@@ -72,7 +72,7 @@ struct OptMainFixture : ::testing::Test {
         session.SetToday(Date(6, 1, 1996));
         // Work files of its own, so that no left-over one elsewhere is offered.
         session.work.WorkFileDir = workDir.path().string();
-        window = std::make_unique<windows::OptMain>(session, settings);
+        window = std::make_unique<windows::OptMain>(session, settings, commands);
         window->Load();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -133,6 +133,8 @@ struct OptMainFixture : ::testing::Test {
     testing::ScriptedPrompt prompt;
     Session session;
     MapSettings settings;
+    // The program's commands, which outlive the window.
+    app::MainCommands commands{session};
     std::unique_ptr<windows::OptMain> window;
 };
 

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "support/work_file_fixture.h"
 
+#include "app/main_commands.h"
 #include "windows/opt_main.h"
 #include "windows/plan_explorer.h"
 
@@ -505,7 +506,8 @@ TEST(PlanExplorerMenu, TheViewMenuOpensTheWindow) {
     session.SetToday(Date(6, 1, 2026));
     session.work.WorkFileDir = workDir.path().string();
     NoSettings settings;
-    windows::OptMain main(session, settings);
+    app::MainCommands commands(session);
+    windows::OptMain main(session, settings, commands);
     main.Load();
     QAction* item = main.findChild<QAction*>(QStringLiteral("ViewPlanExplorer"));
     ASSERT_NE(item, nullptr);

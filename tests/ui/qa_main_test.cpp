@@ -3,6 +3,7 @@
 // open their windows through the same commands as the menu-and-button window.
 #include "windows/qa_main.h"
 
+#include "app/main_commands.h"
 #include "forms/qa_dialogues.h"
 #include "forms/qa_main.h"
 #include "help/help.h"
@@ -88,9 +89,9 @@ struct QAMainFixture : ::testing::Test {
         session.SetToday(Date(6, 1, 1996));
         session.work.WorkFileDir = workDir.path().string();
         session.startup.StartDir = startDir.path().string();
-        window = std::make_unique<windows::QAMain>(session, settings);
+        window = std::make_unique<windows::QAMain>(session, settings, commands);
         // The switch never starts a program from here.
-        window->SetProcessStarter([](const QString&, const QStringList&, const QString&, QString& error) {
+        commands.SetProcessStarter([](const QString&, const QStringList&, const QString&, QString& error) {
             ADD_FAILURE() << "a process was started";
             error = QStringLiteral("not in a test");
             return false;
@@ -204,6 +205,8 @@ struct QAMainFixture : ::testing::Test {
     testing::ScriptedPrompt prompt;
     Session session;
     MapSettings settings;
+    // The program's commands, which outlive the window.
+    app::MainCommands commands{session};
     std::unique_ptr<windows::QAMain> window;
 };
 
@@ -503,7 +506,8 @@ TEST(QAMainHelp, ATransactionWindowsHelpButtonOpensItsTopic) {
     session.SetToday(Date(6, 1, 1996));
     session.work.WorkFileDir = workDir.path().string();
     MapSettings settings;
-    windows::QAMain window(session, settings);
+    app::MainCommands commands(session);
+    windows::QAMain window(session, settings, commands);
     windows::OpenHelpTopic(604, &window);  // what the window's Help button does
     ASSERT_NE(help.Window(), nullptr);
     EXPECT_EQ(help.Window()->CurrentTopic(), 604);

@@ -5,8 +5,8 @@
 // Before Qt, whose "slots" keyword the fixture uses as a name.
 #include "support/work_file_fixture.h"
 
-#include "app/run_modal.h"
 #include "dialog_accounts.h"
+#include "widgets/run_modal.h"
 #include "forms/transaction_window.h"
 #include "model/messages.h"
 #include "reports/summary.h"

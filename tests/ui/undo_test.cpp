@@ -4,6 +4,7 @@
 #include "support/work_file_fixture.h"
 
 #include "windows/opt_main.h"
+#include "app/main_commands.h"
 
 #include "dialog_script.h"
 #include "support/account_builder.h"
@@ -26,7 +27,7 @@ using testing::Date;
 struct UndoWindow : ::testing::Test {
     UndoWindow() {
         f.session.SetToday(Date(6, 1, 2026));
-        window = std::make_unique<windows::OptMain>(f.session, settings);
+        window = std::make_unique<windows::OptMain>(f.session, settings, commands);
         window->Load();
         // The account the window shows, made after its start.
         EXPECT_TRUE(NewAccount(f.session));
@@ -52,6 +53,8 @@ struct UndoWindow : ::testing::Test {
 
     testing::WorkFileFixture f;
     testing::MapSettings settings;
+    // The program's commands, which outlive the window.
+    app::MainCommands commands{f.session};
     std::unique_ptr<windows::OptMain> window;
 };
 

@@ -3,8 +3,8 @@
 // the Tab cycle, every label is read with what it shows, and nothing is
 // narrower or lower than it asks to be. The suite runs again at
 // QT_FONT_DPI=144 (see tests/CMakeLists.txt).
-#include "app/file_dialog.h"
-#include "app/run_modal.h"
+#include "widgets/file_dialog.h"
+#include "widgets/run_modal.h"
 #include "app/startup.h"
 #include "forms/transaction_window.h"
 #include "session.h"
@@ -278,7 +278,7 @@ struct WindowWalk : ::testing::Test {
         session.work.WorkFileDir = workDir.path().string();
         session.SetToday(ClockToday());
         sample = (app::ProgramDataDir() + QStringLiteral("/SAMPLDAT.KVT")).toStdString();
-        app::SetModalRunner([this](QDialog& d) {
+        widgets::SetModalRunner([this](QDialog& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -292,7 +292,7 @@ struct WindowWalk : ::testing::Test {
             return static_cast<int>(QDialog::Rejected);
         });
     }
-    ~WindowWalk() override { app::SetModalRunner(nullptr); }
+    ~WindowWalk() override { widgets::SetModalRunner(nullptr); }
 
     void Open() {
         ASSERT_TRUE(ReadAccount(session, sample));
@@ -317,7 +317,8 @@ struct WindowWalk : ::testing::Test {
 
 TEST_F(WindowWalk, BothMainWindows) {
     {
-        windows::OptMain main(session, settings);
+        app::MainCommands commands(session);
+        windows::OptMain main(session, settings, commands);
         session.SetView(&main);
         main.Load();
         main.show();
@@ -332,7 +333,8 @@ TEST_F(WindowWalk, BothMainWindows) {
         Walk(main, "OptMain");
         session.SetView(nullptr);
     }
-    windows::QAMain qa(session, settings);
+    app::MainCommands commands(session);
+    windows::QAMain qa(session, settings, commands);
     session.SetView(&qa);
     qa.Load();
     qa.show();
@@ -383,7 +385,7 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
     Expect("About", [&] { windows::ShowAbout(nullptr); });
     Expect("FirstMessage", [&] { windows::ShowFirstMessage(nullptr); });
     Expect("File dialog", [&] {
-        app::QtFileDialog files(nullptr);
+        widgets::QtFileDialog files(nullptr);
         // A folder of a fixed name: the "Look in" box is as wide as its path.
         files.Ask({.op = FileOp::Open, .title = "File Open", .folder = "/", .filter = "*.kvt", .selection = ""});
     });
@@ -395,7 +397,8 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
 }
 
 TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
-    windows::QAMain qa(session, settings);
+    app::MainCommands commands(session);
+    windows::QAMain qa(session, settings, commands);
     session.SetView(&qa);
     qa.Load();
     qa.show();

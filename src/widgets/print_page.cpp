@@ -1,6 +1,6 @@
-#include "app/print_page.h"
+#include "widgets/print_page.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "model/messages.h"
 #include "model/values.h"
 
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 bool PrintPage(Session& session, QWidget* parent, const PagePainter& paint) {
     QPrinter printer(QPrinter::HighResolution);
@@ -37,4 +37,4 @@ void PaintFitted(QPainter& painter, const QRectF& page, const QWidget& window) {
     painter.drawPixmap(QRectF(QPointF(0, 0), size), image, QRectF(image.rect()));
 }
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

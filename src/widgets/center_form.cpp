@@ -1,6 +1,6 @@
-#include "app/center_form.h"
+#include "widgets/center_form.h"
 
-#include "app/wait_cursor.h"
+#include "widgets/wait_cursor.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 void CenterForm(QWidget& window) {
     const WaitCursor busy;
@@ -36,4 +36,4 @@ void CenterForm(QWidget& window) {
     window.move(frame.topLeft());
 }
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

@@ -5,10 +5,10 @@
 
 class QWidget;
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 // Gives the window its layout's size first, so call it once its controls are
 // set up, before it is shown.
 void CenterForm(QWidget& window);
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

@@ -1,6 +1,6 @@
-#include "app/file_dialog.h"
+#include "widgets/file_dialog.h"
 
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 #include "help/help.h"
 
 #include <QDialogButtonBox>
@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QShortcut>
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<std::string> QtFileDialog::Ask(const FileDialogRequest& request) {
     return ToPath(files.first());
 }
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

@@ -11,7 +11,7 @@
 class QFileDialog;
 class QWidget;
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 // The help topic of the file dialog, opened by its Help button.
 inline constexpr int kFileDialogHelpTopic = 602;
@@ -41,4 +41,4 @@ private:
     QWidget* parent_;
 };
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

@@ -5,7 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 class WaitCursor {
 public:
@@ -15,4 +15,4 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

@@ -7,7 +7,7 @@
 
 class QDialog;
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 // Shows the dialog modally and returns QDialog::exec()'s result.
 int RunModal(QDialog& dialog);
@@ -17,4 +17,4 @@ int RunModal(QDialog& dialog);
 using ModalRunner = std::function<int(QDialog&)>;
 void SetModalRunner(ModalRunner runner);
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

@@ -14,7 +14,7 @@ namespace vestora {
 class Session;
 }
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 // Paints one page: painter is open on the printer, page is the printable
 // area in the painter's coordinates.
@@ -29,4 +29,4 @@ bool PrintPage(Session& session, QWidget* parent, const PagePainter& paint);
 // page allows, at the top left of the page.
 void PaintFitted(QPainter& painter, const QRectF& page, const QWidget& window);
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

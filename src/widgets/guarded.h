@@ -10,7 +10,7 @@ namespace vestora {
 class Session;
 }
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 template <typename Work>
 void Guarded(Session& session, Work&& work) {
@@ -21,4 +21,4 @@ void Guarded(Session& session, Work&& work) {
     }
 }
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets

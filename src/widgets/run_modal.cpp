@@ -1,8 +1,8 @@
-#include "app/run_modal.h"
+#include "widgets/run_modal.h"
 
 #include <QDialog>
 
-namespace vestora::app {
+namespace vestora::widgets {
 
 namespace {
 // The program has one user-interface thread; tests swap the runner on it.
@@ -19,4 +19,4 @@ int RunModal(QDialog& dialog) {
 
 void SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
 
-}  // namespace vestora::app
+}  // namespace vestora::widgets
