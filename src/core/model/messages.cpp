@@ -1,6 +1,5 @@
 #include "model/messages.h"
 
-#include "session.h"
 
 #include <array>
 #include <new>
@@ -136,16 +135,16 @@ DateParseResult SelectPart(DateParseResult r, int start, int length) {
     return r;
 }
 
-Answer ShowText(Session& session, const std::string& text, int style) {
-    return session.prompt().Show(text, style, kProgramTitle);
+Answer ShowText(Prompt& prompt, const std::string& text, int style) {
+    return prompt.Show(text, style, kProgramTitle);
 }
 
 }  // namespace
 
-Answer ReportUnknown(Session& session, std::string_view description) {
+Answer ReportUnknown(Prompt& prompt, std::string_view description) {
     std::string suffix = "\r\n";
     suffix += description;
-    ShowMessage(session.prompt(), 41, Style::Exclamation, suffix);
+    ShowMessage(prompt, 41, Style::Exclamation, suffix);
     return Answer::None;
 }
 
@@ -212,9 +211,9 @@ DateParseResult ParseDateText(std::string_view text) {
     return r;
 }
 
-std::optional<DateSerial> ParseDate(Session& session, std::string_view text, DateParseResult* outSelection) {
+std::optional<DateSerial> ParseDate(Prompt& prompt, std::string_view text, DateParseResult* outSelection) {
     DateParseResult r = ParseDateText(text);
-    if (!r.ok()) ShowMessage(session.prompt(), r.message, Style::Exclamation, r.suffix);
+    if (!r.ok()) ShowMessage(prompt, r.message, Style::Exclamation, r.suffix);
     const std::optional<DateSerial> date = r.ok() ? std::optional<DateSerial>(r.date) : std::nullopt;
     if (outSelection) *outSelection = std::move(r);
     return date;
@@ -227,20 +226,20 @@ DateKeyAction DateKeyFilter(int key, bool caretAtStart) {
     return DateKeyAction::Swallow;
 }
 
-Answer FormErrorMessage(Session& session, const CalcError& error) {
+Answer FormErrorMessage(Prompt& prompt, const CalcError& error) {
     switch (error.kind()) {
     case CalcError::Kind::Overflow:
-        return ShowText(session,
+        return ShowText(prompt,
                          "A value on this form is too large.\r\n"
                          "You may need tax accountants and lawyers instead of a calculator.",
                          Style::Information);
     case CalcError::Kind::OutOfMemory:
-        return ShowText(session, "Out of memory.", Style::Exclamation);
+        return ShowText(prompt, "Out of memory.", Style::Exclamation);
     case CalcError::Kind::DivisionByZero:
-        return ShowText(session, "A value on this form is causing division by zero.",
+        return ShowText(prompt, "A value on this form is causing division by zero.",
                          Style::Exclamation);
     case CalcError::Kind::PrintingFailed:
-        return ShowText(session,
+        return ShowText(prompt,
                          "Unable to print. Have you:\r\n"
                          "\tInstalled a Windows printer?\r\n"
                          "\tSpecified a default Windows printer?\r\n"
@@ -249,15 +248,15 @@ Answer FormErrorMessage(Session& session, const CalcError& error) {
     case CalcError::Kind::Other:
         break;
     }
-    return ReportUnknown(session, error.what());
+    return ReportUnknown(prompt, error.what());
 }
 
-Answer FormErrorMessage(Session& session, const std::exception& error) {
-    if (auto* calc = dynamic_cast<const CalcError*>(&error)) return FormErrorMessage(session, *calc);
+Answer FormErrorMessage(Prompt& prompt, const std::exception& error) {
+    if (auto* calc = dynamic_cast<const CalcError*>(&error)) return FormErrorMessage(prompt, *calc);
     if (dynamic_cast<const std::bad_alloc*>(&error)) {
-        return FormErrorMessage(session, CalcError(CalcError::Kind::OutOfMemory));
+        return FormErrorMessage(prompt, CalcError(CalcError::Kind::OutOfMemory));
     }
-    return ReportUnknown(session, error.what());
+    return ReportUnknown(prompt, error.what());
 }
 
 std::string LabelText(std::string_view text) {

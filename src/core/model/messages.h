@@ -40,6 +40,7 @@ inline constexpr int kMsgDamagedKeptBackup = 48; // NAME, the backup's name
 Answer ShowMessage(Prompt& prompt, int number, int style, std::string_view suffix = {});
 
 // Message 41 followed by CR LF and description: a failure nobody planned for.
+Answer ReportUnknown(Prompt& prompt, std::string_view description);
 Answer ReportUnknown(Session& session, std::string_view description);
 
 // ---- Date entry ---------------------------------------------------------------
@@ -72,6 +73,8 @@ DateParseResult ParseDateText(std::string_view text);
 // nullopt. Every day of the years 100 to 9999 is a date, 12/30/1899 (serial
 // 0) among them. outSelection, when given, receives the full result so that
 // the window can give its box the focus and select the offending part.
+std::optional<DateSerial> ParseDate(Prompt& prompt, std::string_view text,
+                                    DateParseResult* outSelection = nullptr);
 std::optional<DateSerial> ParseDate(Session& session, std::string_view text,
                                     DateParseResult* outSelection = nullptr);
 
@@ -91,9 +94,12 @@ DateKeyAction DateKeyFilter(int key, bool caretAtStart);
 // Shows the fixed report for a calculation failure and returns the button
 // pressed. A failure of no known kind is reported as message 41 followed by
 // CR LF and its description, and the result is Answer::None.
-Answer FormErrorMessage(Session& session, const CalcError& error);
+Answer FormErrorMessage(Prompt& prompt, const CalcError& error);
 // Any other exception: std::bad_alloc is reported as out of memory, everything
 // else as an unknown failure with what() as its description.
+Answer FormErrorMessage(Prompt& prompt, const std::exception& error);
+// The same through the session's prompt (session.cpp).
+Answer FormErrorMessage(Session& session, const CalcError& error);
 Answer FormErrorMessage(Session& session, const std::exception& error);
 
 // ---- Labels -------------------------------------------------------------------------
