@@ -72,10 +72,9 @@ int main(int argc, char** argv) {
         session.SetToday(la::BenchmarkToday(plan.shape));
         SetSelectedDate(session.account, session.startup.Today);
         if (!ReadAccount(session, path)) return 1;
-        session.forms.FormMode = ModeNew;
         windows::OptExercise window(session);
         window.SetWhatIf(true);
-        window.Open();
+        window.OpenIn(ModeNew);
         window.show();
         QApplication::processEvents();
         auto* list = window.findChild<QListWidget*>(QStringLiteral("GrantSelect"));

@@ -32,10 +32,10 @@ AdjustScript& Script() {
 // One stop of the walk: the exercise in the adjust window with CurrentState
 // beside it, until the exercise window is closed. Closing CurrentState alone
 // does not end the wait.
-void AdjustStop(Session& session, QWidget* parent, const RecheckStop& stop) {
+void AdjustStop(Session& session, QWidget* parent, const RecheckStop& stop, int mode) {
     windows::OptExercise window(session, parent);
     window.setWindowModality(Qt::ApplicationModal);
-    window.Open();
+    window.OpenIn(mode);
     widgets::CenterForm(window);
     help::InstallF1(&window);
     windows::CurrentState state(CurrentStateFor(stop), &window);
@@ -63,7 +63,9 @@ void RecheckLater(Session& session, QWidget* parent, int mode, const Account* sp
     widgets::Guarded(session, [&] {
         widgets::WaitCursor busy;
         RecheckLaterTransactions(
-            session, mode, [&](const RecheckStop& stop) { AdjustStop(session, parent, stop); }, splitsBefore);
+            session, mode,
+            [&](const RecheckStop& stop, int stopMode) { AdjustStop(session, parent, stop, stopMode); },
+            splitsBefore);
     });
 }
 
@@ -80,9 +82,8 @@ void ExerciseCommands::ExerAdd() {
     widgets::Guarded(session_, [&] {
         // The exercise and the re-check's adjustments after it are one step.
         const ChangeScope step(session_, ChangeName(TransKind::Exercise, ModeNew));
-        session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
-        windows::ShowOptExercise(session_, window_);
+        windows::ShowOptExercise(session_, window_, ModeNew);
         AfterWindow(ModeNew);
     });
 }
@@ -90,7 +91,6 @@ void ExerciseCommands::ExerAdd() {
 void ExerciseCommands::WhatIf() {
     widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, "What-If Analysis");
-        session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
         windows::ShowExerciseWhatIf(session_, window_);
         AfterWindow(ModeNew);
@@ -104,11 +104,10 @@ void ExerciseCommands::ModifyOrDelete(int kind, int mode) {
         if (!dateFind_(session_, window_)) return;
         const FoundTransaction found = FindTransOfKind(session_, kind);
         if (!found.found()) return;
-        session_.forms.FormMode = mode;
         if (kind == TransKind::Grant) {
-            windows::ShowOptConditions(session_, window_, found);
+            windows::ShowOptConditions(session_, window_, mode, found);
         } else {
-            windows::ShowOptExercise(session_, window_, found);
+            windows::ShowOptExercise(session_, window_, mode, found);
         }
         AfterWindow(mode);
     });

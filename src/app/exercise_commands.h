@@ -24,7 +24,7 @@ class OptExercise;
 namespace vestora::app {
 
 // Runs the re-check of later exercises from CurrentTrans after a change made
-// in mode (the FormMode of the window that made it; ModeDelete after a
+// in mode (the mode of the window that made it; ModeDelete after a
 // Delete). Callers set ChangeKind first; after a split was added, changed or
 // deleted, splitsBefore is the account as it stood before, from which Automod
 // restates each exercise (RecheckLaterTransactions). While an exercise waits

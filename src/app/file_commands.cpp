@@ -24,9 +24,9 @@ Result FileCommands::Guarded(Command command, Result fallback) {
 
 bool FileCommands::NewAccount() {
     const NewAccountWindows windows{
-        [this](Session& s) { windows::ShowOptConditions(s, window_); },
-        [this](Session& s) { windows::ShowBrkrInfo(s, window_); },
-        [this](Session& s) { windows::ShowTaxInfo(s, window_); },
+        [this](Session& s, int mode) { windows::ShowOptConditions(s, window_, mode); },
+        [this](Session& s, int mode) { windows::ShowBrkrInfo(s, window_, mode); },
+        [this](Session& s, int mode) { windows::ShowTaxInfo(s, window_, mode); },
     };
     return Guarded([&] { return core_.NewAccount(windows); }, false);
 }

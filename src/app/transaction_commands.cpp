@@ -33,14 +33,14 @@ bool TransactionCommands::HasWindow(int kind) {
     }
 }
 
-bool TransactionCommands::ShowKind(int kind, std::optional<FoundTransaction> at) {
+bool TransactionCommands::ShowKind(int kind, int mode, std::optional<FoundTransaction> at) {
     int result = QDialog::Rejected;
     switch (kind) {
-        case TransKind::Tax: result = windows::ShowTaxInfo(session_, window_, at); break;
-        case TransKind::Broker: result = windows::ShowBrkrInfo(session_, window_, at); break;
-        case TransKind::Split: result = windows::ShowStockSplit(session_, window_, at); break;
-        case TransKind::Price: result = windows::ShowRecPrice(session_, window_, at); break;
-        case TransKind::Grant: result = windows::ShowOptConditions(session_, window_, at); break;
+        case TransKind::Tax: result = windows::ShowTaxInfo(session_, window_, mode, at); break;
+        case TransKind::Broker: result = windows::ShowBrkrInfo(session_, window_, mode, at); break;
+        case TransKind::Split: result = windows::ShowStockSplit(session_, window_, mode, at); break;
+        case TransKind::Price: result = windows::ShowRecPrice(session_, window_, mode, at); break;
+        case TransKind::Grant: result = windows::ShowOptConditions(session_, window_, mode, at); break;
         default: break;
     }
     return result == QDialog::Accepted;
@@ -50,9 +50,8 @@ bool TransactionCommands::Add(int kind) {
     bool done = false;
     widgets::Guarded(session_, [&] {
         const ChangeScope step(session_, ChangeName(kind, ModeNew));
-        session_.forms.FormMode = ModeNew;
         session_.forms.FormCancelled = false;
-        done = ShowKind(kind);
+        done = ShowKind(kind, ModeNew);
     });
     return done;
 }
@@ -65,8 +64,7 @@ bool TransactionCommands::ModifyOrDelete(int kind, int mode) {
         if (!dateFind_(session_, window_)) return;
         const FoundTransaction found = FindTransOfKind(session_, kind);
         if (!found.found()) return;
-        session_.forms.FormMode = mode;
-        done = ShowKind(kind, found);
+        done = ShowKind(kind, mode, found);
     });
     return done;
 }
@@ -104,15 +102,14 @@ void TransactionCommands::SplitDelete() { SplitChange(ModeDelete); }
 
 void TransactionCommands::ViewGrantStatus() {
     widgets::Guarded(session_, [&] {
-        session_.forms.FormMode = ModeSelect;
         session_.forms.FormCancelled = false;
-        windows::ShowOptConditions(session_, window_);
+        windows::ShowOptConditions(session_, window_, ModeSelect);
     });
 }
 
 void TransactionCommands::ViewInForce(int kind) {
     widgets::Guarded(session_, [&] {
-        if (OpenInForceView(session_, kind)) ShowKind(kind);
+        if (OpenInForceView(session_, kind)) ShowKind(kind, ModeSelect);
     });
 }
 
@@ -126,9 +123,9 @@ void TransactionCommands::BrowseFrom(std::int32_t record) {
         const ChangeScope step(session_, "Changes While Browsing");
         vestora::BrowseTransactions(
             session_, [](int kind) { return HasWindow(kind) || kind == TransKind::Exercise; },
-            [&](int kind) {
-                if (kind == TransKind::Exercise) windows::ShowOptExercise(session_, window_);
-                else ShowKind(kind);
+            [&](int kind, int mode) {
+                if (kind == TransKind::Exercise) windows::ShowOptExercise(session_, window_, mode);
+                else ShowKind(kind, mode);
             },
             record);
     });

@@ -82,9 +82,9 @@ private:
     bool ModifyOrDelete(int kind, int mode);
     void SplitChange(int mode);
     void ViewInForce(int kind);
-    // The window of kind in the current FormMode on at (the current
-    // transaction when not given).
-    bool ShowKind(int kind, std::optional<FoundTransaction> at = std::nullopt);
+    // The window of kind in mode on at (the current transaction when not
+    // given).
+    bool ShowKind(int kind, int mode, std::optional<FoundTransaction> at = std::nullopt);
 
     Session& session_;
     QWidget* window_;

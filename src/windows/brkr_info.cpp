@@ -55,14 +55,14 @@ void BrkrInfo::Open() {
     ArrangeForMode({boxes_.begin(), boxes_.end()});
     Session& s = session();
     SetBoxText(ui_->BrEventDate, labels_[0], Q(FormatDate(s.startup.DefaultEntryDate)));
-    switch (s.forms.FormMode) {
+    switch (mode()) {
         case ModeNew: break;
         case ModeModify:
         case ModeDelete: ShowBroker(s.account.CurrentTrans); break;
         case ModeView:
         case ModeSelect:
             for (std::size_t i = 0; i < kBoxes; ++i) ShowAsLabel(boxes_[i], labels_[i], {});
-            ShowBroker(s.forms.FormMode == ModeView ? s.account.CurrentTrans : s.account.CurBrokerTrans);
+            ShowBroker(mode() == ModeView ? s.account.CurrentTrans : s.account.CurBrokerTrans);
             FocusDefaultButton();
             return;
         default: break;
@@ -93,9 +93,9 @@ void BrkrInfo::ApplyRefusal(const BrokerCheck& check) {
     }
 }
 
-int ShowBrkrInfo(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+int ShowBrkrInfo(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at) {
     BrkrInfo window(session, parent);
-    return ShowTransactionForm(session, window, at);
+    return ShowTransactionForm(session, window, mode, at);
 }
 
 }  // namespace vestora::windows

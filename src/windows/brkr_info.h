@@ -38,8 +38,8 @@ private:
     std::array<QLabel*, kBoxes> labels_{};
 };
 
-// Shows the broker window in session.forms.FormMode on at (or the current
+// Shows the broker window in mode on at (or the current
 // transaction) through ShowTransactionForm.
-int ShowBrkrInfo(Session& session, QWidget* parent, std::optional<FoundTransaction> at = std::nullopt);
+int ShowBrkrInfo(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at = std::nullopt);
 
 }  // namespace vestora::windows

@@ -94,7 +94,7 @@ void OptConditions::Open() {
     for (QLineEdit* box : boxes_) chain.push_back(box);
     ArrangeForMode(chain);
 
-    const int mode = session().forms.FormMode;
+    const int mode = this->mode();
     const bool listed = mode == ModeSelect && session().account.GrantCount() > 0;
     ui_->SelectGrant->setVisible(listed);
     ui_->SelectGrantLabel->setVisible(listed);
@@ -191,9 +191,9 @@ void OptConditions::ApplyRefusal(GrantBox box, GrantEnter how, const DateParseRe
     }
 }
 
-int ShowOptConditions(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+int ShowOptConditions(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at) {
     OptConditions window(session, parent);
-    return ShowTransactionForm(session, window, at);
+    return ShowTransactionForm(session, window, mode, at);
 }
 
 }  // namespace vestora::windows

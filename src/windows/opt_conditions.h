@@ -42,8 +42,8 @@ private:
     std::array<QLabel*, kBoxes> labels_{};
 };
 
-// Shows the grant window in session.forms.FormMode on at (or the current
+// Shows the grant window in mode on at (or the current
 // grant) through ShowTransactionForm.
-int ShowOptConditions(Session& session, QWidget* parent, std::optional<FoundTransaction> at = std::nullopt);
+int ShowOptConditions(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at = std::nullopt);
 
 }  // namespace vestora::windows

@@ -121,7 +121,7 @@ OptExercise::OptExercise(Session& session, QWidget* parent)
               .remove = [this] { return ExerciseDelete(this->session()); },
               .showCurrent =
                   [this] {
-                      state_ = OpenExerciseRecorded(this->session(), this->session().forms.FormMode);
+                      state_ = OpenExerciseRecorded(this->session(), mode());
                       state_.Entries.EntryFlags = EntryFlag::AllEntered;
                       Fill(state_);
                   },
@@ -155,7 +155,7 @@ void OptExercise::Open() {
     ArrangeForMode({ui_->GrantSelect, ui_->WhatifCheck, ui_->ExerDate, ui_->SalePrice, ui_->FMV, ui_->NumToExer,
                     ui_->NumToSell});
     Session& s = session();
-    const int mode = s.forms.FormMode;
+    const int mode = this->mode();
     const bool isNew = mode == ModeNew;
     ui_->GrantSelect->setVisible(isNew);
     ui_->GrantSelectLabel->setVisible(isNew);
@@ -347,15 +347,15 @@ bool OptExercise::eventFilter(QObject* watched, QEvent* event) {
     return TransactionForm::eventFilter(watched, event);
 }
 
-int ShowOptExercise(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+int ShowOptExercise(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at) {
     OptExercise window(session, parent);
-    return ShowTransactionForm(session, window, at);
+    return ShowTransactionForm(session, window, mode, at);
 }
 
 int ShowExerciseWhatIf(Session& session, QWidget* parent) {
     OptExercise window(session, parent);
     window.SetWhatIf(true);
-    return ShowTransactionForm(session, window);
+    return ShowTransactionForm(session, window, ModeNew);
 }
 
 }  // namespace vestora::windows

@@ -55,9 +55,9 @@ private:
     QLabel* labels_[5] = {};
 };
 
-// Shows the exercise window in session.forms.FormMode on at (or the current
+// Shows the exercise window in mode on at (or the current
 // exercise) through ShowTransactionForm.
-int ShowOptExercise(Session& session, QWidget* parent, std::optional<FoundTransaction> at = std::nullopt);
+int ShowOptExercise(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at = std::nullopt);
 // The what-if button: the window in ModeNew with the what-if box checked.
 int ShowExerciseWhatIf(Session& session, QWidget* parent);
 

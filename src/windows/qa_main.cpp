@@ -265,8 +265,9 @@ void QAMain::RunDialogueStep(StatementAction action) {
         }
         // The windows that complete the account open as Broker and Tax > Add open them.
         const NewAccountDialogueWindows windows{
-            [this](Session&) { commands_.Run(MainCommand::BrokerAdd); },
-            [this](Session&) { commands_.Run(MainCommand::TaxAdd); },
+            // Broker and Tax > Add open their windows in ModeNew.
+            [this](Session&, int) { commands_.Run(MainCommand::BrokerAdd); },
+            [this](Session&, int) { commands_.Run(MainCommand::TaxAdd); },
         };
         result = NewAccountDialogue(session_, commands_.FileCore(), dialogue_, text, windows);
     });

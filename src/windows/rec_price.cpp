@@ -49,7 +49,7 @@ RecPrice::~RecPrice() = default;
 
 void RecPrice::Open() {
     ArrangeForMode({ui_->ExerDate, ui_->SalePrice});
-    const int mode = session().forms.FormMode;
+    const int mode = this->mode();
 
     // Modify and Delete lay the five buttons out one step apart; each mode
     // stands as much taller than New as the core says.
@@ -103,9 +103,9 @@ void RecPrice::ApplyRefusal(const PriceCheck& check) {
     }
 }
 
-int ShowRecPrice(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+int ShowRecPrice(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at) {
     RecPrice window(session, parent);
-    return ShowTransactionForm(session, window, at);
+    return ShowTransactionForm(session, window, mode, at);
 }
 
 }  // namespace vestora::windows

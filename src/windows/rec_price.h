@@ -38,8 +38,8 @@ private:
     std::optional<DateSerial> acceptedDate_;
 };
 
-// Shows the record-price window in session.forms.FormMode on the recorded
+// Shows the record-price window in mode on the recorded
 // price at (or the current work-file record) through ShowTransactionForm.
-int ShowRecPrice(Session& session, QWidget* parent, std::optional<FoundTransaction> at = std::nullopt);
+int ShowRecPrice(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at = std::nullopt);
 
 }  // namespace vestora::windows

@@ -68,12 +68,12 @@ void StockSplit::Open() {
     SelectType(SplitType::None);
     ArrangeForMode({ui_->SplitDate, ui_->Splits0, ui_->Splits1, ui_->Splits2, ui_->Splits3});
     // The custom boxes come after the buttons.
-    const ButtonArrangement arrangement = Arrangement(session().forms.FormMode);
+    const ButtonArrangement arrangement = Arrangement(mode());
     setTabOrder(button(arrangement.shown.back().index), ui_->NewNum);
     setTabOrder(ui_->NewNum, ui_->OrgNum);
 
     Session& s = session();
-    switch (s.forms.FormMode) {
+    switch (mode()) {
         case ModeNew: ui_->SplitDate->setText(Q(FormatDate(s.account.SelectedDate))); break;
         case ModeModify: {
             if (const Transaction* t = calc::SlotRecord(s.account, s.account.CurrentTrans)) {
@@ -151,7 +151,7 @@ void StockSplit::ShowSplit(std::int16_t slot) {
     ShowCustomArea();
     const QString after = Q(PlainNumber(split.SplitAfter));
     const QString before = Q(PlainNumber(split.SplitBefore));
-    if (session().forms.FormMode == ModeView) {
+    if (mode() == ModeView) {
         ShowAsLabel(ui_->NewNum, newNumLab_, after);
         ShowAsLabel(ui_->OrgNum, orgNumLab_, before);
     } else {
@@ -183,9 +183,9 @@ void StockSplit::ApplyRefusal(const SplitCheck& check) {
     }
 }
 
-int ShowStockSplit(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+int ShowStockSplit(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at) {
     StockSplit window(session, parent);
-    return ShowTransactionForm(session, window, at);
+    return ShowTransactionForm(session, window, mode, at);
 }
 
 }  // namespace vestora::windows

@@ -49,8 +49,8 @@ private:
     bool filling_ = false;
 };
 
-// Shows the split window in session.forms.FormMode on at (or the current
+// Shows the split window in mode on at (or the current
 // transaction) through ShowTransactionForm.
-int ShowStockSplit(Session& session, QWidget* parent, std::optional<FoundTransaction> at = std::nullopt);
+int ShowStockSplit(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at = std::nullopt);
 
 }  // namespace vestora::windows

@@ -287,7 +287,6 @@ private:
 }  // namespace
 
 void ShowSummary(Session& session, QWidget* parent, HelpHook help) {
-    session.forms.FormMode = ModeSelect;
     try {
         Summary window(session, parent, std::move(help));
         widgets::RunModal(window);

@@ -21,8 +21,7 @@ using HelpHook = std::function<void(int topic)>;
 // The Help button's topic; the controls' pop-up topics are in the form.
 inline constexpr int kSummaryHelpTopic = 609;
 
-// View > Summary Info: FormMode becomes ModeSelect and the window is shown
-// until Exit, Escape or the close box.
+// View > Summary Info: the window is shown until Exit, Escape or the close box.
 void ShowSummary(Session& session, QWidget* parent, HelpHook help = {});
 
 }  // namespace vestora::windows

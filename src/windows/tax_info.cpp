@@ -99,7 +99,7 @@ void TaxInfo::Open() {
     chain.insert(chain.end(), estimated_.begin(), estimated_.end());
     ArrangeForMode(chain);
     Session& s = session();
-    const int mode = s.forms.FormMode;
+    const int mode = this->mode();
     ui_->WithRate->setText("0");
     ui_->WithRateEst->setText("0");
     ui_->EventDate->setText(Q(FormatDate(s.startup.DefaultEntryDate)));
@@ -175,7 +175,7 @@ void TaxInfo::ShowTax(std::int16_t slot) {
     const Transaction& record = *t;
     try {
         const bool estimates = TaxEstimatesShownFor(record);
-        const TaxTexts texts = TaxTextsOf(record, s.forms.FormMode == ModeView || s.forms.FormMode == ModeSelect);
+        const TaxTexts texts = TaxTextsOf(record, mode() == ModeView || mode() == ModeSelect);
         // A record without estimates shows none, so that Accept keeps them 0.
         ApplyLayout(estimates);
         ShowTexts(texts, estimates);
@@ -225,9 +225,9 @@ void TaxInfo::ApplyRefusal(const TaxCheck& check) {
     widgets::SelectField(check.estimated ? Est(check.row) : With(check.row));
 }
 
-int ShowTaxInfo(Session& session, QWidget* parent, std::optional<FoundTransaction> at) {
+int ShowTaxInfo(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at) {
     TaxInfo window(session, parent);
-    return ShowTransactionForm(session, window, at);
+    return ShowTransactionForm(session, window, mode, at);
 }
 
 }  // namespace vestora::windows

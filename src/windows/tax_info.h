@@ -53,9 +53,9 @@ private:
     bool estimatesShown_ = false;
 };
 
-// Shows the tax window in session.forms.FormMode on at (or the current
+// Shows the tax window in mode on at (or the current
 // transaction; in ModeSelect the record in force, CurTaxTrans) through
 // ShowTransactionForm.
-int ShowTaxInfo(Session& session, QWidget* parent, std::optional<FoundTransaction> at = std::nullopt);
+int ShowTaxInfo(Session& session, QWidget* parent, int mode, std::optional<FoundTransaction> at = std::nullopt);
 
 }  // namespace vestora::windows

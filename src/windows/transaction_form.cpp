@@ -89,8 +89,7 @@ void TransactionForm::InstallButtons(QWidget* column, const std::string& addCapt
 }
 
 void TransactionForm::ArrangeForMode(const std::vector<QWidget*>& tabOrderBeforeButtons) {
-    const int mode = session_.forms.FormMode;
-    const ButtonArrangement arrangement = Arrangement(mode);
+    const ButtonArrangement arrangement = Arrangement(mode_);
     session_.forms.DefaultButton = arrangement.defaultButton;
     for (QAbstractButton* b : group_->buttons()) {
         column_->removeWidget(b);
@@ -121,7 +120,7 @@ void TransactionForm::ArrangeForMode(const std::vector<QWidget*>& tabOrderBefore
     for (const ArrangedButton& a : arrangement.shown) chain.push_back(button(a.index));
     for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 
-    SetEditable(mode == ModeNew || mode == ModeModify || mode == ModeAdjust);
+    SetEditable(mode_ == ModeNew || mode_ == ModeModify || mode_ == ModeAdjust);
 }
 
 ButtonArrangement TransactionForm::Arrangement(int mode) const {
@@ -227,8 +226,12 @@ void TransactionForm::FocusDefaultButton() {
 void TransactionForm::Finish() { done(QDialog::Accepted); }
 
 void TransactionForm::reject() {
-    const int mode = session_.forms.FormMode;
-    Pressed(mode == ModeView || mode == ModeSelect ? FormButton::Exit : FormButton::Cancel);
+    Pressed(mode_ == ModeView || mode_ == ModeSelect ? FormButton::Exit : FormButton::Cancel);
+}
+
+void TransactionForm::OpenIn(int mode) {
+    mode_ = mode;
+    Open();
 }
 
 void TransactionForm::Pressed(int index) {
@@ -241,15 +244,15 @@ void TransactionForm::Pressed(int index) {
             return;
         case FormButton::Help: OpenHelpTopic(helpTopic_, this); return;
         case FormButton::Exit:
-            if (forms.FormMode == ModeView) forms.BrowseExited = true;
+            if (mode_ == ModeView) forms.BrowseExited = true;
             Finish();
             return;
         case FormButton::Next:
         case FormButton::Prev:
-            if (forms.FormMode == ModeView) {
+            if (mode_ == ModeView) {
                 // The browse walk opens the window of the record stepped to.
-                const bool moved = index == FormButton::Next ? NextOfKind(session_, TransKind::Any)
-                                                             : PrevOfKind(session_, TransKind::Any);
+                const bool moved = index == FormButton::Next ? NextOfKind(session_, TransKind::Any, mode_)
+                                                             : PrevOfKind(session_, TransKind::Any, mode_);
                 if (moved) Finish();
                 return;
             }
@@ -280,7 +283,7 @@ std::int16_t CurrentSlot(const Session& session) { return session.account.Curren
 void TransactionForm::SetRules(TransactionRules rules) { rules_ = std::move(rules); }
 
 void TransactionForm::Step(bool forward) {
-    const bool moved = forward ? NextOfKind(session_, rules_.kind) : PrevOfKind(session_, rules_.kind);
+    const bool moved = forward ? NextOfKind(session_, rules_.kind, mode_) : PrevOfKind(session_, rules_.kind, mode_);
     if (moved && rules_.showCurrent) rules_.showCurrent();
 }
 
@@ -358,12 +361,12 @@ bool TransactionForm::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-int ShowTransactionForm(Session& session, TransactionForm& window, std::optional<FoundTransaction> at) {
+int ShowTransactionForm(Session& session, TransactionForm& window, int mode, std::optional<FoundTransaction> at) {
     if (at) {
         session.work.CurRecordNo = at->record;
         if (at->slot != 0) session.account.CurrentTrans = at->slot;
     }
-    window.Open();
+    window.OpenIn(mode);
     widgets::CenterForm(window);
     help::InstallF1(&window);
     const int result = widgets::RunModal(window);

@@ -107,16 +107,21 @@ public:
     // always be left.
     void reject() override;
 
-    // Fills the window for FormMode and the current transaction; run by
+    // The mode the window was opened in.
+    int mode() const { return mode_; }
+    // Fills the window for mode and the current transaction; run by
     // ShowTransactionForm each time the window opens.
-    virtual void Open() = 0;
+    void OpenIn(int mode);
 
 protected:
+    // Fills the window for mode() and the current transaction.
+    virtual void Open() = 0;
+
     // Builds the button set in column (a widget of the window's design),
     // hidden until ArrangeForMode. helpTopic is the window's own topic, opened
     // by its Help button.
     void InstallButtons(QWidget* column, const std::string& addCaption, int helpTopic);
-    // Shows, captions and places the buttons for the current FormMode, makes
+    // Shows, captions and places the buttons for mode(), makes
     // the default button the only one that Enter presses, and chains the tab
     // order: first, then the shown buttons in their order.
     void ArrangeForMode(const std::vector<QWidget*>& tabOrderBeforeButtons);
@@ -182,16 +187,17 @@ private:
     QGridLayout* column_ = nullptr;
     std::vector<Watched> watched_;
     TransactionRules rules_;
+    int mode_ = ModeNew;
     int helpTopic_ = 0;
     bool checking_ = false;
     bool leaveRefused_ = false;
 };
 
-// Shows window modally on a transaction (a slot and its work-file record; a
+// Shows window modally in mode on a transaction (a slot and its work-file record; a
 // recorded price has slot 0 and keeps CurrentTrans), through widgets::RunModal;
 // FormEditable is set back afterwards and the main window's figures are
 // refreshed. Without at, the window opens on the current transaction.
-int ShowTransactionForm(Session& session, TransactionForm& window,
+int ShowTransactionForm(Session& session, TransactionForm& window, int mode,
                         std::optional<FoundTransaction> at = std::nullopt);
 
 }  // namespace vestora::windows

@@ -197,12 +197,11 @@ private:
 template <typename Window, typename Fixture>
 struct OpenedForm {
     OpenedForm(Fixture& f, int mode, std::int16_t slot = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
         if (slot) {
             f.account().CurrentTrans = slot;
             f.work().CurRecordNo = f.T(slot).RecordNo;
         }
-        window.Open();
+        window.OpenIn(mode);
         ShowActive(window);
     }
     QLineEdit* Box(const char* name) { return BoxOf(window, name); }

@@ -291,13 +291,12 @@ protected:
                                                      {ModeDelete, "delete"}, {ModeView, "view"},
                                                      {ModeSelect, "select"}};
         for (auto [mode, modeName] : modes) {
-            f.session.forms.FormMode = mode;
             f.account().CurrentTrans = slot ? slot : grant;
             const std::int32_t at = record ? record : (slot ? f.T(slot).RecordNo : 0);
             f.work().CurRecordNo = at;
             const std::optional<FoundTransaction> found =
                 mode == ModeNew ? std::nullopt : std::optional<FoundTransaction>(FoundTransaction{slot, at});
-            Modal(name + " " + modeName, true, visit, [&] { show(f.session, nullptr, found); },
+            Modal(name + " " + modeName, true, visit, [&] { show(f.session, nullptr, mode, found); },
                   mode == ModeNew ? beforeNew : std::function<void(QDialog&)>());
         }
     }
@@ -360,13 +359,11 @@ protected:
         TransactionWindow("StockSplit", visit, windows::ShowStockSplit, split);
         TransactionWindow("RecPrice", visit, windows::ShowRecPrice, 0, price);
         // The re-check's adjust window, on the exercise.
-        s.forms.FormMode = ModeAdjust;
         s.account.CurrentTrans = exercise;
         f.work().CurRecordNo = f.T(exercise).RecordNo;
         Modal("OptExercise adjust", true, visit, [&] {
-            windows::ShowOptExercise(s, nullptr, FoundTransaction{exercise, f.T(exercise).RecordNo});
+            windows::ShowOptExercise(s, nullptr, ModeAdjust, FoundTransaction{exercise, f.T(exercise).RecordNo});
         });
-        s.forms.FormMode = ModeNew;
         Modal("OptExercise what-if", true, visit, [&] { windows::ShowExerciseWhatIf(s, nullptr); }, chooseGrant);
         // Without help of their own.
         Modal("About", false, visit, [] { windows::ShowAbout(nullptr); });

@@ -53,7 +53,7 @@ struct Commands : WorkFileFixture {
         app::SetAdjustScript([this](windows::OptExercise& window, windows::CurrentState& state) {
             Stop s;
             s.slot = account().CurrentTrans;
-            s.mode = session.forms.FormMode;
+            s.mode = window.mode();
             s.buttons = ColumnOf(window).indexes;
             s.info = window.findChild<QLabel*>("InfoLabel")->text().toStdString();
             s.state.title = state.windowTitle().toStdString();
@@ -159,8 +159,7 @@ TEST(ExerciseAddCommand, OpensALaterExerciseOfTheGrantForAdjusting) {
         EXPECT_EQ(s.state, c.expected);
         EXPECT_TRUE(s.modal);
         EXPECT_TRUE(s.normalPointer);
-        // Afterwards the mode, the current transaction and the pointer are as before.
-        EXPECT_EQ(f.session.forms.FormMode, ModeNew);
+        // Afterwards the current transaction and the pointer are as before.
         EXPECT_EQ(f.T(f.account().CurrentTrans).TransDate, Date(6, 1, 2021));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(f.session.forms.AdjustVested, 0);

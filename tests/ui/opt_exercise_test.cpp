@@ -74,13 +74,12 @@ struct ExerciseAccount : WorkFileFixture {
 
 struct ExerciseWindow {
     ExerciseWindow(WorkFileFixture& f, int mode, bool whatIf = false, std::int16_t slot = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
         if (slot) {
             f.account().CurrentTrans = slot;
             f.work().CurRecordNo = f.T(slot).RecordNo;
         }
         window.SetWhatIf(whatIf);
-        window.Open();
+        window.OpenIn(mode);
         ShowActive(window);
     }
     QLineEdit* Box(const char* name) { return testing::BoxOf(window, name); }

@@ -25,9 +25,8 @@ using testing::WorkFileFixture;
 struct PriceWindow {
     // record: the recorded price to open on, outside ModeNew.
     PriceWindow(WorkFileFixture& f, int mode, std::int32_t record = 0) : window(f.session) {
-        f.session.forms.FormMode = mode;
         if (record) f.work().CurRecordNo = record;
-        window.Open();
+        window.OpenIn(mode);
         ShowActive(window);
     }
     QLineEdit* Box(const char* name) { return testing::BoxOf(window, name); }

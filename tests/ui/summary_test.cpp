@@ -179,7 +179,6 @@ TEST_F(SummaryWindowTest, OpensWithAllGrantsForAllYears) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(fedEst)->text(QAccessible::Name),
                   "Federal: Est. Add'l. " + fedEst->text());
     });
-    EXPECT_EQ(session.forms.FormMode, ModeSelect);
 }
 
 TEST_F(SummaryWindowTest, EveryChoiceShowsTheCoresSummary) {

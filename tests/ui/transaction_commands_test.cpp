@@ -24,6 +24,9 @@ using testing::Money;
 using testing::ScriptedModals;
 using testing::WorkFileFixture;
 
+// The mode a transaction window was opened in.
+int ModeOf(const QDialog& d) { return dynamic_cast<const windows::TransactionForm&>(d).mode(); }
+
 struct Commands : WorkFileFixture {
     Commands() : commands(session, nullptr) {
         session.SetView(&view);
@@ -189,7 +192,7 @@ TEST(GrantCommands, ModifyAsksForADateThenOpensTheGrantFound) {
     ScriptedModals modals;
     modals.Then([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Option Conditions");
-        EXPECT_EQ(f.session.forms.FormMode, ModeModify);
+        EXPECT_EQ(ModeOf(d), ModeModify);
         EXPECT_EQ(testing::BoxOf(d, "DateGranted")->text(), "01/01/2021");
         testing::Type(d, "NumOpt", "2500");
         testing::Press(d, FormButton::Accept);
@@ -232,7 +235,7 @@ TEST(GrantCommands, NewAndCancelLeaveTheAccountAsItWas) {
     const auto chain = f.Chain();
     ScriptedModals modals;
     modals.Then([&](QDialog& d) {
-        EXPECT_EQ(f.session.forms.FormMode, ModeNew);
+        EXPECT_EQ(ModeOf(d), ModeNew);
         testing::Press(d, FormButton::Cancel);
     });
     f.commands.GrantNew();
@@ -246,7 +249,7 @@ TEST(GrantCommands, ViewGrantStatusListsTheGrants) {
     f.Grant(Date(1, 1, 2019));
     ScriptedModals modals;
     modals.Then([&](QDialog& d) {
-        EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
+        EXPECT_EQ(ModeOf(d), ModeSelect);
         EXPECT_TRUE(d.findChild<QWidget*>("SelectGrant")->isVisible());
         testing::Press(d, FormButton::Exit);
     });
@@ -305,7 +308,7 @@ TEST(ViewInForceCommands, MessagesWhenNothingIsInForceElseTheRecordInForce) {
     const std::int16_t current = f.account().CurrentTrans;
     std::vector<QString> shown;
     modals.Then([&](QDialog& d) {
-        EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
+        EXPECT_EQ(ModeOf(d), ModeSelect);
         shown.push_back(d.findChild<QLabel*>("EventDateLab")->text());
         testing::Press(d, FormButton::Exit);
     });
@@ -329,17 +332,17 @@ TEST(TaxBrokerCommands, AddModifyAndDeleteReachTheirWindows) {
     ScriptedModals modals;
     modals.Then([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Tax Information");
-        EXPECT_EQ(f.session.forms.FormMode, ModeModify);
+        EXPECT_EQ(ModeOf(d), ModeModify);
         testing::Type(d, "FedWith", "30");
         testing::Press(d, FormButton::Accept);
     });
     modals.Then([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Broker Information");
-        EXPECT_EQ(f.session.forms.FormMode, ModeDelete);
+        EXPECT_EQ(ModeOf(d), ModeDelete);
         testing::Press(d, FormButton::Delete);
     });
     modals.Then([&](QDialog& d) {
-        EXPECT_EQ(f.session.forms.FormMode, ModeNew);
+        EXPECT_EQ(ModeOf(d), ModeNew);
         testing::Press(d, FormButton::Cancel);
     });
     f.commands.TaxModify();
@@ -432,8 +435,7 @@ TEST(ModifyCommands, AcceptingUnchangedKeepsEveryRecordAsItWas) {
         EXPECT_EQ(d.findChild<QLineEdit*>("FMV")->text(), "11.888");
         testing::Press(d, FormButton::Accept);
     });
-    f.session.forms.FormMode = ModeModify;
-    windows::ShowOptExercise(f.session, nullptr, FoundTransaction{exercised, f.T(exercised).RecordNo});
+    windows::ShowOptExercise(f.session, nullptr, ModeModify, FoundTransaction{exercised, f.T(exercised).RecordNo});
     EXPECT_TRUE(modals.Done());
     EXPECT_TRUE(f.prompt.shown.empty());
     EXPECT_EQ(f.RecordBytes(), before);

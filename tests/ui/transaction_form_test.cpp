@@ -41,7 +41,6 @@ struct Account2 : WorkFileFixture {
 };
 
 std::unique_ptr<windows::TransactionForm> Open(Account2& f, bool grantWindow, int mode) {
-    f.session.forms.FormMode = mode;
     f.account().CurrentTrans = f.grant;
     f.work().CurRecordNo = grantWindow ? f.T(f.grant).RecordNo : f.price;
     std::unique_ptr<windows::TransactionForm> w;
@@ -50,7 +49,7 @@ std::unique_ptr<windows::TransactionForm> Open(Account2& f, bool grantWindow, in
     } else {
         w = std::make_unique<windows::RecPrice>(f.session);
     }
-    w->Open();
+    w->OpenIn(mode);
     ShowActive(*w);
     return w;
 }
@@ -297,7 +296,6 @@ TEST(ShowTransactionForm, OpensOnTheTransactionThenRefreshesTheMainWindow) {
     const std::int16_t second = f.Grant(Date(1, 1, 2022));
     testing::RecordingView view;
     f.session.SetView(&view);
-    f.session.forms.FormMode = ModeDelete;
     testing::ScriptedModals modals;
     modals.Then([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Option Conditions");
@@ -305,7 +303,7 @@ TEST(ShowTransactionForm, OpensOnTheTransactionThenRefreshesTheMainWindow) {
         EXPECT_FALSE(f.session.forms.FormEditable);
         testing::Press(d, FormButton::Cancel);
     });
-    windows::ShowOptConditions(f.session, nullptr, FoundTransaction{second, f.T(second).RecordNo});
+    windows::ShowOptConditions(f.session, nullptr, ModeDelete, FoundTransaction{second, f.T(second).RecordNo});
     EXPECT_TRUE(modals.Done());
     EXPECT_EQ(f.account().CurrentTrans, second);
     EXPECT_TRUE(f.session.forms.FormEditable);
@@ -342,11 +340,10 @@ TEST_P(TransactionFormSteps, NextAndPrevStepThroughTheWindowsOwnKind) {
     const std::int16_t first = f.Add(row.kind, Date(1, 1, 2020));
     f.Add(row.kind == TransKind::Tax ? TransKind::Broker : TransKind::Tax, Date(2, 1, 2020));
     const std::int16_t second = f.Add(row.kind, Date(3, 1, 2020));
-    f.session.forms.FormMode = ModeModify;
     f.account().CurrentTrans = first;
     f.work().CurRecordNo = f.T(first).RecordNo;
     const auto window = row.make(f.session);
-    window->Open();
+    window->OpenIn(ModeModify);
     ShowActive(*window);
     QLineEdit* date = window->findChild<QLineEdit*>(row.dateBox);
     ASSERT_NE(date, nullptr);

@@ -345,7 +345,7 @@ TEST_F(WindowWalk, BothMainWindows) {
 
 TEST_F(WindowWalk, EveryTransactionWindowInEachMode) {
     Open();
-    using Show = int (*)(Session&, QWidget*, std::optional<FoundTransaction>);
+    using Show = int (*)(Session&, QWidget*, int, std::optional<FoundTransaction>);
     struct Window {
         const char* name;
         std::int16_t kind;
@@ -364,10 +364,9 @@ TEST_F(WindowWalk, EveryTransactionWindowInEachMode) {
             // Choosing is the grant window's; adjusting after a change, the exercise window's.
             if (mode == ModeSelect && w.kind != TransKind::Grant) continue;
             if (mode == ModeAdjust && w.kind != TransKind::Exercise) continue;
-            session.forms.FormMode = mode;
             std::optional<FoundTransaction> at;
             if (mode != ModeNew && mode != ModeSelect) at = FindTransOfKind(session, w.kind);
-            Expect(std::string(w.name) + " mode " + std::to_string(mode), [&] { w.show(session, nullptr, at); });
+            Expect(std::string(w.name) + " mode " + std::to_string(mode), [&] { w.show(session, nullptr, mode, at); });
         }
     }
     Expect("What-if", [&] { windows::ShowExerciseWhatIf(session, nullptr); });

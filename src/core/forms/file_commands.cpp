@@ -78,7 +78,6 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
     Account& a = session_.account;
     StartupState& s = session_.startup;
     TransactionFormState& forms = session_.forms;
-    forms.FormMode = ModeNew;
     if (AskToSave(FileOp::Open) == SaveAnswer::Cancelled) return false;
     // The open account is given up, whatever comes next.
     EnterNoAccountState();
@@ -89,10 +88,9 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
         return false;
     }
     SetSelectedDate(a, s.Today);
-    auto show = [&](const std::function<void(Session&)>& window) {
-        forms.FormMode = ModeNew;
+    auto show = [&](const std::function<void(Session&, int)>& window) {
         forms.FormCancelled = false;
-        if (window) window(session_);
+        if (window) window(session_, ModeNew);
     };
     show(windows.grant);
     if (a.GrantCount() < 1) {
@@ -114,7 +112,6 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
     show(windows.broker);
     show(windows.tax);
     SelectRatesAfterNew(session_);
-    forms.FormMode = ModeNew;
     ShowOpenedAccount();
     return true;
 }

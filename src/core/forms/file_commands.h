@@ -48,13 +48,13 @@ std::int64_t NowSeconds();
 void EndWithoutAsking(Session& session);
 
 
-// The windows New opens in turn, each modally in ModeNew (FormMode set and
+// The windows New opens in turn, each modally in the mode given (ModeNew;
 // FormCancelled cleared before each): the program shows the real ones, tests
 // follow a script. Each may be cancelled.
 struct NewAccountWindows {
-    std::function<void(Session&)> grant;
-    std::function<void(Session&)> broker;
-    std::function<void(Session&)> tax;
+    std::function<void(Session&, int mode)> grant;
+    std::function<void(Session&, int mode)> broker;
+    std::function<void(Session&, int mode)> tax;
 };
 
 // A new account's first grant gives its prices: the latest price and the

@@ -21,7 +21,7 @@ void ReportGraphFailure(Prompt& prompt, const std::exception& error);
 
 // A click on the drawing: the point FindClickedPoint gives is browsed from its
 // work-file record through browse (BrowseTransactions from that record, which
-// puts the current record, CurrentTrans and FormMode back afterwards, since
+// puts the current record and CurrentTrans back afterwards, since
 // the graph is itself a viewer). False when the click opens nothing.
 using BrowseFromRecord = std::function<void(std::int32_t record)>;
 bool OpenClickedTransaction(const GraphData& data, const GraphDrawing& drawing,

@@ -91,7 +91,6 @@ void ShowSummary(Session& session, QADialogue& d) {
 
 QAStepResult BeginNewAccount(Session& session, FileCommands& files, QADialogue& d) {
     StartupState& s = session.startup;
-    session.forms.FormMode = ModeNew;
     if (s.AccountOpen || s.AccountUntitled) {
         if (files.AskToSave(FileOp::Open) == SaveAnswer::Cancelled) return {QAOutcome::Ended, {}};
     }
@@ -147,9 +146,8 @@ QAStepResult CreateAccount(Session& session, QADialogue& d, const NewAccountDial
     s.AccountOpen = true;
     StartPricesFromGrant(session, grant);
     for (const auto& window : {windows.broker, windows.tax}) {
-        session.forms.FormMode = ModeNew;
         session.forms.FormCancelled = false;
-        if (window) window(session);
+        if (window) window(session, ModeNew);
     }
     SelectRatesAfterNew(session);
     a.CurrentRates.RatesDate = grant.TransDate;

@@ -123,10 +123,10 @@ void RequireValue(Session& session, int prompt);
 void ExplainAgain(QADialogue& d, std::string_view newLine);
 
 // The broker and the tax windows that complete a new account, each shown in
-// ModeNew; either may be cancelled.
+// the mode given (ModeNew); either may be cancelled.
 struct NewAccountDialogueWindows {
-    std::function<void(Session&)> broker;
-    std::function<void(Session&)> tax;
+    std::function<void(Session&, int mode)> broker;
+    std::function<void(Session&, int mode)> tax;
 };
 
 // One step of statement 2. Step 0 gives up the open account (the save

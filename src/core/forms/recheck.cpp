@@ -86,7 +86,8 @@ CurrentStateTexts CurrentStateFor(const RecheckStop& stop) {
     return t;
 }
 
-bool RecheckLaterTransactions(Session& session, int mode, const std::function<void(const RecheckStop&)>& adjust,
+bool RecheckLaterTransactions(Session& session, int mode,
+                              const std::function<void(const RecheckStop&, int mode)>& adjust,
                               const Account* splitsBefore) {
     Account& a = session.account;
     TransactionFormState& forms = session.forms;
@@ -107,10 +108,8 @@ bool RecheckLaterTransactions(Session& session, int mode, const std::function<vo
 
     forms.QtyAdjust.assign(static_cast<std::size_t>(a.GrantCount()) + 1, 1.0f);
     forms.PriceAdjust.assign(static_cast<std::size_t>(a.GrantCount()) + 1, 1.0f);
-    const int savedMode = forms.FormMode;
     const std::int16_t savedTax = a.CurTaxTrans;
     const std::int16_t savedBroker = a.CurBrokerTrans;
-    forms.FormMode = ModeAdjust;
     try {
         std::size_t steps = a.Transactions.size();
         for (std::int16_t i = start; i != 0 && steps-- > 0; i = a.Transactions[i].NextByDate) {
@@ -136,7 +135,7 @@ bool RecheckLaterTransactions(Session& session, int mode, const std::function<vo
                         }
                         RecheckStop stop{i, VestedShares(a, t.GrantNo, t.GrantNo, t.TransDate), t.NumExercised};
                         forms.AdjustVested = stop.adjustVested;
-                        adjust(stop);
+                        adjust(stop, ModeAdjust);
                     }
                     break;
                 default: break;
@@ -146,7 +145,6 @@ bool RecheckLaterTransactions(Session& session, int mode, const std::function<vo
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
     }
-    forms.FormMode = savedMode;
     a.CurrentTrans = InUse(a, home) ? home : 0;
     a.CurTaxTrans = savedTax;
     a.CurBrokerTrans = savedBroker;

@@ -58,7 +58,7 @@ std::optional<DateSerial> FirstSplitChange(const Account& before, const Account&
 
 // Walks the transactions in date order from CurrentTrans (the one just stored,
 // or after a Delete the one that followed the deleted transaction; mode is the
-// FormMode the change was made in). Runs when that transaction has a
+// window's mode the change was made in). Runs when that transaction has a
 // successor, and after a Delete also when it is the last one (so that an
 // exercise left last is checked too). After a split was added, changed or
 // deleted, splitsBefore is the account as it stood before: the walk then
@@ -68,12 +68,13 @@ std::optional<DateSerial> FirstSplitChange(const Account& before, const Account&
 // force. At each exercise after the start (the start too after a Delete or a
 // split change) QtyAdjust and PriceAdjust of its grant become its
 // RestateForSplits (1 without splitsBefore: nothing else changes a split
-// factor), then adjust(stop) shows the exercise window in ModeAdjust with
-// CurrentState and returns once the person has closed them. Afterwards FormMode, CurrentTrans, CurTaxTrans
-// and CurBrokerTrans are put back, the rates reloaded, AdjustVested 0 and the
+// factor), then adjust(stop, mode) shows the exercise window in mode
+// (ModeAdjust) with CurrentState and returns once the person has closed them.
+// Afterwards CurrentTrans, CurTaxTrans and CurBrokerTrans are put back, the rates reloaded, AdjustVested 0 and the
 // main window refreshed. A calculation failure is reported, ends the walk and
 // puts everything back the same way. False when the walk did not run.
-bool RecheckLaterTransactions(Session& session, int mode, const std::function<void(const RecheckStop&)>& adjust,
+bool RecheckLaterTransactions(Session& session, int mode,
+                              const std::function<void(const RecheckStop&, int mode)>& adjust,
                               const Account* splitsBefore = nullptr);
 
 }  // namespace vestora

@@ -84,13 +84,13 @@ std::int32_t Walk(const Session& session, std::int32_t r, bool forward, Match ma
     return 0;
 }
 
-bool StepOfKind(Session& session, int kind, bool forward) {
+bool StepOfKind(Session& session, int kind, int mode, bool forward) {
     const std::int32_t from = session.work.CurRecordNo;
     std::int32_t found = 0;
     if (kind == TransKind::Any) {
         // In ModeView the walk passes over records that have no window.
         found = Walk(session, from, forward, [&](const WorkRecordEntry& e) {
-            return session.forms.FormMode != ModeView || Browsable(session, e.Kind);
+            return mode != ModeView || Browsable(session, e.Kind);
         });
     } else if (kind == TransKind::Price) {
         found = Walk(session, from, forward, [](const WorkRecordEntry& e) { return e.Kind == TransKind::Price; });
@@ -136,20 +136,18 @@ FoundTransaction FindTransOfKind(Session& session, int kind) {
     return {kind == TransKind::Price ? std::int16_t{0} : found.Slot, found.RecordNo};
 }
 
-bool NextOfKind(Session& session, int kind) { return StepOfKind(session, kind, true); }
-bool PrevOfKind(Session& session, int kind) { return StepOfKind(session, kind, false); }
+bool NextOfKind(Session& session, int kind, int mode) { return StepOfKind(session, kind, mode, true); }
+bool PrevOfKind(Session& session, int kind, int mode) { return StepOfKind(session, kind, mode, false); }
 
 void BrowseTransactions(Session& session, const std::function<bool(int kind)>& hasWindow,
-                        const std::function<void(int kind)>& show, std::int32_t startRecord) {
+                        const std::function<void(int kind, int mode)>& show, std::int32_t startRecord) {
     TransactionFormState& forms = session.forms;
     const std::int32_t savedRecord = session.work.CurRecordNo;
     const std::int16_t savedTrans = session.account.CurrentTrans;
-    const int savedMode = forms.FormMode;
     const unsigned savedKinds = forms.BrowsableKinds;
     forms.BrowsableKinds = 0;
     for (int kind = TransKind::Tax; kind <= TransKind::Grant; ++kind)
         if (hasWindow(kind)) forms.BrowsableKinds |= 1u << kind;
-    forms.FormMode = ModeView;
     forms.BrowseExited = false;
 
     std::int32_t r = EntryOf(session, startRecord) ? startRecord : session.work.FirstRecord;
@@ -167,18 +165,16 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
         while (!forms.BrowseExited) {
             const WorkRecordEntry* shown = EntryOf(session, session.work.CurRecordNo);
             if (!shown || !Browsable(session, shown->Kind)) break;
-            show(shown->Kind);
+            show(shown->Kind, ModeView);
         }
     }
     session.work.CurRecordNo = savedRecord;
     session.account.CurrentTrans = savedTrans;
-    forms.FormMode = savedMode;
     forms.BrowsableKinds = savedKinds;
 }
 
 bool OpenInForceView(Session& session, int kind) {
     Account& a = session.account;
-    session.forms.FormMode = ModeSelect;
     session.forms.FormCancelled = false;
     ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
     const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;

@@ -44,7 +44,6 @@ inline constexpr int Count = 9;
 
 // The state the transaction windows and their callers share.
 struct TransactionFormState {
-    int FormMode = ModeNew;
     bool FormEditable = true;
     bool FormCancelled = false;
     bool BrowseExited = false;
@@ -88,8 +87,8 @@ ButtonArrangement ArrangeButtons(int mode, const std::string& addCaption);
 // (message 36, a warning).
 void ShowReadOnlyNotice(Session& session);
 
-// View Tax Info and View Broker Info (kind Tax or Broker): FormMode becomes
-// ModeSelect and the records in force at SelectedDate become the account's,
+// View Tax Info and View Broker Info (kind Tax or Broker), whose window opens
+// in ModeSelect: the records in force at SelectedDate become the account's,
 // whatever the figures last used. True when a record of kind is in force, to
 // be shown; otherwise message 11 (tax) or 12 (broker) has been shown.
 bool OpenInForceView(Session& session, int kind);
@@ -115,9 +114,10 @@ FoundTransaction FindTransOfKind(Session& session, int kind);
 // kind dated after (the last dated before) the current transaction's date.
 // A record found becomes the current work-file record and, unless it is a
 // recorded price, its slot CurrentTrans; true is returned. Otherwise message
-// 32 or 33 (information) is shown and nothing moves.
-bool NextOfKind(Session& session, int kind);
-bool PrevOfKind(Session& session, int kind);
+// 32 or 33 (information) is shown and nothing moves. mode is the window's:
+// in ModeView any kind steps over the records that have no window.
+bool NextOfKind(Session& session, int kind, int mode);
+bool PrevOfKind(Session& session, int kind, int mode);
 
 // A box read into the field it stores: convert() stores the value; one that
 // does not fit its field gets the overflow report, and false.
@@ -150,14 +150,14 @@ bool AcceptCheckedFields(Session& session, std::int16_t slot, TransactionFields&
 // (0 when none).
 bool DeleteInForce(Session& session, std::int16_t slot, int kind, std::int16_t& inForce);
 
-// The browse walk: ModeView from the first record of the date chain; show(kind)
-// shows the window of the current record's kind modally (its Next and Prev move
+// The browse walk from the first record of the date chain; show(kind, mode)
+// shows the window of the current record's kind modally in mode (ModeView) (its Next and Prev move
 // the current record, its Exit sets BrowseExited). Records of a kind that has
 // no window (hasWindow false) are passed over. The walk ends at Exit, or at
-// once when no record has a window; CurRecordNo, CurrentTrans and FormMode are
-// then put back as they were. startRecord, when not 0, is where the walk begins (a
+// once when no record has a window; CurRecordNo and CurrentTrans are then
+// put back as they were. startRecord, when not 0, is where the walk begins (a
 // point clicked on the graph) instead of the first record.
 void BrowseTransactions(Session& session, const std::function<bool(int kind)>& hasWindow,
-                        const std::function<void(int kind)>& show, std::int32_t startRecord = 0);
+                        const std::function<void(int kind, int mode)>& show, std::int32_t startRecord = 0);
 
 }  // namespace vestora

@@ -1440,22 +1440,22 @@ TEST_F(FileCommandsTest, NewMakesAnUntitledAccountThroughTheGrantBrokerAndTaxWin
     std::vector<std::string> shown;
     std::int16_t broker = 0, tax = 0;
     NewAccountWindows windows;
-    windows.grant = [&](Session& s) {
+    windows.grant = [&](Session& s, int mode) {
         shown.push_back("grant");
-        EXPECT_EQ(s.forms.FormMode, ModeNew);
+        EXPECT_EQ(mode, ModeNew);
         EXPECT_EQ(view.Title(), "Vestora - (untitled)");
         EXPECT_EQ(s.account.SelectedDate, kToday);
         ASSERT_GT(AddTransaction(s, GrantRecord(granted, 1000, 12.5)), 0);
     };
-    windows.broker = [&](Session& s) {
+    windows.broker = [&](Session& s, int mode) {
         shown.push_back("broker");
-        EXPECT_EQ(s.forms.FormMode, ModeNew);
+        EXPECT_EQ(mode, ModeNew);
         EXPECT_EQ(s.startup.DefaultEntryDate, granted) << "the broker's date starts at the grant's";
         broker = AddTransaction(s, new_account::BrokerRecord(granted));
     };
-    windows.tax = [&](Session& s) {
+    windows.tax = [&](Session& s, int mode) {
         shown.push_back("tax");
-        EXPECT_EQ(s.forms.FormMode, ModeNew);
+        EXPECT_EQ(mode, ModeNew);
         EXPECT_FALSE(s.forms.FormCancelled);
         tax = AddTransaction(s, TaxRecord(granted, 0.28f));
     };
@@ -1501,9 +1501,9 @@ TEST_F(FileCommandsTest, NewWithItsGrantWindowCancelledLeavesNoAccountToWriteOve
     prompt.Answering(Answer::No);  // the changes are dropped
     std::vector<std::string> shown;
     NewAccountWindows windows;
-    windows.grant = [&](Session&) { shown.push_back("grant"); };
-    windows.broker = [&](Session&) { shown.push_back("broker"); };
-    windows.tax = [&](Session&) { shown.push_back("tax"); };
+    windows.grant = [&](Session&, int) { shown.push_back("grant"); };
+    windows.broker = [&](Session&, int) { shown.push_back("broker"); };
+    windows.tax = [&](Session&, int) { shown.push_back("tax"); };
     EXPECT_FALSE(commands.NewAccount(windows));
     EXPECT_EQ(shown, std::vector<std::string>{"grant"}) << "no broker or tax window without a grant";
     ASSERT_EQ(prompt.shown.size(), 1u);
@@ -1521,7 +1521,7 @@ TEST_F(FileCommandsTest, NewCancelledAtTheSaveQuestionKeepsTheOpenAccount) {
     Change();
     prompt.Answering(Answer::Cancel);
     NewAccountWindows windows;
-    windows.grant = [](Session&) { ADD_FAILURE() << "no grant window after Cancel"; };
+    windows.grant = [](Session&, int) { ADD_FAILURE() << "no grant window after Cancel"; };
     EXPECT_FALSE(commands.NewAccount(windows));
     EXPECT_TRUE(session.startup.AccountOpen);
     EXPECT_TRUE(session.account.AccountChanged);
@@ -1536,7 +1536,7 @@ TEST_F(FileCommandsTest, NewWithoutAWorkFileStopsWithNoAccount) {
     faulty.FailCall(IoOp::Open, 1, EACCES, 100);
     prompt.Answering(Answer::Ok).Answering(Answer::Ok);
     NewAccountWindows windows;
-    windows.grant = [](Session&) { ADD_FAILURE() << "no grant window without a work file"; };
+    windows.grant = [](Session&, int) { ADD_FAILURE() << "no grant window without a work file"; };
     EXPECT_FALSE(commands.NewAccount(windows));
     faulty.Reset();
     ASSERT_EQ(prompt.shown.size(), 2u);

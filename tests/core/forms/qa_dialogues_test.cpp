@@ -43,8 +43,8 @@ struct Dialogue : ::testing::Test {
         session.SetToday(Date(12, 24, 2026));
         session.work.WorkFileDir = dir.path().string();
         session.startup.StartDir = dir.path().string();
-        windows.broker = [this](Session& s) { opened.push_back({"broker", s.forms.FormMode}); };
-        windows.tax = [this](Session& s) { opened.push_back({"tax", s.forms.FormMode}); };
+        windows.broker = [this](Session&, int mode) { opened.push_back({"broker", mode}); };
+        windows.tax = [this](Session&, int mode) { opened.push_back({"tax", mode}); };
     }
     ~Dialogue() override { EXPECT_TRUE(prompt.ScriptDone()); }
 
@@ -175,7 +175,6 @@ TEST_F(Dialogue, AWholeDialogueCreatesTheAccount) {
     ASSERT_EQ(Continue().outcome, QAOutcome::NewPrompt);
     EXPECT_EQ(view.Title(), "Vestora - (untitled)");
     EXPECT_TRUE(session.work.WorkFileOpen);
-    EXPECT_EQ(session.forms.FormMode, ModeNew);
     struct Shown { int prompt; int width; std::string proposed; };
     const Shown prompts[] = {{5, 3615, ""},  {6, 1455, "12/24/2026"}, {7, 1455, "01/15/2034"},
                              {8, 1455, ""},  {9, 1455, ""},           {10, 1455, ""},

@@ -41,10 +41,10 @@ struct Walk {
     std::vector<RecheckStop> stops;
     std::vector<std::int16_t> taxInForce;
     Session* session = nullptr;
-    void operator()(const RecheckStop& stop) {
+    void operator()(const RecheckStop& stop, int mode) {
         stops.push_back(stop);
         taxInForce.push_back(session->account.CurTaxTrans);
-        EXPECT_EQ(session->forms.FormMode, ModeAdjust);
+        EXPECT_EQ(mode, ModeAdjust);
         EXPECT_EQ(session->forms.AdjustVested, stop.adjustVested);
     }
 };
@@ -60,7 +60,6 @@ TEST(RecheckLaterTransactions, StopsAtEachLaterExerciseWithWhatIsVestedThen) {
     const std::int16_t added = f.Exercise(1, DateSerialFromYMD(2021, 6, 1), 100);
     Account& a = f.account();
     a.CurrentTrans = added;
-    f.session.forms.FormMode = ModeNew;
 
     Walk walk{{}, {}, &f.session};
     ASSERT_TRUE(RecheckLaterTransactions(f.session, ModeNew, std::ref(walk)));
@@ -72,7 +71,6 @@ TEST(RecheckLaterTransactions, StopsAtEachLaterExerciseWithWhatIsVestedThen) {
 
     EXPECT_EQ(a.CurrentTrans, added) << "put back";
     EXPECT_EQ(a.CurTaxTrans, 0);
-    EXPECT_EQ(f.session.forms.FormMode, ModeNew);
     EXPECT_EQ(f.session.forms.AdjustVested, 0);
     EXPECT_EQ(view.refreshed, 1);
 }
@@ -83,9 +81,9 @@ TEST(RecheckLaterTransactions, NothingFollowsTheLastTransaction) {
     const std::int16_t last = f.Exercise(1, DateSerialFromYMD(2023, 1, 1), 10);
     f.account().CurrentTrans = last;
     int stops = 0;
-    EXPECT_FALSE(RecheckLaterTransactions(f.session, ModeNew, [&](const RecheckStop&) { ++stops; }));
+    EXPECT_FALSE(RecheckLaterTransactions(f.session, ModeNew, [&](const RecheckStop&, int) { ++stops; }));
     EXPECT_EQ(stops, 0);
-    EXPECT_TRUE(RecheckLaterTransactions(f.session, ModeDelete, [&](const RecheckStop&) { ++stops; }))
+    EXPECT_TRUE(RecheckLaterTransactions(f.session, ModeDelete, [&](const RecheckStop&, int) { ++stops; }))
         << "after a Delete the exercise left last is checked too";
     EXPECT_EQ(stops, 1);
 }
@@ -161,7 +159,7 @@ TEST_P(SplitChangeTest, AutomodRestatesTheExerciseByTheChangeOfTheSplitProducts)
     std::vector<AutomodProposal> proposals;
     ASSERT_TRUE(RecheckLaterTransactions(
         f.session, mode,
-        [&](const RecheckStop& stop) {
+        [&](const RecheckStop& stop, int) {
             EXPECT_EQ(stop.slot, exercise);
             proposals.push_back(ProposeAutomod(f.session, OpenExerciseRecorded(f.session, ModeAdjust)));
         },

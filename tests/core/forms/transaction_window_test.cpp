@@ -103,10 +103,8 @@ TEST(OpenInForceView, TheRecordInForceAtTheSelectedDateOrItsMessage) {
     Account& a = f.account();
     a.CurTaxTrans = 0;  // the figures last used none
     a.SelectedDate = 40200;
-    f.session.forms.FormMode = ModeNew;
     EXPECT_TRUE(OpenInForceView(f.session, TransKind::Tax));
     EXPECT_EQ(a.CurTaxTrans, tax);
-    EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
     EXPECT_TRUE(f.prompt.shown.empty());
 
     f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
@@ -139,24 +137,24 @@ TEST(NextOfKind, StepsByKindAndSaysWhenNoneIsLeft) {
     a.CurrentTrans = e1;
     f.work().CurRecordNo = f.T(e1).RecordNo;
 
-    ASSERT_TRUE(NextOfKind(f.session, TransKind::Exercise));
+    ASSERT_TRUE(NextOfKind(f.session, TransKind::Exercise, ModeModify));
     EXPECT_EQ(a.CurrentTrans, e2) << "the tax record between is passed over";
     EXPECT_EQ(f.work().CurRecordNo, f.T(e2).RecordNo);
 
     f.prompt.Answering(Answer::Ok);
-    EXPECT_FALSE(NextOfKind(f.session, TransKind::Exercise));
+    EXPECT_FALSE(NextOfKind(f.session, TransKind::Exercise, ModeModify));
     ASSERT_EQ(f.prompt.shown.size(), 1u);
     EXPECT_EQ(f.prompt.shown[0].text, "No next transaction of this type.");
     EXPECT_EQ(f.prompt.shown[0].style, Style::Information);
     EXPECT_EQ(a.CurrentTrans, e2) << "nothing moves";
 
-    ASSERT_TRUE(PrevOfKind(f.session, TransKind::Any));
+    ASSERT_TRUE(PrevOfKind(f.session, TransKind::Any, ModeModify));
     EXPECT_EQ(a.CurrentTrans, tax) << "any kind: the neighbour in the chain";
 
     a.CurrentTrans = g;
     f.work().CurRecordNo = f.T(g).RecordNo;
     f.prompt.Answering(Answer::Ok);
-    EXPECT_FALSE(PrevOfKind(f.session, TransKind::Grant));
+    EXPECT_FALSE(PrevOfKind(f.session, TransKind::Grant, ModeModify));
     EXPECT_EQ(f.prompt.shown.back().text, "No previous transaction of this type.");
 }
 
@@ -168,10 +166,10 @@ TEST(NextOfKind, RecordedPricesMoveTheRecordNotTheTransaction) {
     const std::int32_t p2 = f.Price(40200, 11);
     f.work().CurRecordNo = p1;
     f.account().CurrentTrans = g;
-    ASSERT_TRUE(NextOfKind(f.session, TransKind::Price));
+    ASSERT_TRUE(NextOfKind(f.session, TransKind::Price, ModeModify));
     EXPECT_EQ(f.work().CurRecordNo, p2);
     EXPECT_EQ(f.account().CurrentTrans, g);
-    ASSERT_TRUE(PrevOfKind(f.session, TransKind::Price));
+    ASSERT_TRUE(PrevOfKind(f.session, TransKind::Price, ModeModify));
     EXPECT_EQ(f.work().CurRecordNo, p1);
 }
 
@@ -182,12 +180,13 @@ struct ScriptedBrowse {
     std::vector<std::int32_t> shownRecords = {};
     std::vector<int> shownKinds = {};
 
-    void operator()(int kind) {
+    void operator()(int kind, int mode) {
+        EXPECT_EQ(mode, ModeView);
         shownKinds.push_back(kind);
         shownRecords.push_back(session.work.CurRecordNo);
         const int step = shownKinds.size() <= steps.size() ? steps[shownKinds.size() - 1] : 0;
-        if (step == 1) NextOfKind(session, TransKind::Any);
-        if (step == -1) PrevOfKind(session, TransKind::Any);
+        if (step == 1) NextOfKind(session, TransKind::Any, mode);
+        if (step == -1) PrevOfKind(session, TransKind::Any, mode);
         if (step == 0) session.forms.BrowseExited = true;
     }
 };
@@ -219,7 +218,7 @@ TEST(BrowseTransactions, WalksEveryKindFirstToLastAndBackThenPutsTheCurrentBack)
 }
 
 // The graph's click browses from its record; the graph is itself a viewer,
-// so the mode it was in comes back with the current record.
+// so the current record comes back.
 TEST(BrowseTransactions, FromAStartRecordReadOnlyThenPutsTheStateBack) {
     WorkFileFixture f;
     const std::int16_t g = f.Grant(40000);
@@ -227,24 +226,22 @@ TEST(BrowseTransactions, FromAStartRecordReadOnlyThenPutsTheStateBack) {
     f.Price(40200, 10);
     f.account().CurrentTrans = g;
     f.work().CurRecordNo = f.T(g).RecordNo;
-    f.session.forms.FormMode = ModeSelect;
     f.session.forms.BrowseExited = true;
     std::vector<std::int32_t> shown;
     BrowseTransactions(
         f.session, [](int) { return true; },
-        [&](int) {
+        [&](int, int mode) {
             shown.push_back(f.work().CurRecordNo);
-            EXPECT_EQ(f.session.forms.FormMode, ModeView);
+            EXPECT_EQ(mode, ModeView);
             EXPECT_EQ(f.account().CurrentTrans, tax);
             // The window's Next moves along the chain, then Exit.
-            NextOfKind(f.session, TransKind::Any);
+            NextOfKind(f.session, TransKind::Any, mode);
             f.session.forms.BrowseExited = true;
         },
         f.T(tax).RecordNo);
     EXPECT_EQ(shown, std::vector<std::int32_t>{f.T(tax).RecordNo});
     EXPECT_EQ(f.account().CurrentTrans, g);
     EXPECT_EQ(f.work().CurRecordNo, f.T(g).RecordNo);
-    EXPECT_EQ(f.session.forms.FormMode, ModeSelect);
 }
 
 TEST(BrowseTransactions, ClosingAWindowOtherwiseShowsTheSameTransactionAgain) {
@@ -260,14 +257,14 @@ TEST(BrowseTransactions, EndsAtOnceWhenNothingCanBeShown) {
     WorkFileFixture empty;
     int shows = 0;
     BrowseTransactions(
-        empty.session, [](int) { return true; }, [&](int) { ++shows; });
+        empty.session, [](int) { return true; }, [&](int, int) { ++shows; });
     EXPECT_EQ(shows, 0) << "an empty chain";
 
     WorkFileFixture f;
     f.Tax(40000);
     f.Price(40100);
     BrowseTransactions(
-        f.session, [](int kind) { return kind == TransKind::Grant; }, [&](int) { ++shows; });
+        f.session, [](int kind) { return kind == TransKind::Grant; }, [&](int, int) { ++shows; });
     EXPECT_EQ(shows, 0) << "only kinds without a window";
 }
 
