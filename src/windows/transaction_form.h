@@ -121,9 +121,9 @@ protected:
     // hidden until ArrangeForMode. helpTopic is the window's own topic, opened
     // by its Help button.
     void InstallButtons(QWidget* column, const std::string& addCaption, int helpTopic);
-    // Shows, captions and places the buttons for mode(), makes
-    // the default button the only one that Enter presses, and chains the tab
-    // order: first, then the shown buttons in their order.
+    // Shows, captions and places the buttons for mode(), makes the default
+    // button the only one that Enter presses, and chains the tab order: first,
+    // then the shown buttons in their order.
     void ArrangeForMode(const std::vector<QWidget*>& tabOrderBeforeButtons);
     // The arrangement ArrangeForMode applies: the shared one, unless the
     // window has a button of its own to place (the tax window's Est. Taxes).
@@ -193,10 +193,11 @@ private:
     bool leaveRefused_ = false;
 };
 
-// Shows window modally in mode on a transaction (a slot and its work-file record; a
-// recorded price has slot 0 and keeps CurrentTrans), through widgets::RunModal;
-// FormEditable is set back afterwards and the main window's figures are
-// refreshed. Without at, the window opens on the current transaction.
+// Shows window modally in mode on a transaction (a slot and its work-file
+// record; a recorded price has slot 0 and keeps CurrentTrans), through
+// widgets::RunModal; FormEditable is set back afterwards and the main window's
+// figures are refreshed. Without at, the window opens on the current
+// transaction.
 int ShowTransactionForm(Session& session, TransactionForm& window, int mode,
                         std::optional<FoundTransaction> at = std::nullopt);
 
