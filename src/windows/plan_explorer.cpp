@@ -435,6 +435,9 @@ void PlanExplorer::AddGrowthList() {
     auto* label = new QLabel(tr("Gro&wth (%):"), frame);
     auto* box = new QLineEdit(frame);
     box->setObjectName(QStringLiteral("GridGrowth"));
+    // A number: right-aligned, and as wide as the price box beside it, not the frame.
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->setBuddy(box);
     // The characters the growth-rate dialog's box takes.
     widgets::SetTextRule(box, widgets::EveryCharacter(
@@ -456,6 +459,7 @@ void PlanExplorer::AddGrowthList() {
     layout->addWidget(list, 1, 0, 1, 2);
     layout->addWidget(remove, 1, 2, Qt::AlignTop);
     layout->addWidget(hint, 2, 0, 1, 3);
+    layout->setColumnStretch(3, 1);
     // Below the dates and prices rather than beside them, so that the window
     // stays as wide as it was.
     ui_->GridLayout->insertWidget(ui_->GridLayout->indexOf(ui_->GridChoices) + 1, frame);
@@ -478,6 +482,7 @@ void PlanExplorer::AddGridGrowth() {
     auto* item = new QListWidgetItem(Text(PlainNumber(static_cast<float>(percent)) + " %"),
                                      findChild<QListWidget*>(QStringLiteral("GridGrowths")));
     item->setData(Qt::UserRole, percent);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->clear();
 }
 
