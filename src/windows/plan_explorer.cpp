@@ -458,7 +458,7 @@ void PlanExplorer::AddGrowthList() {
     layout->addWidget(add, 0, 2);
     layout->addWidget(list, 1, 0, 1, 2);
     layout->addWidget(remove, 1, 2, Qt::AlignTop);
-    layout->addWidget(hint, 2, 0, 1, 3);
+    layout->addWidget(hint, 2, 0, 1, 4);
     layout->setColumnStretch(3, 1);
     // Below the dates and prices rather than beside them, so that the window
     // stays as wide as it was.
