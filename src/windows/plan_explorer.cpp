@@ -141,6 +141,12 @@ std::vector<Currency> PricesListed(const QListWidget& list) {
     return prices;
 }
 
+std::vector<double> GrowthsListed(const QListWidget& list) {
+    std::vector<double> growths;
+    for (int i = 0; i < list.count(); ++i) growths.push_back(list.item(i)->data(Qt::UserRole).toDouble());
+    return growths;
+}
+
 }  // namespace
 
 struct PlanExplorer::Shown {
@@ -479,10 +485,16 @@ void PlanExplorer::AddGridGrowth() {
         return;
     }
     const double percent = LeadingNumber(text);
-    auto* item = new QListWidgetItem(Text(PlainNumber(static_cast<float>(percent)) + " %"),
-                                     findChild<QListWidget*>(QStringLiteral("GridGrowths")));
+    auto* list = findChild<QListWidget*>(QStringLiteral("GridGrowths"));
+    const GridEntry entry = GridGrowthEntry(GrowthsListed(*list), percent);
+    if (!entry.Refusal.empty()) {
+        Refuse(entry.Refusal, box);
+        return;
+    }
+    auto* item = new QListWidgetItem(Text(GrowthListText(percent)));
     item->setData(Qt::UserRole, percent);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    list->insertItem(static_cast<int>(entry.Place), item);
     box->clear();
 }
 
@@ -537,8 +549,7 @@ void PlanExplorer::ShowGrid() {
     r.Prices = PricesListed(*ui_->GridPrices);
     r.StepPercent = ui_->GridStep->value();
     r.Steps = ui_->GridSteps->value();
-    const QListWidget* growths = findChild<QListWidget*>(QStringLiteral("GridGrowths"));
-    for (int i = 0; i < growths->count(); ++i) r.GrowthPercents.push_back(growths->item(i)->data(Qt::UserRole).toDouble());
+    r.GrowthPercents = GrowthsListed(*findChild<QListWidget*>(QStringLiteral("GridGrowths")));
     shown_->grid = ComputeGrid(session_.account, r, session_.startup.Today);
 
     QStringList columns = {tr("Date"), tr("Exercisable")};

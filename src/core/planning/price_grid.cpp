@@ -93,6 +93,19 @@ GridEntry GridDateEntry(const std::vector<DateSerial>& listed, DateSerial date) 
     return {{}, static_cast<std::size_t>(at - listed.begin())};
 }
 
+GridEntry GridGrowthEntry(const std::vector<double>& listed, double percent) {
+    const float rate = calc::ToSingle(percent / 100);
+    std::size_t place = 0;
+    for (double p : listed) {
+        const float other = calc::ToSingle(p / 100);
+        if (other == rate) return {GrowthListText(percent) + " is listed already", 0};
+        if (other < rate) ++place;
+    }
+    return {{}, place};
+}
+
+std::string GrowthListText(double percent) { return PlainNumber(static_cast<float>(percent)) + " %"; }
+
 GridPriceEntry GridPriceFromText(const std::vector<Currency>& listed, std::string_view text) {
     GridPriceEntry entry;
     entry.Price = Currency::FromDouble(LeadingNumber(text));

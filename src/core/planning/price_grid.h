@@ -76,6 +76,12 @@ struct GridEntry {
     std::size_t Place = 0;
 };
 GridEntry GridDateEntry(const std::vector<DateSerial>& listed, DateSerial date);
+// A growth rate in percent, as the lists of dates and prices: listed once,
+// ascending. Two rates count as the same when the figures would take them as
+// the same (the rate in single precision).
+GridEntry GridGrowthEntry(const std::vector<double>& listed, double percent);
+// A growth rate as the list shows it: "-3 %".
+std::string GrowthListText(double percent);
 // A price is read by the leading-number rule; below 0, 0 and a price listed
 // already are refused. Throws CalcError for a price out of the money range.
 struct GridPriceEntry : GridEntry {

@@ -245,6 +245,17 @@ TEST(GridDateEntry, KeepsTheListedDatesAscendingAndEachOnce) {
     EXPECT_TRUE(GridDateEntry({}, Date(7, 1, 2026)).Refusal.empty());
 }
 
+TEST(GridGrowthEntry, KeepsTheListedRatesAscendingAndEachOnce) {
+    const std::vector<double> listed = {-3, 8};
+    EXPECT_EQ(GridGrowthEntry(listed, -5).Place, 0u);
+    EXPECT_EQ(GridGrowthEntry(listed, 0).Place, 1u);
+    EXPECT_EQ(GridGrowthEntry(listed, 15).Place, 2u);
+    EXPECT_EQ(GridGrowthEntry(listed, 8).Refusal, "8 % is listed already");
+    // The same rate in single precision, as the figures take it.
+    EXPECT_EQ(GridGrowthEntry(listed, 8.000000001).Refusal, "8 % is listed already");
+    EXPECT_TRUE(GridGrowthEntry({}, 8).Refusal.empty());
+}
+
 TEST(GridPriceBox, TakesAMinusSignOnlyInFront) {
     EXPECT_TRUE(GridPriceBoxAccepts("-5.25"));
     EXPECT_TRUE(GridPriceBoxAccepts("12"));
