@@ -205,5 +205,20 @@ TEST_F(PlanReports, TheGridsGrowthRatesStandBesideItsPrices) {
         }
 }
 
+// The rates stay in order and each once, as the dates and prices do.
+TEST_F(PlanReports, AGrowthRateListedTwiceIsRefusedAndTheRatesStayInOrder) {
+    prompt.Answering(Answer::Ok);
+    for (const char* rate : {"15", "8", "8"}) {
+        Type("GridGrowth", QString::fromLatin1(rate));
+        Press("GridAddGrowth");
+    }
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_NE(prompt.shown[0].text.find("8 % is listed already"), std::string::npos) << prompt.shown[0].text;
+    const QListWidget* list = Find<QListWidget>("GridGrowths");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("8 %"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("15 %"));
+}
+
 }  // namespace
 }  // namespace vestora
