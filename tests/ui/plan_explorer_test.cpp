@@ -18,6 +18,8 @@
 #include "windows/opt_main.h"
 #include "windows/plan_explorer.h"
 
+#include "plan_explorer_fixture.h"
+
 #include "dialog_script.h"
 #include "help/help.h"
 
@@ -42,22 +44,15 @@ namespace {
 
 using testing::Control;
 using testing::Date;
+using testing::FileText;
 using testing::Money;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::Q;
 
 // Two grants at 10.00 and 20.00 vesting a quarter a year, 20 % federal
 // withholding with a 30 % estimate, a broker at 25.00 and 0.02 a share, the
 // price 30.00 today (06/01/2026).
-struct PlanExplorerTest : ::testing::Test {
-    PlanExplorerTest() : session(prompt) {
+struct PlanExplorerTest : testing::PlanExplorerFixture {
+    PlanExplorerTest() : PlanExplorerFixture(Date(6, 1, 2026)) {
         testing::AccountBuilder b;
         b.Grant({.Description = "First & Early", .GrantDate = Date(1, 1, 2024),
                  .FinalExerciseDate = Date(1, 1, 2034), .Quantity = 1000, .OptionPrice = 10});
@@ -65,43 +60,11 @@ struct PlanExplorerTest : ::testing::Test {
                  .FinalExerciseDate = Date(7, 1, 2035), .Quantity = 400, .OptionPrice = 20});
         b.Tax(Date(1, 1, 2020), {.FedWithheld = 20, .FedEstimated = 30});
         b.Broker(Date(1, 1, 2020), 25, 0.02f);
-        session.account = b.account;
-        session.SetToday(today);
-        Account& a = session.account;
-        SetSelectedDate(a, today);
-        a.SelectedGrant = -1;
-        a.BasePrice = a.CurPrice = Money(30);
-        a.BasePriceDate = today;
-        session.SetView(&view);
-        window = std::make_unique<windows::PlanExplorer>(session, nullptr);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Open(b.account);
     }
-    ~PlanExplorerTest() override { EXPECT_TRUE(prompt.ScriptDone()); }
 
-    template <typename T>
-    T* Find(const char* name) { return Control<T>(*window, name); }
-    void Type(const char* box, const QString& text) {
-        QLineEdit* edit = Find<QLineEdit>(box);
-        edit->setFocus();
-        edit->selectAll();
-        edit->del();
-        QTest::keyClicks(edit, text);
-    }
     // The core's facts of grant 1 today, for the plans the tests compare with.
     PlanFacts Facts() { return PlanFactsAt(session.account, calc::IndexForFigures(session.account), 1, today); }
-    void Press(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
-    QString Cell(const char* table, int row, int column) {
-        QTableWidgetItem* item = Find<QTableWidget>(table)->item(row, column);
-        return item ? item->text() : QStringLiteral("<none>");
-    }
-
-    DateSerial today = Date(6, 1, 2026);
-    testing::ScriptedPrompt prompt;
-    testing::RecordingView view;
-    Session session;
-    std::unique_ptr<windows::PlanExplorer> window;
 };
 
 TEST_F(PlanExplorerTest, OpensWithTheSelectedDateAndTheCurrentPriceAndEveryGrant) {

@@ -13,6 +13,8 @@
 
 #include "windows/plan_explorer.h"
 
+#include "plan_explorer_fixture.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -32,22 +34,15 @@ namespace vestora {
 namespace {
 
 using testing::Date;
+using testing::FileText;
 using testing::Money;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::Q;
 
 // One grant at 10.00 with a same-day sale in 2024 and a sale that kept 40
 // shares in 2025; 25 % withheld, a broker at 5.00 and 0.50 a share; the
 // selected date 06/01/2025 at 30.00.
-struct PlanReports : ::testing::Test {
-    PlanReports() : session(prompt) {
+struct PlanReports : testing::PlanExplorerFixture {
+    PlanReports() : PlanExplorerFixture(Date(6, 1, 2025)) {
         testing::AccountBuilder b;
         const auto g = b.Grant({.Description = "Options A", .GrantDate = Date(1, 1, 2023),
                                 .FinalExerciseDate = Date(1, 1, 2033), .Quantity = 1000, .OptionPrice = 10});
@@ -55,52 +50,8 @@ struct PlanReports : ::testing::Test {
         b.Broker(Date(1, 1, 2023), 5, 0.5f);
         b.Exercise(g, Date(3, 1, 2024), 100, 0, 30, 32);
         b.Exercise(g, Date(3, 1, 2025), 100, 40, 30, 28);
-        session.account = b.account;
-        session.SetToday(today);
-        Account& a = session.account;
-        SetSelectedDate(a, today);
-        a.SelectedGrant = -1;
-        a.BasePrice = a.CurPrice = Money(30);
-        a.BasePriceDate = today;
-        session.SetView(&view);
-        window = std::make_unique<windows::PlanExplorer>(session, nullptr);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Open(b.account);
     }
-    ~PlanReports() override { EXPECT_TRUE(prompt.ScriptDone()); }
-
-    template <typename T>
-    T* Find(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    void Type(const char* box, const QString& text) {
-        QLineEdit* edit = Find<QLineEdit>(box);
-        edit->setFocus();
-        edit->selectAll();
-        edit->del();
-        QTest::keyClicks(edit, text);
-    }
-    void Press(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
-    // Every cell of a table, row by row.
-    std::vector<std::vector<std::string>> Cells(const char* name) {
-        QTableWidget* table = Find<QTableWidget>(name);
-        std::vector<std::vector<std::string>> rows;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            rows.emplace_back();
-            for (int c = 0; c < table->columnCount(); ++c)
-                rows.back().push_back(table->item(r, c) ? table->item(r, c)->text().toStdString() : "<none>");
-        }
-        return rows;
-    }
-
-    DateSerial today = Date(6, 1, 2025);
-    testing::ScriptedPrompt prompt;
-    testing::RecordingView view;
-    Session session;
-    std::unique_ptr<windows::PlanExplorer> window;
 };
 
 TEST_F(PlanReports, TheTabsFollowTheCalendar) {

@@ -306,6 +306,19 @@ struct WindowWalk : ::testing::Test {
         EXPECT_GT(walked, before) << name << " was not shown";
     }
 
+    // Shows a window and waits until it is on screen.
+    static void Expose(QWidget& window) {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    // Shows a main window as the program does: the session's view, loaded.
+    template <typename Main>
+    void ShowMain(Main& main) {
+        session.SetView(&main);
+        main.Load();
+        ASSERT_NO_FATAL_FAILURE(Expose(main));
+    }
+
     QuietPrompt prompt;
     testing::TempDir workDir;
     testing::MapSettings settings;
@@ -319,26 +332,19 @@ TEST_F(WindowWalk, BothMainWindows) {
     {
         app::MainCommands commands(session);
         windows::OptMain main(session, settings, commands);
-        session.SetView(&main);
-        main.Load();
-        main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_NO_FATAL_FAILURE(ShowMain(main));
         // Without an account the empty figures say what they are.
         Walk(main, "OptMain without an account");
         Open();
         main.EnableAccountCommands();
         main.ShowStatus(2);
-        main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_NO_FATAL_FAILURE(Expose(main));
         Walk(main, "OptMain");
         session.SetView(nullptr);
     }
     app::MainCommands commands(session);
     windows::QAMain qa(session, settings, commands);
-    session.SetView(&qa);
-    qa.Load();
-    qa.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qa));
+    ASSERT_NO_FATAL_FAILURE(ShowMain(qa));
     Walk(qa, "QAMain");
     session.SetView(nullptr);
 }
@@ -398,10 +404,7 @@ TEST_F(WindowWalk, TheDialogsSummaryGraphAndPlanExplorer) {
 TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
     app::MainCommands commands(session);
     windows::QAMain qa(session, settings, commands);
-    session.SetView(&qa);
-    qa.Load();
-    qa.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qa));
+    ASSERT_NO_FATAL_FAILURE(ShowMain(qa));
     auto* list = qa.findChild<QListWidget*>(QStringLiteral("QAChoices"));
     auto* doIt = qa.findChild<QButtonGroup*>(QStringLiteral("Button"))->button(0);
     auto* box = qa.findChild<QLineEdit*>(QStringLiteral("QAGenInpText"));
@@ -428,8 +431,7 @@ TEST_F(WindowWalk, TheTaskWindowsExplanationsStayAboveTheirPrompts) {
 TEST_F(WindowWalk, ThePlanExplorersFiguresShowWhole) {
     Open();
     windows::PlanExplorer explorer(session, nullptr);
-    explorer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+    ASSERT_NO_FATAL_FAILURE(Expose(explorer));
     explorer.findChild<QLineEdit*>(QStringLiteral("GoalTarget"))->setText(QStringLiteral("5000"));
     for (const char* button : {"GoalSeek", "GridShow"})
         explorer.findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
@@ -446,8 +448,7 @@ TEST_F(WindowWalk, TheHelpWindow) {
     const help::TopicLibrary topics;
     help::HelpWindow window(topics);
     window.ShowTopic(3);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NO_FATAL_FAILURE(Expose(window));
     Walk(window, "Help");
 }
 
