@@ -9,85 +9,30 @@
 // "over"), for scripts.
 //
 //   cmake --build build --target planning_bench && ./build/bench/planning_bench
-#include "large_account.h"
+#include "bench_account.h"
 
 #include "calc/growth.h"
 #include "planning/goal_seek.h"
 #include "planning/price_grid.h"
 #include "planning/vesting_calendar.h"
-#include "prompt.h"
-#include "session.h"
-#include "session_files.h"
-#include "storage/account_io.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace {
 
 using namespace vestora;
-namespace la = vestora::large_account;
-using Clock = std::chrono::steady_clock;
-
-class QuietPrompt : public Prompt {
-public:
-    Answer Show(const std::string& text, int, const std::string&) override {
-        std::fprintf(stderr, "planning_bench: message: %s\n", text.c_str());
-        std::exit(1);
-    }
-    bool AskPassword(const PasswordRequest&, std::string&) override { return false; }
-};
-
-// Keeps a result from being optimised away.
-volatile double sink = 0;
-
-double MedianMs(int runs, const std::function<double()>& op) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        sink = sink + op();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(ms.begin(), ms.begin() + runs / 2, ms.end());
-    return ms[static_cast<std::size_t>(runs / 2)];
-}
-
-struct Target {
-    const char* name;
-    double limit;
-    double ms = 0;
-};
+using namespace vestora::bench;
 
 }  // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vestora-plan-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "planning_bench: cannot make a folder for the account\n");
-        return 1;
-    }
-    const std::string folder = pattern;
-    const la::AccountShape shape = la::LargeShape();
-    const std::string path = folder + "/" + shape.name + ".kvt";
-    if (!la::WriteBytes(path, la::AccountImage(la::PlanAccount(shape)))) return 1;
-
-    QuietPrompt prompt;
-    Session session(prompt);
-    const DateSerial today = la::BenchmarkToday(shape);
-    session.SetToday(today);
-    session.work.WorkFileDir = folder;
-    if (!ReadAccount(session, path, {.MakeBackup = false})) {
-        std::fprintf(stderr, "planning_bench: cannot open %s\n", path.c_str());
-        return 1;
-    }
+    LargeAccountRun run("planning_bench");
+    if (!run.Open("vestora-plan-bench")) return 1;
+    Session& session = run.session;
+    const large_account::AccountShape& shape = run.shape;
+    const DateSerial today = run.today;
     Account& a = session.account;
     std::printf("large account: %d grants, %d in-memory records, today %s\n", a.GrantCount(),
                 shape.InMemoryRecords(), FormatDate(today).c_str());
@@ -123,15 +68,6 @@ int main() {
 
     std::printf("grid: %zu dates x %zu prices; goal: target %s of at most %s\n", grid.Dates.size(),
                 grid.Prices.size(), FormatAmount(goal.Target).c_str(), FormatAmount(most).c_str());
-    DiscardWorkFile(session);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-
-    bool allOk = true;
-    for (const Target& t : targets) {
-        const bool ok = t.ms <= t.limit;
-        allOk = allOk && ok;
-        std::printf("target %s ms %.3f limit %g %s\n", t.name, t.ms, t.limit, ok ? "ok" : "over");
-    }
-    return allOk ? 0 : 1;
+    run.Close();
+    return PrintTargets(targets) ? 0 : 1;
 }
