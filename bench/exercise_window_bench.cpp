@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         Session session(prompt);
         session.work.WorkFileDir = folder.path().toStdString();
         session.SetToday(la::BenchmarkToday(plan.shape));
-        SetSelectedDate(session.account, session.startup.Today);
+        session.selection.Date = session.startup.Today;
         if (!ReadAccount(session, path)) return 1;
         windows::OptExercise window(session);
         window.SetWhatIf(true);

@@ -43,7 +43,9 @@ int main() {
     grid.Dates.push_back(today);
     for (DateSerial d : ComingVestingDates(a, {}, today))
         if (grid.Dates.size() < 10) grid.Dates.push_back(d);
-    const Currency price = ProjectedPrice(a, today) > Currency() ? ProjectedPrice(a, today) : Currency::FromWhole(20);
+    const Selection& selected = session.selection;
+    const Currency price = ProjectedPrice(a, selected, today) > Currency() ? ProjectedPrice(a, selected, today)
+                                                                           : Currency::FromWhole(20);
     for (int k = 0; k < 10; ++k) grid.Prices.push_back(MulRate(price, 0.6 + 0.1 * k));
 
     GoalRequest goal;
@@ -58,7 +60,7 @@ int main() {
     Target targets[] = {{"plan_grid", 50}, {"plan_goal_sell", 50}, {"plan_goal_cover", 50}, {"plan_calendar", 20}};
     const int runs = 15;
     targets[0].ms = MedianMs(runs, [&] {
-        return ComputeGrid(a, grid, today).Rows.back().Cells.back().NetReturn.ToDouble();
+        return ComputeGrid(a, selected, grid, today).Rows.back().Cells.back().NetReturn.ToDouble();
     });
     targets[1].ms = MedianMs(runs, [&] { return static_cast<double>(SeekGoal(a, goal).Exercise); });
     GoalRequest cover = goal;

@@ -37,7 +37,9 @@ int main() {
     const DateSerial today = run.today;
     Account& a = session.account;
     const int year = BusiestTaxYear(a);
-    const Currency price = ProjectedPrice(a, today) > Currency() ? ProjectedPrice(a, today) : Currency::FromWhole(20);
+    Selection& selected = session.selection;
+    const Currency price = ProjectedPrice(a, selected, today) > Currency() ? ProjectedPrice(a, selected, today)
+                                                                           : Currency::FromWhole(20);
     const TaxYearReport report = ComputeTaxYear(a, year);
     const KeptLots lots = ComputeKeptLots(a, today, price);
     std::printf("large account: %d grants, %d in-memory records, today %s; busiest year %d with %zu exercises; "
@@ -64,17 +66,17 @@ int main() {
     // The figures are what the person waits for after the undo: the
     // window's refresh builds the figures' index of the changed account anew.
     std::vector<double> undo, redo;
-    a.SelectedGrant = -1;
-    a.CurPrice = price;
+    selected.Grant = -1;
+    selected.Price = price;
     MainFigures figures;
     for (int i = 0; i < runs; ++i) {
         auto start = Clock::now();
         if (!UndoChange(session)) return 1;
-        ShowStatus(a, 2, figures);
+        ShowStatus(a, selected, 2, figures);
         undo.push_back(Ms(start));
         start = Clock::now();
         if (!RedoChange(session)) return 1;
-        ShowStatus(a, 2, figures);
+        ShowStatus(a, selected, 2, figures);
         redo.push_back(Ms(start));
     }
     targets[2].ms = Median(undo);

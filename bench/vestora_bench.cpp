@@ -252,7 +252,7 @@ void Prepare(BenchAccount& acct, const la::AccountShape& shape, const std::strin
     CheckQuiet(acct, "opening");
     Account& a = acct.session->account;
 
-    acct.refreshGrant = BusiestGrantAt(a, a.SelectedDate, false);
+    acct.refreshGrant = BusiestGrantAt(a, acct.session->selection.Date, false);
 
     // The middle of the account's dates, and a grant exercisable there.
     const DateSerial first = a.Transactions[static_cast<std::size_t>(a.FirstTrans)].TransDate;
@@ -329,7 +329,8 @@ double Pass(BenchAccount& acct) {
 // and the returns of the selected grant, or of all grants.
 double Refresh(BenchAccount& acct, bool allGrants) {
     Account& a = acct.session->account;
-    a.SelectedGrant = static_cast<std::int16_t>(allGrants ? -1 : acct.refreshGrant);
+    Selection& selected = acct.session->selection;
+    selected.Grant = static_cast<std::int16_t>(allGrants ? -1 : acct.refreshGrant);
     if (!allGrants) a.CurrentGrant = static_cast<std::int16_t>(acct.refreshGrant);
     PriceBoxState box;
     box.PriceTyped = true;
@@ -337,7 +338,7 @@ double Refresh(BenchAccount& acct, bool allGrants) {
     const double t = Timed([&] { ok = PriceBoxEnter(*acct.session, box, "25", acct.figures); });
     if (!ok) Fail("the refresh failed");
     benchmark::DoNotOptimize(acct.figures.NetReturn.data());
-    a.SelectedGrant = -1;
+    selected.Grant = -1;
     return t;
 }
 double RefreshAll(BenchAccount& acct) { return Refresh(acct, true); }
@@ -444,7 +445,7 @@ double ExportData(BenchAccount& acct) {
     Account& a = s.account;
     bool ok = false;
     const double t = Timed([&] {
-        RatesRecord rates = SelectRatesAt(a, a.SelectedDate).Rates;
+        RatesRecord rates = SelectRatesAt(a, s.selection.Date).Rates;
         ok = ForEachChainRecord(s, [&](std::int32_t, const TransactionFields& r) {
             if (r.Kind == TransKind::Tax) {
                 CopyTaxRates(rates, r);
@@ -618,7 +619,7 @@ int MemoryProbe(const std::string& path, const std::string& folder, DateSerial t
     PriceBoxState box;
     box.PriceTyped = true;
     (void)PriceBoxEnter(s, box, "25", figures);
-    a.SelectedGrant = 1;
+    s.selection.Grant = 1;
     a.CurrentGrant = 1;
     box.PriceTyped = true;
     (void)PriceBoxEnter(s, box, "25", figures);

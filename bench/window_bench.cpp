@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     Session session(prompt);
     session.work.WorkFileDir = folder.path().toStdString();
     session.SetToday(la::BenchmarkToday(plan.shape));
-    SetSelectedDate(session.account, session.startup.Today);
+    session.selection.Date = session.startup.Today;
     if (!ReadAccount(session, largePath)) {
         std::fprintf(stderr, "vestora_window_bench: the large account did not open\n");
         return 1;

@@ -85,7 +85,7 @@ bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
 bool FileCommands::OpenAtStart() {
     Account& a = session_.account;
     a.HasEstimates = false;
-    a.GrowthRate = 0;
+    session_.selection.GrowthRate = 0;
     a.TransCount = 0;
     // The changes a killed program left are offered before anything else is
     // opened; the start file follows.

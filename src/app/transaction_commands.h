@@ -51,7 +51,7 @@ public:
     // with the list of grants.
     void ViewGrantStatus();
     // The View Tax Info and View Broker Info buttons: the record in force at
-    // SelectedDate read-only, or message 11 or 12 when there is none.
+    // The selected date read-only, or message 11 or 12 when there is none.
     void ViewTaxInfo();
     void ViewBrokerInfo();
     // View > Browse Transactions: the kinds that have a window so far are

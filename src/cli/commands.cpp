@@ -90,7 +90,7 @@ bool OpenAccountFile(Context& c) {
     // An account that opens but whose price or rates at the selected date
     // cannot be computed has been reported; it gives no figures.
     if (c.prompt.Refusals() > 0) {
-        Complain(c, "the figures of " + c.path + " at " + FormatDate(s.account.SelectedDate) +
+        Complain(c, "the figures of " + c.path + " at " + FormatDate(s.selection.Date) +
                         " cannot be computed");
         return false;
     }
@@ -104,11 +104,11 @@ int RunStatus(Context& c) {
     Session& s = c.session;
     const Account& a = s.account;
     // The figures of the file as opened; an account whose figures fail ends here.
-    StatusAt(a, SelectionOf(a));
+    StatusAt(a, s.selection);
 
     // The options change the selection in turn, checked as the dialogs check
     // them; the figures are asked of the selection they come to.
-    Selection selection = SelectionOf(a);
+    Selection selection = s.selection;
     MainStatus status;
     try {
         for (const Option& o : c.args.options) {
@@ -228,7 +228,7 @@ int RunExport(Context& c) {
     Session& s = c.session;
     if (const std::optional<std::string> date = c.args.Value("date")) {
         MainFigures figures;
-        SelectDateState dialog = OpenSelectDate(s.account, s.startup.Today);
+        SelectDateState dialog = OpenSelectDate(s.selection, s.startup.Today);
         if (!SelectDateOk(s, dialog, *date, true, figures)) return 1;
     }
     if (!WriteExport(s, s.files(), out)) return 1;
@@ -372,23 +372,21 @@ std::string FaultLine(const Account& a, const std::string& what, DateSerial date
 // shown and the line naming the record is returned.
 std::optional<std::string> FiguresFault(Session& s) {
     Account& a = s.account;
-    const DateSerial date = a.SelectedDate;
-    const std::int16_t selected = a.SelectedGrant;
+    const DateSerial date = s.selection.Date;
+    Selection each = s.selection;
     for (int g = -1; g <= a.GrantCount(); ++g) {
         if (g == 0) continue;
         StopPoint();
-        a.SelectedGrant = static_cast<std::int16_t>(a.GrantCount() == 0 ? 0 : g);
+        each.Grant = static_cast<std::int16_t>(a.GrantCount() == 0 ? 0 : g);
         try {
             MainFigures figures;
-            ShowStatus(a, 2, figures);
+            ShowStatus(a, each, 2, figures);
         } catch (const CalcError& error) {
-            a.SelectedGrant = selected;
             FormErrorMessage(s, error);
             return FaultLine(a, g < 0 ? "the figures of all grants" : "the figures of grant " + std::to_string(g),
                              date);
         }
     }
-    a.SelectedGrant = selected;
     return std::nullopt;
 }
 
@@ -434,7 +432,7 @@ int RunCheck(Context& c) {
     if (!ReadAccountFile(c)) return 1;
     // The opening itself projects the price and takes the rates at today.
     const std::optional<std::string> fault =
-        c.prompt.Refusals() > 0 ? FaultLine(s.account, "its price and rates", s.account.SelectedDate)
+        c.prompt.Refusals() > 0 ? FaultLine(s.account, "its price and rates", s.selection.Date)
                                 : FiguresFault(s);
     if (fault) {
         Complain(c, *fault);

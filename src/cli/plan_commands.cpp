@@ -81,7 +81,7 @@ bool ReadGrants(Context& c, std::vector<int>& grants) {
 
 // --date, or the selected date the account opens at.
 bool ReadDate(Context& c, DateSerial& date) {
-    date = c.session.account.SelectedDate;
+    date = c.session.selection.Date;
     const std::optional<std::string> given = c.args.Value("date");
     if (!given) return true;
     const std::optional<DateSerial> parsed = ParseDate(c.session, *given);
@@ -330,7 +330,7 @@ int RunGrid(Context& c) {
             r.GrowthPercents.push_back(LeadingNumber(o.value));
         }
     }
-    const PriceGrid grid = ComputeGrid(s.account, r, s.startup.Today);
+    const PriceGrid grid = ComputeGrid(s.account, s.selection, r, s.startup.Today);
     std::vector<ListedRecord> records;
     for (const GridRow& row : grid.Rows)
         for (std::size_t k = 0; k < row.Cells.size(); ++k) {
@@ -449,7 +449,7 @@ int RunLots(Context& c) {
     if (c.args.Value("price")) {
         if (!ReadPositive(c, "price", price)) return 1;
     } else {
-        price = ProjectedPrice(c.session.account, date);
+        price = ProjectedPrice(c.session.account, c.session.selection, date);
     }
     const KeptLots lots = ComputeKeptLots(c.session.account, date, price);
     if (!csv.empty() && !WriteOutput(c, csv, KeptLotsCsv(lots))) return 1;

@@ -11,7 +11,7 @@ namespace vestora {
 
 namespace {
 
-AccountHeads HeadsOf(const Account& a, const WorkFileState& w, const PasswordState& p) {
+AccountHeads HeadsOf(const Account& a, const Selection& s, const WorkFileState& w, const PasswordState& p) {
     AccountHeads h;
     h.GrantIndex = a.GrantIndex;
     h.SlotsAllocated = a.SlotsAllocated;
@@ -21,7 +21,7 @@ AccountHeads HeadsOf(const Account& a, const WorkFileState& w, const PasswordSta
     h.CurrentTrans = a.CurrentTrans;
     h.CurrentGrant = a.CurrentGrant;
     h.TransCount = a.TransCount;
-    h.HasGrants = a.HasGrants;
+    h.HasGrants = s.HasGrants;
     h.Slots = a.Transactions.size();
     h.FirstRecord = w.FirstRecord;
     h.LastRecord = w.LastRecord;
@@ -46,7 +46,7 @@ bool SameHeads(const AccountHeads& a, const AccountHeads& b) {
            a.PriceRecords == b.PriceRecords && a.Entries == b.Entries && a.HasPassword == b.HasPassword;
 }
 
-void PutHeads(Account& a, WorkFileState& w, PasswordState& p, const AccountHeads& h) {
+void PutHeads(Account& a, Selection& s, WorkFileState& w, PasswordState& p, const AccountHeads& h) {
     a.GrantIndex = h.GrantIndex;
     a.SlotsAllocated = h.SlotsAllocated;
     a.FreeTrans = h.FreeTrans;
@@ -55,7 +55,7 @@ void PutHeads(Account& a, WorkFileState& w, PasswordState& p, const AccountHeads
     a.CurrentTrans = h.CurrentTrans;
     a.CurrentGrant = h.CurrentGrant;
     a.TransCount = h.TransCount;
-    a.HasGrants = h.HasGrants;
+    s.HasGrants = h.HasGrants;
     w.FirstRecord = h.FirstRecord;
     w.LastRecord = h.LastRecord;
     w.CurRecordNo = h.CurRecordNo;
@@ -72,8 +72,8 @@ const T& Or(const std::vector<T>& v, std::size_t i, const T& blank) {
 
 }  // namespace
 
-void ChangeHistory::Begin(const Account& account, WorkFileState& work, const PasswordState& password,
-                          std::string name) {
+void ChangeHistory::Begin(const Account& account, const Selection& selection, WorkFileState& work,
+                          const PasswordState& password, std::string name) {
     if (depth_ > 0) {
         ++depth_;
         return;
@@ -83,12 +83,13 @@ void ChangeHistory::Begin(const Account& account, WorkFileState& work, const Pas
     name_ = std::move(name);
     before_ = account;
     entriesBefore_ = work.Records;
-    headsBefore_ = HeadsOf(account, work, password);
+    headsBefore_ = HeadsOf(account, selection, work, password);
     work.Journal.Writes.clear();
     work.Journal.Recording = true;
 }
 
-bool ChangeHistory::End(Account& account, WorkFileState& work, const PasswordState& password) {
+bool ChangeHistory::End(Account& account, const Selection& selection, WorkFileState& work,
+                        const PasswordState& password) {
     if (depth_ > 1) {
         --depth_;
         return false;
@@ -106,7 +107,7 @@ bool ChangeHistory::End(Account& account, WorkFileState& work, const PasswordSta
     step.Writes = std::move(work.Journal.Writes);
     work.Journal.Writes.clear();
     step.Before = std::move(headsBefore_);
-    step.After = HeadsOf(account, work, password);
+    step.After = HeadsOf(account, selection, work, password);
 
     const Transaction blankSlot{};
     const std::size_t slots = std::max(before_.Transactions.size(), account.Transactions.size());
@@ -215,10 +216,11 @@ FileResult ChangeHistory::Apply(FileContext& c, const ChangeStep& step, bool for
     c.work.Records.resize(std::max(step.Before.Entries, step.After.Entries));
     for (const ChangeStep::Entry& e : step.Entries) c.work.Records[e.record] = forward ? e.after : e.before;
     c.work.Records.resize(heads.Entries);
-    PutHeads(a, c.work, c.password, heads);
+    PutHeads(a, c.selection, c.work, c.password, heads);
     ++a.Revision;
-    if (a.GrantCount() == 0) a.SelectedGrant = 0;
-    else if (a.SelectedGrant > a.GrantCount() || a.SelectedGrant == 0) a.SelectedGrant = -1;
+    Selection& selected = c.selection;
+    if (a.GrantCount() == 0) selected.Grant = 0;
+    else if (selected.Grant > a.GrantCount() || selected.Grant == 0) selected.Grant = -1;
     return {};
 }
 
@@ -243,12 +245,12 @@ std::string ChangeName(int kind, int mode) {
 // ---- On a session ---------------------------------------------------------------------
 
 ChangeScope::ChangeScope(Session& session, std::string name) : session_(session) {
-    session.history.Begin(session.account, session.work, session.password, std::move(name));
+    session.history.Begin(session.account, session.selection, session.work, session.password, std::move(name));
 }
 
 ChangeScope::~ChangeScope() {
     try {
-        session_.history.End(session_.account, session_.work, session_.password);
+        session_.history.End(session_.account, session_.selection, session_.work, session_.password);
     } catch (...) {
         // Out of memory while the step was kept: no step can be trusted now.
         session_.history.Clear();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/selection.h"
 #include "storage/file_failure.h"
 #include "storage/work_file.h"
 
@@ -35,7 +36,7 @@ struct AccountHeads {
     std::int16_t SlotsAllocated = 0, FreeTrans = 0, FirstTrans = 0, LastTrans = 0, CurrentTrans = 0,
                  CurrentGrant = 0;
     std::int32_t TransCount = 0;
-    bool HasGrants = false;
+    bool HasGrants = false;  // the selection's flag, which follows the grants
     std::size_t Slots = 0;
     std::int32_t FirstRecord = 0, LastRecord = 0, CurRecordNo = 0, HighRecord = 0, FreeRecordHead = 0,
                  PriceRecords = 0;
@@ -67,11 +68,12 @@ public:
     // Starts a step named name: the state as it stands is kept aside and the
     // work file's writes are recorded until End. A step begun inside another
     // is part of it.
-    void Begin(const Account& account, WorkFileState& work, const PasswordState& password, std::string name);
+    void Begin(const Account& account, const Selection& selection, WorkFileState& work,
+               const PasswordState& password, std::string name);
     // Ends the step: when anything differs from its start it becomes the
     // step to undo (the steps that were undone are gone), else it is dropped.
     // True when a step was kept.
-    bool End(Account& account, WorkFileState& work, const PasswordState& password);
+    bool End(Account& account, const Selection& selection, WorkFileState& work, const PasswordState& password);
     bool InStep() const { return depth_ > 0; }
 
     bool CanUndo() const { return position_ > 0; }

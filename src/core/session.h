@@ -8,6 +8,7 @@
 #include "storage/file_names.h"
 #include "storage/password.h"
 #include "model/account.h"
+#include "model/selection.h"
 #include "model/values.h"
 #include "forms/transaction_window.h"
 #include "main_view.h"
@@ -67,6 +68,9 @@ public:
     StartupState startup;
     FileState file;
     Account account;
+    // What the main window shows the account at: its date, price, growth
+    // rate and grant.
+    Selection selection;
     PasswordState password;
     WorkFileState work;
     TransactionFormState forms;

@@ -49,7 +49,7 @@ std::string PlatformText(int errorNumber) {
 // ---- SessionFiles ---------------------------------------------------------------------
 
 SessionFiles::SessionFiles(Session& session)
-    : session_(session), context_{session.account, session.work, session.password, session.files(), *this} {}
+    : session_(session), context_{session.account, session.selection, session.work, session.password, session.files(), *this} {}
 
 bool SessionFiles::TryAgain(const FileFailure& failure) {
     // A full temporary folder is not the account's disk: it is named.

@@ -93,7 +93,7 @@ void StartSession(Session& session, const CommandLine& command, DateSerial today
     session.startup.StartFile = command.startFile;
     session.startup.HaveStartFile = command.haveStartFile;
     session.SetToday(today);
-    SetSelectedDate(session.account, today);
+    session.selection.Date = today;
     session.startup.AccountUntitled = false;
     session.startup.AccountOpen = false;
 }

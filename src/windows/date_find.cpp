@@ -28,7 +28,7 @@ public:
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
         widgets::EnterOnFocusedButton(this, ui_.Button0);
 
-        ui_.ProposedDate->setText(QString::fromStdString(DateFindBoxText(session.account)));
+        ui_.ProposedDate->setText(QString::fromStdString(DateFindBoxText(session.selection)));
         new widgets::DateKeyFilterObject(ui_.ProposedDate, ui_.Button0, DateCheckOf(session_), nullptr);
         // Enter goes to the default button, Find Date, before the date filter sees it.
         ui_.ProposedDate->installEventFilter(this);

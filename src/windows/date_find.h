@@ -9,8 +9,8 @@ class Session;
 
 namespace vestora::windows {
 
-// Shows the dialog. True when "Find Date" took a valid date: SelectedDate
-// (and SelectedDateText) then hold the date to look up. False when the person
+// Shows the dialog. True when "Find Date" took a valid date: the selected date
+// then hold the date to look up. False when the person
 // cancelled (Cancel, Escape or the close box): nothing changed, and the
 // caller stops as it would on FormCancelled. Nothing is refreshed: the caller
 // goes on to find its transaction.

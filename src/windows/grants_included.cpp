@@ -33,7 +33,7 @@ constexpr int kTallTwips = 3435;
 class GrantsIncludedDialog : public QDialog {
 public:
     GrantsIncludedDialog(Session& session, QWidget* parent)
-        : QDialog(parent), session_(session), state_(OpenGrantsIncluded(session.account)) {
+        : QDialog(parent), session_(session), state_(OpenGrantsIncluded(session.account, session.selection)) {
         ui_.setupUi(this);
         options_ = widgets::ControlArray(this, QStringLiteral("GrantInclOption"), 2, true);
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
@@ -62,7 +62,7 @@ public:
         connect(options_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
             if (!on) return;
             if (id == kAllOption) {
-                GrantsAllChosen(session_.account, state_);
+                GrantsAllChosen(session_.selection, state_);
                 ShowList(false);
             } else {
                 GrantsSingleChosen(state_);
@@ -73,7 +73,7 @@ public:
         // A click or the arrow keys pick an entry.
         connect(ui_.GrantsList, &QListWidget::itemSelectionChanged, this, [this] {
             const int row = SelectedRow();
-            if (row >= 0) GrantsListClicked(session_.account, state_, row);
+            if (row >= 0) GrantsListClicked(session_.account, session_.selection, state_, row);
         });
         connect(ui_.GrantsList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Choose(item); });
         // Enter and Space choose the entry as a double-click does.
@@ -91,7 +91,7 @@ public:
     void reject() override {
         MainFigures checked;
         try {
-            GrantsIncludedCancel(session_.account, state_, checked);
+            GrantsIncludedCancel(session_.account, session_.selection, state_, checked);
             session_.view().ShowStatus(2);
         } catch (const CalcError& error) {
             // The selection is back; the window still shows its figures, so
@@ -115,7 +115,7 @@ protected:
 
 private:
     void Choose(QListWidgetItem* item) {
-        if (GrantsListClicked(session_.account, state_, ui_.GrantsList->row(item))) Ok();
+        if (GrantsListClicked(session_.account, session_.selection, state_, ui_.GrantsList->row(item))) Ok();
     }
 
     int SelectedRow() const {
@@ -140,7 +140,7 @@ private:
     void Ok() {
         MainFigures checked;
         try {
-            if (!GrantsIncludedOk(session_.account, state_, checked)) return;
+            if (!GrantsIncludedOk(session_.account, session_.selection, state_, checked)) return;
         } catch (const CalcError& error) {
             FormErrorMessage(session_, error);
             return;

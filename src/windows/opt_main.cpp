@@ -338,18 +338,18 @@ void OptMain::OpenCommand() {
 }
 
 void OptMain::ShowStatus(int mode) {
-    widgets::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowStatus(session_.account, session_.selection, mode, figures_); });
     ShowFigures();
     ShowDateCaptions();
 }
 
 void OptMain::ShowGrantLine(int mode) {
-    widgets::Guarded(session_, [&] { vestora::ShowGrantLine(session_.account, mode, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowGrantLine(session_.account, session_.selection, mode, figures_); });
     ShowFigures();
 }
 
 void OptMain::ShowReturns() {
-    widgets::Guarded(session_, [&] { vestora::ShowReturns(session_.account, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowReturns(session_.account, session_.selection, figures_); });
     ShowFigures();
 }
 
@@ -381,7 +381,7 @@ void OptMain::ShowFigures() {
     else HideAddTaxRow();
 }
 
-void OptMain::ShowDateCaptions() { ShowDateCaptions(session_.account.SelectedDate); }
+void OptMain::ShowDateCaptions() { ShowDateCaptions(session_.selection.Date); }
 
 void OptMain::ShowDateCaptions(DateSerial date) {
     const MainDateCaptions c = DateCaptionsFor(date, session_.startup.Today);

@@ -76,7 +76,7 @@ private:
     void SetUpUndo();
     void RefreshUndo();
     void ShowFigures();
-    // The captions for SelectedDate, or for the date given (today at load).
+    // The captions for the selected date, or for the date given (today at load).
     void ShowDateCaptions();
     void ShowDateCaptions(DateSerial date);
     void PriceEnter();

@@ -257,11 +257,11 @@ void PlanExplorer::SetUpTables() {
 }
 
 void PlanExplorer::FillDefaults() {
-    const Account& a = session_.account;
-    const QString date = Text(FormatDate(a.SelectedDate));
+    const Selection& selected = session_.selection;
+    const QString date = Text(FormatDate(selected.Date));
     for (QLineEdit* box : {ui_->MethodsDate, ui_->GoalDate}) box->setText(date);
-    if (a.CurPrice > Currency()) {
-        const QString price = Text(FormatPrice(a.CurPrice));
+    if (selected.Price > Currency()) {
+        const QString price = Text(FormatPrice(selected.Price));
         for (QLineEdit* box : {ui_->MethodsPrice, ui_->GoalPrice}) box->setText(price);
     }
 }
@@ -550,7 +550,7 @@ void PlanExplorer::ShowGrid() {
     r.StepPercent = ui_->GridStep->value();
     r.Steps = ui_->GridSteps->value();
     r.GrowthPercents = GrowthsListed(*findChild<QListWidget*>(QStringLiteral("GridGrowths")));
-    shown_->grid = ComputeGrid(session_.account, r, session_.startup.Today);
+    shown_->grid = ComputeGrid(session_.account, session_.selection, r, session_.startup.Today);
 
     QStringList columns = {tr("Date"), tr("Exercisable")};
     if (Grid().StepColumns) columns << tr("Projected price");

@@ -125,7 +125,7 @@ TaxYearTab::TaxYearTab(Session& session, ExportText exportText, QWidget* parent)
     layout->addLayout(actions);
 
     const Account& a = session_.account;
-    const int selectedYear = YMDFromDateSerial(a.SelectedDate).year;
+    const int selectedYear = YMDFromDateSerial(session_.selection.Date).year;
     for (int y : TaxYears(a)) {
         year_->addItem(QString::number(y), y);
         if (y == selectedYear) year_->setCurrentIndex(year_->count() - 1);
@@ -199,13 +199,14 @@ KeptSharesTab::KeptSharesTab(Session& session, ExportText exportText, RefuseEntr
     for (QLineEdit* box : {date_, price_})
         box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     const Account& a = session_.account;
-    date_->setText(Text(FormatDate(a.SelectedDate)));
+    const Selection& selected = session_.selection;
+    date_->setText(Text(FormatDate(selected.Date)));
     // The price the figures use at the selected date, when there is one.
     // (A price that cannot be projected leaves the box empty: the main window
     // has said why.)
     const bool priced = [&] {
         try {
-            const Currency price = ProjectedPrice(a, a.SelectedDate);
+            const Currency price = ProjectedPrice(a, selected, selected.Date);
             if (price > Currency()) price_->setText(Text(FormatPrice(price)));
             return price > Currency();
         } catch (const CalcError&) {

@@ -470,14 +470,14 @@ void QAMain::ShowHelpTopic(int topic) {
 }
 
 void QAMain::ShowStatus(int mode) {
-    widgets::Guarded(session_, [&] { vestora::ShowStatus(session_.account, mode, figures_); });
+    widgets::Guarded(session_, [&] { vestora::ShowStatus(session_.account, session_.selection, mode, figures_); });
     ShowFigures();
     ShowDate();
 }
 
 // The date the figures are for: an open or a new account may have moved it.
 void QAMain::ShowDate() {
-    ui_->DateDisplayed->setText(Text(TaskDateCaption(session_.account.SelectedDate, session_.startup.Today)));
+    ui_->DateDisplayed->setText(Text(TaskDateCaption(session_.selection.Date, session_.startup.Today)));
 }
 
 void QAMain::ShowFigures() {

@@ -63,7 +63,7 @@ void RecPrice::Open() {
         case ModeNew: {
             const PriceTexts texts = NewPriceTexts(session());
             ShowTexts(texts);
-            acceptedDate_ = session().account.SelectedDate;
+            acceptedDate_ = session().selection.Date;
             ui_->ExerDate->setFocus();
             break;
         }

@@ -27,7 +27,7 @@ class SelectDateDialog : public QDialog {
 public:
     SelectDateDialog(Session& session, QWidget* parent)
         : QDialog(parent), session_(session),
-          state_(OpenSelectDate(session.account, session.startup.Today)) {
+          state_(OpenSelectDate(session.selection, session.startup.Today)) {
         ui_.setupUi(this);
         options_ = widgets::ControlArray(this, QStringLiteral("DateOption"), 2, true);
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
@@ -61,7 +61,7 @@ public:
     // Cancel, Escape and the close box alike.
     void reject() override {
         leave_->Drop();
-        SelectDateCancel(session_.account, state_);
+        SelectDateCancel(session_.selection, state_);
         QDialog::reject();
     }
 

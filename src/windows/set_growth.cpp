@@ -29,7 +29,7 @@ public:
         buttons_ = widgets::ControlArray(this, QStringLiteral("Button"), 3, false);
         widgets::EnterOnFocusedButton(this);
 
-        ui_.GrowthRate->setText(QString::fromStdString(GrowthBoxText(session.account)));
+        ui_.GrowthRate->setText(QString::fromStdString(GrowthBoxText(session.selection)));
         passed_ = ui_.GrowthRate->text();  // the rate in force was agreed to when it was set
         widgets::SetTextRule(ui_.GrowthRate, widgets::EveryCharacter([](char32_t c, int) {
                                  // Backspace is a key, never a character of the text.

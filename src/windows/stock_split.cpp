@@ -74,7 +74,7 @@ void StockSplit::Open() {
 
     Session& s = session();
     switch (mode()) {
-        case ModeNew: ui_->SplitDate->setText(Q(FormatDate(s.account.SelectedDate))); break;
+        case ModeNew: ui_->SplitDate->setText(Q(FormatDate(s.selection.Date))); break;
         case ModeModify: {
             if (const Transaction* t = calc::SlotRecord(s.account, s.account.CurrentTrans)) {
                 const Transaction& split = *t;

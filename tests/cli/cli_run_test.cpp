@@ -637,7 +637,7 @@ TEST_F(CliRun, TheDayOfSerialZeroAndAnAccountWithoutPrices) {
     {
         Builder b(tmp());
         b.Add(testing::TaxFields(0, TaxRates{.FedWithheld = 25}));
-        b.session.account.GrowthRate = 5;  // 500 % a year
+        b.session.selection.GrowthRate = 5;  // 500 % a year
         b.Save(dir() / "rates.kvt");
     }
     r = Tool({"status", "rates.kvt"});

@@ -95,9 +95,9 @@ TEST(SampleAccount, BuildsOnAnyDayWithTheSameStory) {
         EXPECT_TRUE(check.Ok()) << check.Reason;
         EXPECT_EQ(check.RecordCount, 24);
         ASSERT_TRUE(ReadAccount(session, path));
-        EXPECT_EQ(session.account.GrowthRate, 0.08f);
-        EXPECT_EQ(session.account.BasePrice, Currency::FromDouble(11.80));
-        EXPECT_EQ(session.account.BasePriceDate, sample::MonthsBack(today, 1));
+        EXPECT_EQ(session.selection.GrowthRate, 0.08f);
+        EXPECT_EQ(session.selection.BasePrice, Currency::FromDouble(11.80));
+        EXPECT_EQ(session.selection.BasePriceDate, sample::MonthsBack(today, 1));
         DiscardWorkFile(session);
         EXPECT_TRUE(prompt.shown.empty());
     }

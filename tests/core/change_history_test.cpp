@@ -31,11 +31,12 @@ std::int16_t AddGrant(WorkFileFixture& f, DateSerial date) {
 // The main window's figures for all grants at a date and price.
 MainFigures FiguresOf(const Account& account) {
     Account a = account;
-    SetSelectedDate(a, Day(1000));
-    a.SelectedGrant = a.GrantCount() > 0 ? -1 : 0;
-    a.CurPrice = Currency::FromWhole(25);
+    Selection at;
+    at.Date = Day(1000);
+    at.Grant = a.GrantCount() > 0 ? -1 : 0;
+    at.Price = Currency::FromWhole(25);
     MainFigures figures;
-    ShowStatus(a, 2, figures);
+    ShowStatus(a, at, 2, figures);
     return figures;
 }
 
@@ -56,7 +57,6 @@ struct Seen {
     // The figures' selections are recomputed by the refresh, not kept.
     expected.CurTaxTrans = f.account().CurTaxTrans;
     expected.CurBrokerTrans = f.account().CurBrokerTrans;
-    expected.SelectedGrant = f.account().SelectedGrant;
     expected.AccountChanged = f.account().AccountChanged;
     // A save signs the header and puts the growth and the count in it, and
     // the next save does so again whatever a step left there.

@@ -140,7 +140,7 @@ TEST(StartSession, TodayAndStartFile) {
     StartSession(session, ParseCommandLine("plan.kvt"), 46378, "/home/a");
     EXPECT_EQ(session.startup.Today, 46378);
     EXPECT_EQ(session.startup.DefaultEntryDate, 46378);
-    EXPECT_EQ(session.account.SelectedDate, 46378);
+    EXPECT_EQ(session.selection.Date, 46378);
     EXPECT_EQ(session.startup.TodayYMD.year, 2026);
     EXPECT_EQ(session.startup.TodayYMD.month, 12);
     EXPECT_EQ(session.startup.TodayYMD.day, 22);

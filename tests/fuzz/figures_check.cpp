@@ -402,16 +402,18 @@ private:
 
 // ---- Running the figures ------------------------------------------------------------
 
-// Runs a step that returns false when it refuses or fails: the account's
-// selection and the figures shown must then be as they were.
+// Runs a step that returns false when it refuses or fails: the selection,
+// the account's rates in force and the figures shown must then be as they were.
 template <class Step>
-void RefusalChangesNothing(const char* what, const Account& a, const MainFigures& figures, Step step) {
-    const testing::FigureState before(a);
+void RefusalChangesNothing(const char* what, const Account& a, const Selection& sel, const MainFigures& figures,
+                           Step step) {
+    const testing::FigureState before(a, sel);
     const MainFigures shown = figures;
     bool done = true;
     Reporting(what, [&] { done = step(); });
     if (!done)
-        Require(testing::FigureState(a) == before && figures == shown, std::string(what) + " refused but changed the account");
+        Require(testing::FigureState(a, sel) == before && figures == shown,
+                std::string(what) + " refused but changed the account or the selection");
 }
 
 // Runs a step documented to leave the figures unchanged when it throws.
@@ -429,60 +431,62 @@ void CheckFigures(const MainFigures& f) {
         CheckText("the main window", *text);
 }
 
-void CheckAccountState(const Account& a) {
-    CheckFinite("SelectedDate", a.SelectedDate);
-    CheckFinite("GrowthRate", a.GrowthRate);
-    CheckFinite("BasePriceDate", a.BasePriceDate);
-    CheckText("the selected date", a.SelectedDateText);
-    Require(IsValidDateSerial(a.SelectedDate), "SelectedDate is not a date of the years allowed");
+void CheckSelectionState(const Selection& sel) {
+    CheckFinite("the selected date", sel.Date);
+    CheckFinite("GrowthRate", sel.GrowthRate);
+    CheckFinite("BasePriceDate", sel.BasePriceDate);
+    CheckText("the selected date", FormatDate(sel.Date));
+    Require(IsValidDateSerial(sel.Date), "the selected date is not a date of the years allowed");
 }
 
 void MainWindow(Session& s, const Settings& st, FiguresOutcome& out) {
     Account& a = s.account;
+    Selection& sel = s.selection;
     MainFigures figures;
     PriceBoxState box;
-    CheckText("the growth box", GrowthBoxText(a));
+    CheckText("the growth box", GrowthBoxText(sel));
     bool growthPasses = false;
     Reporting("SetGrowthChecks", [&] { growthPasses = SetGrowthChecks(s, st.growth); });
-    if (growthPasses) RefusalChangesNothing("SetGrowthOk", a, figures, [&] { return SetGrowthOk(s, st.growth, true, figures); });
+    if (growthPasses)
+        RefusalChangesNothing("SetGrowthOk", a, sel, figures, [&] { return SetGrowthOk(s, st.growth, true, figures); });
     box.PriceTyped = !st.price.empty();
-    RefusalChangesNothing("PriceBoxEnter", a, figures, [&] { return PriceBoxEnter(s, box, st.price, figures); });
-    RefusalChangesNothing("PriceBoxLeave", a, figures, [&] { return PriceBoxLeave(s, box, st.price, figures); });
+    RefusalChangesNothing("PriceBoxEnter", a, sel, figures, [&] { return PriceBoxEnter(s, box, st.price, figures); });
+    RefusalChangesNothing("PriceBoxLeave", a, sel, figures, [&] { return PriceBoxLeave(s, box, st.price, figures); });
 
-    SelectDateState sd = OpenSelectDate(a, s.startup.Today);
+    SelectDateState sd = OpenSelectDate(sel, s.startup.Today);
     CheckText("the date box", SelectDateBoxText(sd));
     for (int days : {1, -1, 28, -28, 365, -365}) CheckText("the date box", SelectDateStep(sd, days));
-    SelectDateCancel(a, sd);
-    sd = OpenSelectDate(a, s.startup.Today);
+    SelectDateCancel(sel, sd);
+    sd = OpenSelectDate(sel, s.startup.Today);
     bool accepted = false;
     Reporting("SelectDateAccept", [&] { accepted = SelectDateAccept(s, sd, st.date); });
     if (accepted)
-        RefusalChangesNothing("SelectDateOk", a, figures,
+        RefusalChangesNothing("SelectDateOk", a, sel, figures,
                      [&] { return SelectDateOk(s, sd, st.date, !st.price.empty(), figures); });
-    const MainDateCaptions c = DateCaptionsFor(a.SelectedDate, s.startup.Today);
+    const MainDateCaptions c = DateCaptionsFor(sel.Date, s.startup.Today);
     for (const std::string* text : {&c.DateFrame, &c.DateDisplayed, &c.CurrPriceFrame, &c.CurrPriceLabel})
         CheckText("the date captions", *text);
     CheckFigures(figures);
-    CheckAccountState(a);
+    CheckSelectionState(sel);
 
     // All grants, then each grant, as GrantsIncluded chooses them.
-    GrantsIncludedState gi = OpenGrantsIncluded(a);
+    GrantsIncludedState gi = OpenGrantsIncluded(a, sel);
     for (const std::string& item : GrantsListItems(a)) CheckText("the grant list", item);
-    GrantsAllChosen(a, gi);
-    FiguresOrNothing("GrantsIncludedOk", out, figures, [&] { (void)GrantsIncludedOk(a, gi, figures); });
+    GrantsAllChosen(sel, gi);
+    FiguresOrNothing("GrantsIncludedOk", out, figures, [&] { (void)GrantsIncludedOk(a, sel, gi, figures); });
     CheckFigures(figures);
     for (int g = 0; g < a.GrantCount(); ++g) {
         GrantsSingleChosen(gi);
-        Require(GrantsListClicked(a, gi, g), "a grant of the list cannot be chosen");
-        FiguresOrNothing("GrantsIncludedOk", out, figures, [&] { (void)GrantsIncludedOk(a, gi, figures); });
+        Require(GrantsListClicked(a, sel, gi, g), "a grant of the list cannot be chosen");
+        FiguresOrNothing("GrantsIncludedOk", out, figures, [&] { (void)GrantsIncludedOk(a, sel, gi, figures); });
         CheckFigures(figures);
     }
-    FiguresOrNothing("GrantsIncludedCancel", out, figures, [&] { GrantsIncludedCancel(a, gi, figures); });
+    FiguresOrNothing("GrantsIncludedCancel", out, figures, [&] { GrantsIncludedCancel(a, sel, gi, figures); });
     CheckFigures(figures);
-    a.SelectedGrant = a.GrantCount() > 0 ? -1 : 0;
-    FiguresOrNothing("ShowStatus", out, figures, [&] { ShowStatus(a, 2, figures); });
+    sel.Grant = a.GrantCount() > 0 ? -1 : 0;
+    FiguresOrNothing("ShowStatus", out, figures, [&] { ShowStatus(a, sel, 2, figures); });
     CheckFigures(figures);
-    CheckAccountState(a);
+    CheckSelectionState(sel);
 }
 
 void CheckSummary(const SummaryState& st) {
@@ -616,10 +620,10 @@ FiguresOutcome CheckFiguresInput(std::span<const unsigned char> input) {
         s.work.WorkFileDir = "/fuzz";
         s.SetToday(st.today);
         Require(NewAccount(s), "NewAccount failed");
-        SetSelectedDate(s.account, st.today);
+        s.selection.Date = st.today;
         AccountMaker(s, prompt).Run(in);
         Account& a = s.account;
-        a.SelectedGrant = a.GrantCount() > 0 ? -1 : 0;
+        s.selection.Grant = a.GrantCount() > 0 ? -1 : 0;
         for (std::int16_t i = a.FirstTrans; i != 0; i = a.Transactions[static_cast<std::size_t>(i)].NextByDate)
             ++out.records;
         out.records += s.work.PriceRecords;
@@ -630,9 +634,9 @@ FiguresOutcome CheckFiguresInput(std::span<const unsigned char> input) {
         Export(s, out);
         Graph(s, st, out);
         Plan(s, st);
-        CheckText("the find box", DateFindBoxText(s.account));
+        CheckText("the find box", DateFindBoxText(s.selection));
         Reporting("DateFindOk", [&] { (void)DateFindOk(s, st.find); });
-        CheckAccountState(s.account);
+        CheckSelectionState(s.selection);
         DiscardWorkFile(s);
     }
     out.messages = prompt.shown;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/selection.h"
 #include "model/values.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,8 @@ inline TransactionFields BrokerFields(DateSerial date, double flat, float perSha
 class AccountBuilder {
 public:
     Account account;
+    // What the figures are asked at: the date, the price, the growth, the grant.
+    Selection selection;
 
     // Inserts a filled record; returns its slot.
     std::int16_t Add(const TransactionFields& fields) {

@@ -72,10 +72,24 @@ inline ::testing::AssertionResult SameAccount(const Account& a, const Account& b
     VESTORA_SAME(CurrentTrans)
     VESTORA_SAME(CurTaxTrans)
     VESTORA_SAME(CurBrokerTrans)
-    VESTORA_SAME(SelectedGrant)
     VESTORA_SAME(CurrentGrant)
     VESTORA_SAME(TransCount)
     VESTORA_SAME(AccountChanged)
+#undef VESTORA_SAME
+    return ::testing::AssertionSuccess();
+}
+
+// What the main window has selected, field by field.
+inline ::testing::AssertionResult SameSelection(const Selection& a, const Selection& b) {
+#define VESTORA_SAME(field) \
+    if (!(a.field == b.field)) return ::testing::AssertionFailure() << "the selection's " #field " differs";
+    VESTORA_SAME(Date)
+    VESTORA_SAME(Price)
+    VESTORA_SAME(NoPrice)
+    VESTORA_SAME(GrowthRate)
+    VESTORA_SAME(BasePrice)
+    VESTORA_SAME(BasePriceDate)
+    VESTORA_SAME(Grant)
     VESTORA_SAME(HasGrants)
 #undef VESTORA_SAME
     return ::testing::AssertionSuccess();
@@ -105,6 +119,7 @@ public:
     }
 
     Account& account() { return session.account; }
+    Selection& selection() { return session.selection; }
     WorkFileState& work() { return session.work; }
     const Transaction& T(std::int16_t slot) const {
         return session.account.Transactions[static_cast<std::size_t>(slot)];

@@ -57,6 +57,7 @@ TEST(BrkrInfoAdd, StoresWhatTheCoresAddStores) {
         ASSERT_GT(AddedByCore(expected, r.typed), 0);
         EXPECT_EQ(f.Chain(), expected.Chain());
         EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+        EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
         EXPECT_TRUE(f.account().AccountChanged);
     }
     WorkFileFixture f;
@@ -128,6 +129,7 @@ TEST(BrkrInfoModify, ShowsTheRecordAndAcceptStoresWhatTheCoreStores) {
     ASSERT_TRUE(BrokerAccept(expected.session, expectedSlot, {"02/01/2020", "R&D Brokers", "7.5", "0.035"}, check));
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
 }
 
 TEST(BrkrInfoView, LabelsShowTheNameLiterallyAndTypingIsRefused) {
@@ -166,7 +168,7 @@ TEST(BrkrInfoDelete, ChoosesTheRecordInForceAgain) {
     WorkFileFixture f;
     const std::int16_t first = f.Add(TransKind::Broker, Date(1, 1, 2020));
     const std::int16_t second = f.Add(TransKind::Broker, Date(6, 1, 2020));
-    SetSelectedDate(f.account(), Date(12, 1, 2020));
+    f.selection().Date = Date(12, 1, 2020);
     f.account().CurBrokerTrans = second;
     {
         BrokerWindow w(f, ModeDelete, second);

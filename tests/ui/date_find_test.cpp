@@ -21,7 +21,7 @@ using testing::Control;
 using testing::Date;
 
 struct DateFindTest : testing::DialogTest {
-    DateFindTest() { SetSelectedDate(session.account, Date(3, 7, 1994)); }
+    DateFindTest() { session.selection.Date = Date(3, 7, 1994); }
     ~DateFindTest() override {
         EXPECT_TRUE(view.statuses.empty());  // the caller goes on to find its record
     }
@@ -41,7 +41,7 @@ TEST_F(DateFindTest, OpensWithTheSelectedDate) {
         EXPECT_EQ(d.windowTitle(), "Date to Find");
         EXPECT_EQ(Control<QLabel>(d, "PropDateLabel")->text(), "Approximate date to find:");
         EXPECT_EQ(Control<QLabel>(d, "PropDateLabel")->buddy(), Box(d));
-        EXPECT_EQ(Box(d)->text().toStdString(), DateFindBoxText(session.account));
+        EXPECT_EQ(Box(d)->text().toStdString(), DateFindBoxText(session.selection));
         EXPECT_EQ(Box(d)->text(), "03/07/1994");
         EXPECT_TRUE(Box(d)->hasFocus());
         EXPECT_EQ(Find(d)->text(), "&Find Date");
@@ -51,7 +51,7 @@ TEST_F(DateFindTest, OpensWithTheSelectedDate) {
         Click(Control<QAbstractButton>(d, "Button1"));
     });
     EXPECT_FALSE(Show());
-    EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
+    EXPECT_EQ(session.selection.Date, Date(3, 7, 1994));
 }
 
 TEST_F(DateFindTest, EnterFindsAValidDate) {
@@ -60,8 +60,8 @@ TEST_F(DateFindTest, EnterFindsAValidDate) {
         QTest::keyClick(Box(d), Qt::Key_Return);
     });
     EXPECT_TRUE(Show());
-    EXPECT_EQ(session.account.SelectedDate, Date(12, 25, 1995));
-    EXPECT_EQ(session.account.SelectedDateText, "12/25/1995");
+    EXPECT_EQ(session.selection.Date, Date(12, 25, 1995));
+    EXPECT_EQ(FormatDate(session.selection.Date), "12/25/1995");
 }
 
 TEST_F(DateFindTest, AnInvalidDateIsReportedAndTheDialogStays) {
@@ -87,7 +87,7 @@ TEST_F(DateFindTest, AnInvalidDateIsReportedAndTheDialogStays) {
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, c.message);
         EXPECT_EQ(prompt.shown[0].style, 48);
-        EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
+        EXPECT_EQ(session.selection.Date, Date(3, 7, 1994));
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(DateFindTest, TheDateRuleHoldsForTyping) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
     });
     EXPECT_TRUE(Show());
-    EXPECT_EQ(session.account.SelectedDate, Date(1, 2, 1999));
+    EXPECT_EQ(session.selection.Date, Date(1, 2, 1999));
 }
 
 }  // namespace

@@ -3,45 +3,54 @@
 #pragma once
 
 #include "model/account.h"
+#include "session.h"
 #include "support/account_builder.h"
+
+#include <utility>
 
 namespace vestora::testing {
 
+// Makes a built account and its selection the session's.
+inline void Install(Session& session, AccountBuilder built) {
+    session.account = std::move(built.account);
+    session.selection = built.selection;
+}
+
 // The price 100.00 known on 01/01/1994; the selected date a year later.
-inline Account SetGrowthAccount(float growth) {
+inline AccountBuilder SetGrowthAccount(float growth) {
     AccountBuilder b;
     b.Grant({.Description = "First", .GrantDate = Date(1, 1, 1993),
              .FinalExerciseDate = Date(1, 1, 2003), .Quantity = 100, .OptionPrice = 10,
              .InitialPercent = 1, .InitialWait = 0});
-    Account& a = b.account;
-    a.SelectedGrant = -1;
-    SetSelectedDate(a, Date(1, 1, 1995));
-    a.BasePrice = a.CurPrice = Money(100);
-    a.BasePriceDate = Date(1, 1, 1994);
-    a.GrowthRate = growth;
-    return a;
+    Selection& s = b.selection;
+    s.Grant = -1;
+    s.Date = Date(1, 1, 1995);
+    s.BasePrice = s.Price = Money(100);
+    s.BasePriceDate = Date(1, 1, 1994);
+    s.GrowthRate = growth;
+    return b;
 }
 
 // One grant vested at once, a tax record from 01/01/1995, the price 100.00
 // known on 01/01/1994 growing 10 % a year; the selected date 03/07/1994.
-inline Account SelectDateAccount() {
+inline AccountBuilder SelectDateAccount() {
     AccountBuilder b;
     b.Grant({.Description = "First", .GrantDate = Date(1, 1, 1993),
              .FinalExerciseDate = Date(1, 1, 2003), .Quantity = 100, .OptionPrice = 10,
              .InitialPercent = 1, .InitialWait = 0});
     b.Tax(Date(1, 1, 1995), TaxRates{.FedWithheld = 20});
-    Account& a = b.account;
-    a.SelectedGrant = -1;
-    SetSelectedDate(a, Date(3, 7, 1994));
-    a.BasePrice = a.CurPrice = Money(100);
-    a.BasePriceDate = Date(1, 1, 1994);
-    a.GrowthRate = 0.1f;
-    return a;
+    Selection& s = b.selection;
+    s.Grant = -1;
+    s.Date = Date(3, 7, 1994);
+    s.BasePrice = s.Price = Money(100);
+    s.BasePriceDate = Date(1, 1, 1994);
+    s.GrowthRate = 0.1f;
+    return b;
 }
 
 // Three grants; the descriptions are stored in Windows-1252, one with "&"
 // and one with an e acute (byte 0xE9). Grant 1 is the selected grant.
-inline Account ThreeGrants() {
+inline AccountBuilder ThreeGrants() {
     AccountBuilder b;
     const char* names[] = {"First", "R&D options", "Caf\xE9 grant"};
     for (int i = 0; i < 3; ++i)
@@ -49,15 +58,15 @@ inline Account ThreeGrants() {
                  .FinalExerciseDate = Date(1, 1, 2003 + i), .Quantity = 100, .OptionPrice = 10,
                  .InitialPercent = 1, .InitialWait = 0});
     Account& a = b.account;
-    SetSelectedDate(a, Date(1, 1, 1997));
-    a.SelectedGrant = a.CurrentGrant = 1;
+    b.selection.Date = Date(1, 1, 1997);
+    b.selection.Grant = a.CurrentGrant = 1;
     a.CurrentTrans = a.GrantIndex(1, 2);
-    return a;
+    return b;
 }
 
 // Two grants (the second's name longer than 15 characters and holding "&"),
 // rates, a split and exercises in three years.
-inline Account TwoGrantAccount() {
+inline AccountBuilder TwoGrantAccount() {
     AccountBuilder b;
     const auto g1 = b.Grant({.Description = "Options A", .GrantDate = Date(1, 15, 1992),
                              .FinalExerciseDate = Date(1, 15, 2002), .OptionPrice = 10});
@@ -71,7 +80,7 @@ inline Account TwoGrantAccount() {
     b.Exercise(g2, Date(6, 1, 1994), 100, 0, 40, 45);
     b.Tax(Date(1, 1, 1995), TaxRates{.FedWithheld = 25});
     b.Exercise(g1, Date(3, 1, 1995), 100, 100, 30, 30);
-    return b.account;
+    return b;
 }
 
 }  // namespace vestora::testing

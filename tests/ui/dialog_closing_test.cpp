@@ -57,33 +57,33 @@ struct ClosingDialog {
 
 const ClosingDialog kDialogs[] = {
     {.name = "DateFind",
-     .arrange = [](Session& s) { SetSelectedDate(s.account, Date(3, 7, 1994)); },
+     .arrange = [](Session& s) { s.selection.Date = Date(3, 7, 1994); },
      .show = [](Session& s) { EXPECT_FALSE(windows::ShowDateFind(s, nullptr)); },
      .cancel = "Button1",
      .escapeTo = [](QDialog& d) -> QWidget* { return Control<QLineEdit>(d, "ProposedDate"); },
      .change = [](QDialog& d, Session&) { Retype(Control<QLineEdit>(d, "ProposedDate"), "1/1/2000"); },
      .putBack =
          [](const Session& s, const RecordingView& view) {
-             EXPECT_EQ(s.account.SelectedDate, Date(3, 7, 1994));
+             EXPECT_EQ(s.selection.Date, Date(3, 7, 1994));
              EXPECT_TRUE(view.statuses.empty());  // the caller goes on to find its record
          }},
     {.name = "SetGrowth",
-     .arrange = [](Session& s) { s.account = testing::SetGrowthAccount(0.1f); },
+     .arrange = [](Session& s) { testing::Install(s, testing::SetGrowthAccount(0.1f)); },
      .show = [](Session& s) { EXPECT_FALSE(windows::ShowSetGrowth(s, nullptr)); },
      .cancel = "Button1",
      .escapeTo = [](QDialog& d) -> QWidget* { return Control<QLineEdit>(d, "GrowthRate"); },
      .change = [](QDialog& d, Session&) { Retype(Control<QLineEdit>(d, "GrowthRate"), "-5"); },
      .putBack =
          [](const Session& s, const RecordingView&) {
-             EXPECT_EQ(s.account.GrowthRate, 0.1f);
-             EXPECT_EQ(s.account.CurPrice, Money(100));
+             EXPECT_EQ(s.selection.GrowthRate, 0.1f);
+             EXPECT_EQ(s.selection.Price, Money(100));
          }},
     {.name = "SelectDate",
      .arrange =
          [](Session& s) {
-             s.account = testing::SelectDateAccount();
+             testing::Install(s, testing::SelectDateAccount());
              s.SetToday(Date(3, 7, 1994));
-             SetSelectedDate(s.account, Date(5, 5, 1990));
+             s.selection.Date = Date(5, 5, 1990);
          },
      .show = [](Session& s) { EXPECT_FALSE(windows::ShowSelectDate(s, nullptr)); },
      .cancel = "Button1",
@@ -94,41 +94,41 @@ const ClosingDialog kDialogs[] = {
              QLineEdit* box = Control<QLineEdit>(d, "SelectedDate");
              QTest::keyClicks(box, "8/8/1998");
              QTest::keyClick(box, Qt::Key_Return);
-             EXPECT_EQ(s.account.SelectedDate, Date(8, 8, 1998));
+             EXPECT_EQ(s.selection.Date, Date(8, 8, 1998));
              box->setFocus();
          },
      .putBack =
          [](const Session& s, const RecordingView& view) {
-             EXPECT_EQ(s.account.SelectedDate, Date(5, 5, 1990));
-             EXPECT_EQ(s.account.SelectedDateText, "05/05/1990");
+             EXPECT_EQ(s.selection.Date, Date(5, 5, 1990));
+             EXPECT_EQ(FormatDate(s.selection.Date), "05/05/1990");
              EXPECT_TRUE(view.statuses.empty());
          }},
     {.name = "GrantsIncluded",
-     .arrange = [](Session& s) { s.account = testing::ThreeGrants(); },
+     .arrange = [](Session& s) { testing::Install(s, testing::ThreeGrants()); },
      .show = [](Session& s) { EXPECT_FALSE(windows::ShowGrantsIncluded(s, nullptr)); },
      .cancel = "Button1",
      .escapeTo = [](QDialog& d) -> QWidget* { return Control<QListWidget>(d, "GrantsList"); },
      .change =
          [](QDialog& d, Session& s) {
              Click(Control<QRadioButton>(d, "GrantInclOption0"));
-             EXPECT_EQ(s.account.SelectedGrant, -1);
+             EXPECT_EQ(s.selection.Grant, -1);
              Click(Control<QRadioButton>(d, "GrantInclOption1"));
              ClickRow(Control<QListWidget>(d, "GrantsList"), 2);
-             EXPECT_EQ(s.account.SelectedGrant, 3);
+             EXPECT_EQ(s.selection.Grant, 3);
          },
      .putBack =
          [](const Session& s, const RecordingView& view) {
-             EXPECT_EQ(s.account.SelectedGrant, 1);
+             EXPECT_EQ(s.selection.Grant, 1);
              EXPECT_EQ(s.account.CurrentGrant, 1);
-             EXPECT_EQ(s.account.CurrentTrans, testing::ThreeGrants().CurrentTrans);
+             EXPECT_EQ(s.account.CurrentTrans, testing::ThreeGrants().account.CurrentTrans);
              // Cancel shows the figures of the selection it puts back.
              EXPECT_EQ(view.statuses, std::vector<int>{2});
          }},
     {.name = "Summary",
      .arrange =
          [](Session& s) {
-             s.account = testing::TwoGrantAccount();
-             s.account.SelectedGrant = 2;
+             testing::Install(s, testing::TwoGrantAccount());
+             s.selection.Grant = 2;
              s.account.CurrentTrans = 3;
          },
      .show = [](Session& s) { windows::ShowSummary(s, nullptr); },
@@ -163,6 +163,7 @@ TEST_P(DialogClosingTest, ClosesAndChangesNothing) {
     const auto& [dialog, way] = GetParam();
     dialog->arrange(session);
     const Account before = session.account;
+    const Selection selectionBefore = session.selection;
     script.Then([&, dialog = dialog, way = way](QDialog& d) {
         dialog->change(d, session);
         switch (way) {
@@ -178,6 +179,7 @@ TEST_P(DialogClosingTest, ClosesAndChangesNothing) {
     EXPECT_TRUE(prompt.shown.empty());
     dialog->putBack(session, view);
     EXPECT_TRUE(testing::SameAccount(session.account, before));
+    EXPECT_TRUE(testing::SameSelection(session.selection, selectionBefore));
 }
 
 std::vector<const ClosingDialog*> Dialogs() {

@@ -265,8 +265,8 @@ protected:
         split = f.Add(TransKind::Split, Date(6, 1, 2020));
         exercise = f.Exercise(grant, Date(9, 1, 2021), 10);
         price = f.Price(Date(10, 1, 2021), 25);
-        f.account().SelectedGrant = -1;
-        SetSelectedDate(f.account(), Date(6, 1, 2022));
+        f.selection().Grant = -1;
+        f.selection().Date = Date(6, 1, 2022);
         f.session.startup.StartDir = f.dir.path().string();
     }
 

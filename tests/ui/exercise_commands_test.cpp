@@ -145,7 +145,7 @@ TEST(ExerciseAddCommand, OpensALaterExerciseOfTheGrantForAdjusting) {
         Commands f;
         f.VestingGrant(Date(1, 1, 2020));
         const std::int16_t later = f.Exercised(1, Date(1, 1, 2023), c.laterExercised);
-        SetSelectedDate(f.account(), Date(6, 1, 2021));
+        f.selection().Date = Date(6, 1, 2021);
         ScriptedModals modals;
         modals.Then(AddExercise("6/1/2021", "100"));
         f.commands.ExerAdd();
@@ -171,7 +171,7 @@ TEST(ExerciseAddCommand, NoReCheckAfterTheLastTransactionOrACancel) {
     Commands f;
     f.VestingGrant(Date(1, 1, 2020));
     f.Exercised(1, Date(1, 1, 2022), 100);
-    SetSelectedDate(f.account(), Date(6, 1, 2023));
+    f.selection().Date = Date(6, 1, 2023);
     ScriptedModals modals;
     modals.Then(AddExercise("6/1/2023", "100"));
     modals.Then([](QDialog& d) { d.close(); });  // the close box is Cancel
@@ -189,7 +189,7 @@ TEST(WhatIfCommand, RecordsNothing) {
     f.VestingGrant(Date(1, 1, 2020));
     f.Exercised(1, Date(1, 1, 2023), 100);
     f.account().CurrentTrans = f.DateList().front();
-    SetSelectedDate(f.account(), Date(6, 1, 2021));
+    f.selection().Date = Date(6, 1, 2021);
     const testing::Bytes before = f.RecordBytes();
     ScriptedModals modals;
     modals.Then([](QDialog& d) {
@@ -247,7 +247,7 @@ TEST(RecheckLater, AutomodAfterASplitRestatesTheExercise) {
     app::TransactionCommands splits(f.session, nullptr);
     splits.SetRecheck(app::RecheckLater);
     splits.SetDateFind([](Session& s, QWidget*) {
-        SetSelectedDate(s.account, Date(3, 1, 2026));
+        s.selection.Date = Date(3, 1, 2026);
         return true;
     });
     std::optional<Account> before;

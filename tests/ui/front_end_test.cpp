@@ -351,8 +351,8 @@ TEST_F(FrontEndFixture, APersonsSessionInTheTaskWindowCarriesOverToTheMenuWindow
     answer(QStringLiteral("25"));
     EXPECT_TRUE(tasks.findChild<QWidget*>(QStringLiteral("ReturnFrame"))->isVisible());
     Account copy = session.account;
-    const MainFigures sampleFigures = CurrentReturnFigures(copy);
-    EXPECT_EQ(session.account.CurPrice, testing::Money(25));
+    const MainFigures sampleFigures = CurrentReturnFigures(copy, session.selection);
+    EXPECT_EQ(session.selection.Price, testing::Money(25));
     EXPECT_FALSE(sampleFigures.GrossReturn.empty());
     EXPECT_EQ(figure("GrossReturn").toStdString(), sampleFigures.GrossReturn);
     EXPECT_EQ(figure("NetReturn").toStdString(), sampleFigures.NetReturn);

@@ -29,7 +29,7 @@ using testing::Control;
 using testing::Date;
 
 struct GrantsIncludedTest : testing::DialogTest {
-    GrantsIncludedTest() { session.account = testing::ThreeGrants(); }
+    GrantsIncludedTest() { testing::Install(session, testing::ThreeGrants()); }
 
     static QListWidget* List(QDialog& d) { return Control<QListWidget>(d, "GrantsList"); }
     static QRadioButton* Option(QDialog& d, int i) {
@@ -47,7 +47,7 @@ struct GrantsIncludedTest : testing::DialogTest {
 
     bool Show() { return windows::ShowGrantsIncluded(session, nullptr); }
     void ExpectSelection(int selected, int current, int trans) {
-        EXPECT_EQ(session.account.SelectedGrant, selected);
+        EXPECT_EQ(session.selection.Grant, selected);
         EXPECT_EQ(session.account.CurrentGrant, current);
         EXPECT_EQ(session.account.CurrentTrans, trans);
     }
@@ -61,7 +61,7 @@ TEST_F(GrantsIncludedTest, ALongListShowsEveryDescriptionWholeWithoutASidewaysSc
         b.Grant({.Description = name, .GrantDate = Date(1, 1, 1990), .FinalExerciseDate = Date(1, 1, 2000),
                  .Quantity = 100, .OptionPrice = 10});
     }
-    session.account = b.account;
+    testing::Install(session, b);
     script.Then([&](QDialog& d) {
         Click(Option(d, 1));
         QCoreApplication::processEvents();
@@ -110,7 +110,7 @@ TEST_F(GrantsIncludedTest, SingleGrantGrowsAndAnEntryPicksTheGrant) {
         EXPECT_TRUE(List(d)->isVisible());
         EXPECT_EQ(d.height(), std::max(Twips(d, 3435), d.minimumSizeHint().height()));
         ClickEntry(d, 2);
-        EXPECT_EQ(session.account.SelectedGrant, 3);
+        EXPECT_EQ(session.selection.Grant, 3);
         Click(Button(d, 0));
     });
     EXPECT_TRUE(Show());
@@ -154,7 +154,7 @@ TEST_F(GrantsIncludedTest, AnEntryIsChosenByDoubleClickEnterOrSpace) {
     };
     for (const auto& [name, choose] : ways) {
         SCOPED_TRACE(name);
-        session.account = testing::ThreeGrants();
+        testing::Install(session, testing::ThreeGrants());
         view.statuses.clear();
         script.Then([&](QDialog& d) {
             testing::DoAccessibleAction(Option(d, 1));
@@ -176,17 +176,18 @@ TEST_F(GrantsIncludedTest, AllGrantsShrinksBackAndOkKeepsIt) {
         Click(Option(d, 0));
         EXPECT_FALSE(List(d)->isVisible());
         EXPECT_EQ(d.height(), std::max(Twips(d, 1890), d.minimumSizeHint().height()));
-        EXPECT_EQ(session.account.SelectedGrant, -1);
+        EXPECT_EQ(session.selection.Grant, -1);
         QTest::keyClick(&d, Qt::Key_O, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
     });
     EXPECT_TRUE(Show());
-    EXPECT_EQ(session.account.SelectedGrant, -1);
+    EXPECT_EQ(session.selection.Grant, -1);
     EXPECT_EQ(view.statuses, std::vector<int>{2});
 }
 
 TEST_F(GrantsIncludedTest, AnAccountWithoutGrantsListsNothing) {
     session.account = Account();
+    session.selection = Selection();
     script.Then([&](QDialog& d) {
         Click(Option(d, 1));
         EXPECT_EQ(List(d)->count(), 0);

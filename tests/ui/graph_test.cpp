@@ -280,6 +280,7 @@ TEST_F(GraphWindowTest, TheFrameMovesWhereItIsDroppedAndAPressOnItOpensNothing) 
 TEST_F(GraphWindowTest, AClickOnAPointBrowsesItAndTheGraphStays) {
     SmallAccount();
     const Account account = f.session.account;
+    const Selection selection = f.session.selection;
     const WorkFileState work = f.session.work;
     Open([&](QDialog& d, widgets::GraphView& view) {
         const GraphData& data = *view.data();
@@ -302,6 +303,7 @@ TEST_F(GraphWindowTest, AClickOnAPointBrowsesItAndTheGraphStays) {
                                                       data.points[2].PointRecord}));
     });
     EXPECT_TRUE(testing::SameAccount(f.session.account, account));
+    EXPECT_TRUE(testing::SameSelection(f.session.selection, selection));
     EXPECT_TRUE(testing::SameWorkState(f.session.work, work));
 }
 

@@ -65,10 +65,11 @@ struct MainWindow : ::testing::Test {
     // The figures the core gives for the window's selection, date and price.
     void ExpectCoreFigures() {
         Account& a = session.account;
-        const int first = a.SelectedGrant == -1 ? 1 : a.SelectedGrant;
-        const int last = a.SelectedGrant == -1 ? a.GrantCount() : a.SelectedGrant;
-        const std::int32_t count = ExercisableShares(a, first, last, a.SelectedDate);
-        const Returns r = RefreshReturns(a, first, last, a.CurPrice, a.SelectedDate);
+        const Selection& sel = session.selection;
+        const int first = sel.Grant == -1 ? 1 : sel.Grant;
+        const int last = sel.Grant == -1 ? a.GrantCount() : sel.Grant;
+        const std::int32_t count = ExercisableShares(a, first, last, sel.Date);
+        const Returns r = RefreshReturns(a, first, last, sel.Price, sel.Date);
         auto text = [](Currency c) { return QString::fromStdString(FormatAmount(c)); };
         EXPECT_EQ(TextOf("NumExercisable"), QString::number(count));
         EXPECT_EQ(TextOf("GrossReturn"), text(r.GrossReturn));

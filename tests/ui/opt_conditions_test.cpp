@@ -144,9 +144,10 @@ TEST(OptConditionsAdd, StoresWhatTheCoresAddStores) {
     ASSERT_NE(slot, 0);
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
     EXPECT_EQ(f.T(slot).Quantity, 13);
     EXPECT_EQ(f.T(slot).OptionPrice, testing::Money(1.2346));
-    EXPECT_TRUE(f.account().HasGrants);
+    EXPECT_TRUE(f.selection().HasGrants);
     EXPECT_TRUE(f.Consistent());
 }
 
@@ -229,6 +230,7 @@ TEST(OptConditionsAccept, StoresWhatTheCoresModifyStores) {
     ASSERT_TRUE(GrantAccept(expected.session, slot, texts, check));
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
     EXPECT_TRUE(f.Consistent());
 }
 
@@ -286,6 +288,7 @@ TEST(OptConditionsDelete, RenumbersLaterGrantsAsTheCoreDoes) {
     ASSERT_TRUE(GrantDelete(expected.session, slot));
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
     EXPECT_EQ(f.account().GrantCount(), 1);
 }
 
@@ -294,7 +297,7 @@ TEST(OptConditionsDelete, TheOnlyGrantGoneLeavesNoGrant) {
     const std::int16_t slot = f.Grant(Date(1, 1, 2019));
     GrantWindow g(f, ModeDelete, slot);
     testing::Press(g.window, FormButton::Delete);
-    EXPECT_FALSE(f.account().HasGrants);
+    EXPECT_FALSE(f.selection().HasGrants);
     EXPECT_TRUE(f.ChainKinds().empty());
 }
 

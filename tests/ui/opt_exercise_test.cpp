@@ -42,7 +42,7 @@ struct ExerciseAccount : WorkFileFixture {
         EXPECT_GT(AddTransaction(session, tax), 0);
         AddGrant("Alpha", Date(1, 1, 1994), 1000, 10);
         AddGrant("Beta", Date(1, 1, 1995), 500, 4);
-        SetSelectedDate(account(), Date(3, 1, 1995));
+        selection().Date = Date(3, 1, 1995);
     }
     std::int16_t AddGrant(const char* name, DateSerial date, std::int32_t quantity, double price) {
         Transaction t;
@@ -142,7 +142,7 @@ void CorePlan(Session& s, ExerciseWindowState& state, const PlanRow& p) {
 
 TEST(OptExerciseWhatIf, OpensWithTheCurrentPriceAndOnlyCalculatePrintCancelHelp) {
     ExerciseAccount f;
-    f.account().CurPrice = Money(12.5);
+    f.selection().Price = Money(12.5);
     ExerciseWindow w(f, ModeNew, true);
     EXPECT_EQ(w.window.windowTitle(), "Exercise Options");
     EXPECT_EQ(w.Box("ExerDate")->text(), "03/01/1995");
@@ -263,7 +263,7 @@ TEST(OptExerciseNew, RefusedEntries) {
 // on.
 TEST(OptExerciseNew, ADateTypedBeforeTheGrantIsTheDateUsed) {
     ExerciseAccount f;
-    SetSelectedDate(f.account(), Date(1, 4, 1997));
+    f.selection().Date = Date(1, 4, 1997);
     ExerciseWindow w(f, ModeNew);
     ExerciseWindowState core = OpenExerciseNew(f.session, false);
     f.prompt.Answering(Answer::Ok);

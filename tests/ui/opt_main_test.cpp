@@ -51,7 +51,7 @@ using testing::MapSettings;
 
 // Two grants (one with an ampersand), a tax record with or without estimated
 // rates and a broker, seen on 06/01/1996 with "today" the same day.
-Account TwoGrants(bool estimates) {
+AccountBuilder TwoGrants(bool estimates) {
     AccountBuilder b;
     b.Grant({.Description = "R&D bonus", .GrantDate = Date(1, 15, 1993),
              .FinalExerciseDate = Date(1, 15, 2003), .Quantity = 1000, .OptionPrice = 10});
@@ -62,9 +62,9 @@ Account TwoGrants(bool estimates) {
     if (estimates) rates.FedEstimated = 31;
     b.Tax(Date(1, 1, 1994), rates);
     b.Broker(Date(1, 1, 1994), 25, 0.02f);
-    b.account.SelectedGrant = -1;
-    b.account.SelectedDate = Date(6, 1, 1996);
-    return b.account;
+    b.selection.Grant = -1;
+    b.selection.Date = Date(6, 1, 1996);
+    return b;
 }
 
 struct OptMainFixture : ::testing::Test {
@@ -92,8 +92,9 @@ struct OptMainFixture : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    void OpenInMemory(Account account) {
-        session.account = std::move(account);
+    void OpenInMemory(AccountBuilder built) {
+        session.account = std::move(built.account);
+        session.selection = built.selection;
         window->EnableAccountCommands();
         window->ShowStatus(2);
     }
@@ -111,17 +112,17 @@ struct OptMainFixture : ::testing::Test {
     struct CoreFigures {
         QString count, gross, withholding, addTax, net;
     };
-    CoreFigures CoreFor(Account account) {
-        const int first = account.SelectedGrant == -1 ? 1 : account.SelectedGrant;
-        const int last = account.SelectedGrant == -1 ? account.GrantCount() : account.SelectedGrant;
-        const std::int32_t count = ExercisableShares(account, first, last, account.SelectedDate);
-        const Returns r = RefreshReturns(account, first, last, account.CurPrice, account.SelectedDate);
+    CoreFigures CoreFor(Account account, const Selection& sel) {
+        const int first = sel.Grant == -1 ? 1 : sel.Grant;
+        const int last = sel.Grant == -1 ? account.GrantCount() : sel.Grant;
+        const std::int32_t count = ExercisableShares(account, first, last, sel.Date);
+        const Returns r = RefreshReturns(account, first, last, sel.Price, sel.Date);
         auto text = [](Currency c) { return QString::fromStdString(FormatAmount(c)); };
         return {QString::number(count), text(r.GrossReturn), text(r.TotalWithholding),
                 account.HasEstimates ? text(r.AdditionalTax) : QString(), text(r.NetReturn)};
     }
     void ExpectCoreFigures() {
-        const CoreFigures expected = CoreFor(session.account);
+        const CoreFigures expected = CoreFor(session.account, session.selection);
         EXPECT_EQ(TextOf("NumExercisable"), expected.count);
         EXPECT_EQ(TextOf("GrossReturn"), expected.gross);
         EXPECT_EQ(TextOf("TotalWith"), expected.withholding);
@@ -166,13 +167,13 @@ TEST_F(OptMainFixture, NamedTitledWithItsIconAndTheSeam) {
 
 TEST_F(OptMainFixture, LoadingShowsTodayAndNoAccount) {
     // The fixture's session has no selected date yet; the window shows today.
-    EXPECT_EQ(session.account.SelectedDate, 0);
+    EXPECT_EQ(session.selection.Date, 0);
     EXPECT_EQ(Find<QGroupBox>("DateFrame")->title(), "TODAY'S DATE");
     EXPECT_EQ(TextOf("DateDisplayed"), "Saturday, 01 June 1996");
     EXPECT_EQ(TextOf("NumExercisable"), "");
     EXPECT_FALSE(Find("AddTax")->isVisible());
     EXPECT_FALSE(Find("ButtonSetDate")->isVisible());
-    EXPECT_EQ(session.account.GrowthRate, 0);
+    EXPECT_EQ(session.selection.GrowthRate, 0);
 }
 
 TEST_F(OptMainFixture, ControlsCarryTheirCaptionsAndAlignment) {
@@ -503,10 +504,10 @@ TEST_F(OptMainFixture, EnterShowsThePriceAndTheCoreFigures) {
         QTest::keyClick(Price(), Qt::Key_Return);
         EXPECT_EQ(Price()->text(), shown);
         EXPECT_TRUE(Price()->hasFocus());
-        EXPECT_EQ(session.account.CurPrice, Currency::FromDouble(LeadingNumber(typed)));
+        EXPECT_EQ(session.selection.Price, Currency::FromDouble(LeadingNumber(typed)));
         // A typed price is the base of the growth projection at the selected date.
-        EXPECT_EQ(session.account.BasePrice, session.account.CurPrice);
-        EXPECT_EQ(session.account.BasePriceDate, session.account.SelectedDate);
+        EXPECT_EQ(session.selection.BasePrice, session.selection.Price);
+        EXPECT_EQ(session.selection.BasePriceDate, session.selection.Date);
         ExpectCoreFigures();
     }
     EXPECT_TRUE(prompt.shown.empty());
@@ -521,7 +522,7 @@ TEST_F(OptMainFixture, EnterOnAnEmptyBoxRecomputesNothing) {
     const QString gross = TextOf("GrossReturn");
     Price()->clear();
     QTest::keyClick(Price(), Qt::Key_Return);
-    EXPECT_EQ(session.account.CurPrice, Money(20));
+    EXPECT_EQ(session.selection.Price, Money(20));
     EXPECT_EQ(TextOf("GrossReturn"), gross);
     EXPECT_EQ(Price()->text(), "");
 }
@@ -556,7 +557,7 @@ TEST_F(OptMainFixture, PasteAndDropKeepWhatTypingWouldTake) {
     Price()->insert(QStringLiteral("ab7.5c"));
     EXPECT_EQ(Price()->text(), "7.5");
     QTest::keyClick(Price(), Qt::Key_Return);
-    EXPECT_EQ(session.account.BasePrice, Money(7.5)) << "a pasted price is a typed price";
+    EXPECT_EQ(session.selection.BasePrice, Money(7.5)) << "a pasted price is a typed price";
     ExpectCoreFigures();
 }
 
@@ -567,15 +568,15 @@ TEST_F(OptMainFixture, LeavingTheBoxTakesThePrice) {
     QTest::keyClicks(Price(), "25");
     QTest::keyClick(Price(), Qt::Key_Tab);
     EXPECT_FALSE(Price()->hasFocus());
-    EXPECT_EQ(session.account.CurPrice, Money(25));
-    EXPECT_EQ(session.account.BasePrice, Money(25));
+    EXPECT_EQ(session.selection.Price, Money(25));
+    EXPECT_EQ(session.selection.BasePrice, Money(25));
     EXPECT_EQ(Price()->text(), "25.00");
     ExpectCoreFigures();
     // Leaving an empty box does nothing.
     Price()->setFocus();
     Price()->clear();
     QTest::keyClick(Price(), Qt::Key_Tab);
-    EXPECT_EQ(session.account.CurPrice, Money(25));
+    EXPECT_EQ(session.selection.Price, Money(25));
     EXPECT_EQ(Price()->text(), "");
 }
 
@@ -583,8 +584,8 @@ TEST_F(OptMainFixture, LeavingTheBoxTakesThePrice) {
 // without typing leaves the price and every figure as they were; Enter on it
 // too. Typing the same text does take it.
 TEST_F(OptMainFixture, PassingThroughThePriceBoxChangesNothing) {
-    Account a = TwoGrants(true);
-    a.CurPrice = Money(11.8879);
+    AccountBuilder a = TwoGrants(true);
+    a.selection.Price = Money(11.8879);
     OpenInMemory(std::move(a));
     ASSERT_EQ(Price()->text(), "11.888");
     const QString gross = TextOf("GrossReturn");
@@ -595,7 +596,7 @@ TEST_F(OptMainFixture, PassingThroughThePriceBoxChangesNothing) {
     EXPECT_FALSE(Price()->hasFocus());
     Price()->setFocus();
     QTest::keyClick(Price(), Qt::Key_Return);
-    EXPECT_EQ(session.account.CurPrice, Money(11.8879));
+    EXPECT_EQ(session.selection.Price, Money(11.8879));
     EXPECT_EQ(TextOf("GrossReturn"), gross);
     EXPECT_EQ(TextOf("NetReturn"), net);
     ExpectCoreFigures();
@@ -603,8 +604,8 @@ TEST_F(OptMainFixture, PassingThroughThePriceBoxChangesNothing) {
     Price()->selectAll();
     QTest::keyClicks(Price(), "11.888");
     QTest::keyClick(Price(), Qt::Key_Tab);
-    EXPECT_EQ(session.account.CurPrice, Money(11.888));
-    EXPECT_EQ(session.account.BasePrice, Money(11.888));
+    EXPECT_EQ(session.selection.Price, Money(11.888));
+    EXPECT_EQ(session.selection.BasePrice, Money(11.888));
     ExpectCoreFigures();
     EXPECT_TRUE(prompt.shown.empty());
 }
@@ -670,13 +671,13 @@ TEST_F(OptMainFixture, ATooLargePriceIsReportedAndTheBoxSelected) {
     EXPECT_TRUE(Price()->hasFocus());
     EXPECT_EQ(Price()->selectedText(), huge.left(30));
     EXPECT_EQ(TextOf("GrossReturn"), gross) << "the previous figures stay";
-    EXPECT_EQ(session.account.CurPrice, Money(20));
+    EXPECT_EQ(session.selection.Price, Money(20));
 }
 
 TEST_F(OptMainFixture, TheAdditionalTaxRowShowsExactlyWithEstimates) {
     EXPECT_FALSE(Find("AddTaxLabel")->isVisible());
     OpenInMemory(TwoGrants(true));
-    session.account.CurPrice = Money(30);
+    session.selection.Price = Money(30);
     window->ShowStatus(2);
     EXPECT_TRUE(session.account.HasEstimates);
     EXPECT_TRUE(Find("AddTaxLabel")->isVisible());
@@ -685,8 +686,8 @@ TEST_F(OptMainFixture, TheAdditionalTaxRowShowsExactlyWithEstimates) {
     ExpectCoreFigures();
 
     // The rates in force at an earlier date have no estimates.
-    Account plain = TwoGrants(false);
-    plain.CurPrice = Money(30);
+    AccountBuilder plain = TwoGrants(false);
+    plain.selection.Price = Money(30);
     OpenInMemory(plain);
     EXPECT_FALSE(session.account.HasEstimates);
     EXPECT_FALSE(Find("AddTaxLabel")->isVisible());
@@ -703,7 +704,7 @@ TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
     EXPECT_EQ(TextOf("CurrPriceLabel"), QString::fromStdString(PlainCaption(CaptionText(47))));
     EXPECT_EQ(TextOf("DateDisplayed"), "Saturday, 01 June 1996");
 
-    SetSelectedDate(session.account, Date(12, 31, 1999));
+    session.selection.Date = Date(12, 31, 1999);
     session.view().ShowStatus(2);
     EXPECT_EQ(Find<QGroupBox>("DateFrame")->title(), "SELECTED DATE");
     EXPECT_EQ(Find<QGroupBox>("CurrPriceFrame")->title(), QString::fromStdString(CaptionText(45)));
@@ -718,27 +719,27 @@ TEST_F(OptMainFixture, DateCaptionsFollowTheSelectedDate) {
 }
 
 TEST_F(OptMainFixture, GrantLineShowsTheDescriptionLiterally) {
-    Account account = TwoGrants(false);
-    account.SelectedGrant = 1;
+    AccountBuilder account = TwoGrants(false);
+    account.selection.Grant = 1;
     OpenInMemory(account);
     EXPECT_EQ(TextOf("CurrentGrantName"), "R&D bonus");
     EXPECT_EQ(Find<QLabel>("CurrentGrantName")->textFormat(), Qt::PlainText);
     EXPECT_EQ(Find<QLabel>("CurrentGrantName")->buddy(), nullptr);
     ExpectCoreFigures();
-    session.account.SelectedGrant = 2;
+    session.selection.Grant = 2;
     window->ShowStatus(2);
     EXPECT_EQ(TextOf("CurrentGrantName"), QString::fromUtf8("Hire \u20ac grant"));
     ExpectCoreFigures();
-    session.account.SelectedGrant = -1;
+    session.selection.Grant = -1;
     window->ShowStatus(2);
     EXPECT_EQ(TextOf("CurrentGrantName"), "All grants");
     ExpectCoreFigures();
 }
 
 TEST_F(OptMainFixture, NoGrantSelectedShowsNoFigures) {
-    Account account = TwoGrants(false);
-    account.SelectedGrant = 0;
-    account.CurPrice = Money(20);
+    AccountBuilder account = TwoGrants(false);
+    account.selection.Grant = 0;
+    account.selection.Price = Money(20);
     OpenInMemory(account);
     EXPECT_EQ(TextOf("CurrentGrantName"), "No grants to display");
     EXPECT_EQ(TextOf("NumExercisable"), "0");
@@ -754,10 +755,10 @@ TEST_F(OptMainFixture, AFailingCalculationIsReportedAndTheFiguresStay) {
     AccountBuilder b;
     b.Grant({.GrantDate = Date(1, 1, 1995), .FinalExerciseDate = Date(1, 1, 2005),
              .InitialWait = 0, .VestingPeriod = 0});
-    b.account.SelectedGrant = -1;
-    b.account.SelectedDate = Date(6, 1, 1996);
+    b.selection.Grant = -1;
+    b.selection.Date = Date(6, 1, 1996);
     prompt.Answering(Answer::Ok);
-    OpenInMemory(b.account);
+    OpenInMemory(b);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "A value on this form is causing division by zero.");
     EXPECT_EQ(TextOf("GrossReturn"), "");
@@ -808,7 +809,7 @@ TEST_F(OptMainFixture, TheSampleAccountShowsTheCoresFigures) {
     window->EnableAccountCommands();
     window->ShowStatus(2);
     EXPECT_EQ(TextOf("CurrentGrantName"), "All grants");
-    EXPECT_EQ(Price()->text(), QString::fromStdString(FormatPrice(session.account.CurPrice)));
+    EXPECT_EQ(Price()->text(), QString::fromStdString(FormatPrice(session.selection.Price)));
     ExpectCoreFigures();
     EXPECT_EQ(Find("AddTaxLabel")->isVisible(), session.account.HasEstimates);
     Price()->setFocus();

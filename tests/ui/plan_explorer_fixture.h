@@ -46,11 +46,11 @@ struct PlanExplorerFixture : ::testing::Test {
     void Open(const Account& account) {
         session.account = account;
         session.SetToday(today);
-        Account& a = session.account;
-        SetSelectedDate(a, today);
-        a.SelectedGrant = -1;
-        a.BasePrice = a.CurPrice = Money(30);
-        a.BasePriceDate = today;
+        Selection& s = session.selection;
+        s.Date = today;
+        s.Grant = -1;
+        s.BasePrice = s.Price = Money(30);
+        s.BasePriceDate = today;
         session.SetView(&view);
         window = std::make_unique<windows::PlanExplorer>(session, nullptr);
         window->show();

@@ -223,7 +223,7 @@ TEST_F(PlanExplorerTest, GoalSeekUsesOnlyTheTickedGrants) {
 TEST_F(PlanExplorerTest, TheGridShowsTheCoresCellsShadedInOrderWithEveryFigureWritten) {
     Press("GridShow");
     GridRequest r;
-    const PriceGrid core = ComputeGrid(session.account, r, today);
+    const PriceGrid core = ComputeGrid(session.account, session.selection, r, today);
     auto* table = Find<QTableWidget>("GridTable");
     ASSERT_EQ(table->rowCount(), static_cast<int>(core.Rows.size()));
     ASSERT_GE(core.Rows.size(), 3u) << "today and the coming vesting dates";
@@ -285,7 +285,7 @@ TEST_F(PlanExplorerTest, TheGridTakesTheDatesAndPricesGiven) {
     r.Grant = 2;
     r.Dates = {Date(6, 30, 2026), Date(7, 1, 2026)};
     r.Prices = {Money(25), Money(40.5)};
-    const PriceGrid core = ComputeGrid(session.account, r, today);
+    const PriceGrid core = ComputeGrid(session.account, session.selection, r, today);
     ASSERT_EQ(Find<QTableWidget>("GridTable")->rowCount(), 2);
     ASSERT_EQ(Find<QTableWidget>("GridTable")->columnCount(), 4);
     for (int row = 0; row < 2; ++row)

@@ -347,7 +347,7 @@ TEST_F(QAMainFixture, TheGrowthRateTakesItsSignAsInTheMenuWindow) {
         });
         Run(" Choose a hypothetical growth rate to apply to prices as dates change.");
         EXPECT_TRUE(modals.Done());
-        EXPECT_FLOAT_EQ(session.account.GrowthRate, r.rate);
+        EXPECT_FLOAT_EQ(session.selection.GrowthRate, r.rate);
     }
     EXPECT_TRUE(prompt.shown.empty());
 }
@@ -412,12 +412,12 @@ TEST_F(QAMainFixture, UseThisInterfaceWritesTheTaskWindowAsTheChoice) {
 
 TEST_F(QAMainFixture, ShowStatusFillsTheReturnRowsFromTheCore) {
     OpenSample();
-    session.account.SelectedDate = Date(6, 1, 1996);
-    session.account.CurPrice = testing::Money(30);
+    session.selection.Date = Date(6, 1, 1996);
+    session.selection.Price = testing::Money(30);
     window->ShowStatus(2);
     MainFigures expected;
     Account copy = session.account;
-    vestora::ShowStatus(copy, 2, expected);
+    vestora::ShowStatus(copy, session.selection, 2, expected);
     EXPECT_FALSE(expected.GrossReturn.empty());
     EXPECT_EQ(Find<QLabel>("GrossReturn")->text().toStdString(), expected.GrossReturn);
     EXPECT_EQ(Find<QLabel>("TotalWith")->text().toStdString(), expected.TotalWith);
@@ -430,7 +430,7 @@ TEST_F(QAMainFixture, ShowStatusFillsTheReturnRowsFromTheCore) {
 
 TEST_F(QAMainFixture, TheReturnRowsAreReadWithTheirCaptions) {
     OpenSample();
-    session.account.CurPrice = testing::Money(30);
+    session.selection.Price = testing::Money(30);
     window->ShowStatus(2);
     auto heard = [this](const char* name) {
         return QAccessible::queryAccessibleInterface(Find<QLabel>(name))->text(QAccessible::Name);
@@ -851,12 +851,12 @@ TEST_F(CurrentReturnFixture, AllGrantsOrTheCurrentGrantAtThePriceTyped) {
     std::vector<std::string> gross;
     for (const Row& r : {Row{-1, 2}, Row{1, 2}}) {
         SCOPED_TRACE(r.selected);
-        session.account.SelectedGrant = static_cast<std::int16_t>(r.selected);
+        session.selection.Grant = static_cast<std::int16_t>(r.selected);
         session.account.CurrentGrant = static_cast<std::int16_t>(r.current);
         ExamineAt("30");
-        EXPECT_EQ(session.account.CurPrice, testing::Money(30));
+        EXPECT_EQ(session.selection.Price, testing::Money(30));
         Account copy = session.account;
-        const MainFigures expected = CurrentReturnFigures(copy);
+        const MainFigures expected = CurrentReturnFigures(copy, session.selection);
         EXPECT_FALSE(expected.GrossReturn.empty());
         ExpectFigures(expected);
         gross.push_back(expected.GrossReturn);
@@ -913,7 +913,7 @@ TEST_F(CurrentReturnFixture, WithoutAGrantTheFrameShowsEmptyFigures) {
 
 TEST_F(CurrentReturnFixture, TheAdditionalTaxIsEmptyWithoutEstimatedRates) {
     OpenSample();
-    session.account.SelectedGrant = -1;
+    session.selection.Grant = -1;
     Find<QLabel>("AddTax")->setText("9.99");
     ExamineAt("30");
     EXPECT_FALSE(session.account.HasEstimates);
@@ -939,7 +939,7 @@ TEST_F(QAMainFixture, TheDateLineFollowsTheDateChosen) {
         testing::Click(testing::Control<QAbstractButton>(d, "Button0"));
     });
     Run(" Choose a date at which to examine results.");
-    EXPECT_EQ(session.account.SelectedDate, Date(7, 1, 1997));
+    EXPECT_EQ(session.selection.Date, Date(7, 1, 1997));
     EXPECT_EQ(Find<QLabel>("DateDisplayed")->text(), "Selected Date: Tuesday, 01 July 1997");
     ExpectListState();
 }

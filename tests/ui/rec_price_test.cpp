@@ -35,7 +35,7 @@ struct PriceWindow {
 
 TEST(RecPriceNew, ProposesTheSelectedDateAndTheCurrentPrice) {
     WorkFileFixture f;
-    SetSelectedDate(f.account(), Date(3, 7, 2021));
+    f.selection().Date = Date(3, 7, 2021);
     {
         PriceWindow w(f, ModeNew);
         EXPECT_EQ(w.Box("ExerDate")->text(), "03/07/2021");
@@ -51,7 +51,7 @@ TEST(RecPriceNew, ProposesTheSelectedDateAndTheCurrentPrice) {
         EXPECT_TRUE(w.window.isVisible());
         EXPECT_TRUE(f.ChainKinds().empty());
     }
-    f.account().CurPrice = Money(8.1);
+    f.selection().Price = Money(8.1);
     PriceWindow w(f, ModeNew);
     EXPECT_EQ(w.Box("SalePrice")->text(), "8.10");
 }
@@ -77,6 +77,7 @@ TEST(RecPriceRecord, StoresWhatTheCoresAddStoresAndShowsThePriceFormat) {
     const std::int32_t r = AddRecordedPrice(expected.session, Date(2, 3, 2021), Money(12.3456));
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
 
     PriceWindow again(f, ModeModify, r);
     EXPECT_EQ(again.Box("ExerDate")->text(), "02/03/2021");
@@ -105,7 +106,7 @@ TEST(RecPriceRecord, RefusalsSelectTheirBoxAndRecordNothing) {
 
 TEST(RecPriceRecord, ADiskErrorGivenUpKeepsTheWindowOpenWithNothingRecorded) {
     WorkFileFixture f;
-    SetSelectedDate(f.account(), Date(1, 1, 2021));
+    f.selection().Date = Date(1, 1, 2021);
     PriceWindow w(f, ModeNew);
     Type(w.window, "SalePrice", "10");
     const auto chain = f.Chain();
@@ -140,6 +141,7 @@ TEST(RecPriceModify, AcceptStoresWhatTheCoresModifyStores) {
     ASSERT_TRUE(ModifyRecordedPrice(expected.session, r, Date(7, 1, 2020), Money(7.25)));
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
 }
 
 TEST(RecPriceModify, NextAndPrevStepAlongRecordedPrices) {

@@ -27,7 +27,7 @@ using testing::Money;
 
 struct SelectDateTest : testing::DialogTest {
     SelectDateTest() {
-        session.account = testing::SelectDateAccount();
+        testing::Install(session, testing::SelectDateAccount());
         session.SetToday(Date(3, 7, 1994));
     }
 
@@ -44,7 +44,7 @@ struct SelectDateTest : testing::DialogTest {
 };
 
 TEST_F(SelectDateTest, OpensWithTodayAndTheEntryDisabled) {
-    session.account.SelectedDate = Date(5, 5, 1990);
+    session.selection.Date = Date(5, 5, 1990);
     script.Then([](QDialog& d) {
         EXPECT_EQ(d.objectName(), "SelectDate");
         EXPECT_EQ(d.windowTitle(), "Select Date");
@@ -79,13 +79,13 @@ TEST_F(SelectDateTest, OpensWithTodayAndTheEntryDisabled) {
         EXPECT_TRUE(select->hasFocus());
     });
     EXPECT_FALSE(Show());
-    EXPECT_EQ(session.account.SelectedDate, Date(5, 5, 1990));
+    EXPECT_EQ(session.selection.Date, Date(5, 5, 1990));
     EXPECT_TRUE(view.statuses.empty());
 }
 
 TEST_F(SelectDateTest, KeypadAndPageKeysStepTheShownDate) {
     // The shown date moves as the core's steps move it.
-    SelectDateState expected = OpenSelectDate(session.account, session.startup.Today);
+    SelectDateState expected = OpenSelectDate(session.selection, session.startup.Today);
     auto step = [&](SelectDateKey key, bool ctrl) {
         return SelectDateStep(expected, SelectDateStepDays(key, ctrl));
     };
@@ -118,7 +118,7 @@ TEST_F(SelectDateTest, KeypadAndPageKeysStepTheShownDate) {
         testing::Click(Control<QAbstractButton>(d, "Button0"));
     });
     EXPECT_TRUE(Show());
-    EXPECT_EQ(session.account.SelectedDate, expected.ShownDate);
+    EXPECT_EQ(session.selection.Date, expected.ShownDate);
 }
 
 TEST_F(SelectDateTest, StepsBeyondTheYearsAreRefusedAndTheDateStays) {
@@ -141,7 +141,7 @@ TEST_F(SelectDateTest, StepsBeyondTheYearsAreRefusedAndTheDateStays) {
             testing::Click(Control<QAbstractButton>(d, "Button0"));
         });
         EXPECT_TRUE(Show());
-        EXPECT_EQ(session.account.SelectedDate, c.today);
+        EXPECT_EQ(session.selection.Date, c.today);
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(SelectDateTest, EnterTakesAValidDateAndMovesToOk) {
         ChooseSelect(d);
         QTest::keyClicks(Box(d), "7/1/1995");
         Key(d, Qt::Key_Return);
-        EXPECT_EQ(session.account.SelectedDate, Date(7, 1, 1995));
+        EXPECT_EQ(session.selection.Date, Date(7, 1, 1995));
         EXPECT_TRUE(Control<QAbstractButton>(d, "Button0")->hasFocus());
         EXPECT_EQ(Text(d), "7/1/1995");
         // A step starts from the date taken.
@@ -168,7 +168,7 @@ TEST_F(SelectDateTest, AnInvalidDateLeavesSelectedDateAsItWas) {
         ChooseSelect(d);
         QTest::keyClicks(Box(d), "2/30/1994");
         Key(d, Qt::Key_Return);
-        EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
+        EXPECT_EQ(session.selection.Date, Date(3, 7, 1994));
         EXPECT_TRUE(Box(d)->hasFocus());
         EXPECT_EQ(Box(d)->selectedText(), "30");
         // The shown date is still the one before: a step starts from it.
@@ -197,22 +197,22 @@ TEST_F(SelectDateTest, OkWithAnInvalidDateShowsTheMessageAndStays) {
     EXPECT_EQ(script.leftOpen, std::vector<std::string>{"SelectDate"});
     ASSERT_EQ(prompt.shown.size(), 1u);  // once: leaving the box for OK asks nothing more
     EXPECT_EQ(prompt.shown[0].text, "This date is invalid:  Month");
-    EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
+    EXPECT_EQ(session.selection.Date, Date(3, 7, 1994));
     EXPECT_TRUE(view.statuses.empty());
 }
 
 TEST_F(SelectDateTest, OkBringsTheRatesAndThePriceUpToDateAsTheCoreDoes) {
     for (const bool filled : {true, false}) {
         SCOPED_TRACE(filled ? "price box filled" : "price box empty");
-        session.account = testing::SelectDateAccount();
+        testing::Install(session, testing::SelectDateAccount());
         view.priceBoxFilled = filled;
         view.statuses.clear();
         // The same OK, made by the core on a copy of the account.
         testing::ScriptedPrompt quiet;
         Session reference(quiet);
-        reference.account = testing::SelectDateAccount();
+        testing::Install(reference, testing::SelectDateAccount());
         reference.SetToday(session.startup.Today);
-        SelectDateState refState = OpenSelectDate(reference.account, reference.startup.Today);
+        SelectDateState refState = OpenSelectDate(reference.selection, reference.startup.Today);
         MainFigures refFigures;
         ASSERT_TRUE(SelectDateOk(reference, refState, "7/1/1996", filled, refFigures));
 
@@ -223,19 +223,20 @@ TEST_F(SelectDateTest, OkBringsTheRatesAndThePriceUpToDateAsTheCoreDoes) {
         });
         EXPECT_TRUE(Show());
         const Account& a = session.account;
-        EXPECT_EQ(a.SelectedDate, Date(7, 1, 1996));
-        EXPECT_EQ(a.SelectedDateText, reference.account.SelectedDateText);
-        EXPECT_EQ(a.CurPrice, reference.account.CurPrice);
+        const Selection& sel = session.selection;
+        EXPECT_EQ(sel.Date, Date(7, 1, 1996));
+        EXPECT_EQ(FormatDate(sel.Date), FormatDate(reference.selection.Date));
+        EXPECT_EQ(sel.Price, reference.selection.Price);
         EXPECT_EQ(a.CurTaxTrans, reference.account.CurTaxTrans);
         EXPECT_NE(a.CurTaxTrans, 0);
         EXPECT_EQ(a.CurrentRates.FedWithheld, reference.account.CurrentRates.FedWithheld);
-        EXPECT_EQ(filled, a.CurPrice != Money(100));
+        EXPECT_EQ(filled, sel.Price != Money(100));
         EXPECT_EQ(view.statuses, std::vector<int>{2});
     }
 }
 
 TEST_F(SelectDateTest, TodaysDateAfterSteppingSelectsToday) {
-    session.account.SelectedDate = Date(1, 1, 1990);
+    session.selection.Date = Date(1, 1, 1990);
     script.Then([&](QDialog& d) {
         ChooseSelect(d);
         Key(d, Qt::Key_PageDown);
@@ -248,7 +249,7 @@ TEST_F(SelectDateTest, TodaysDateAfterSteppingSelectsToday) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
     });
     EXPECT_TRUE(Show());
-    EXPECT_EQ(session.account.SelectedDate, session.startup.Today);
+    EXPECT_EQ(session.selection.Date, session.startup.Today);
 }
 
 TEST_F(SelectDateTest, AccessKeysReachTheControls) {
@@ -310,7 +311,7 @@ TEST_F(SelectDateTest, LeavingTheBoxChecksItExceptForCancel) {
         QTest::keyClicks(Box(d), "4/30/1995");
         QTest::keyClick(Box(d), Qt::Key_Tab);
         QCoreApplication::processEvents();
-        EXPECT_EQ(session.account.SelectedDate, Date(4, 30, 1995));
+        EXPECT_EQ(session.selection.Date, Date(4, 30, 1995));
         // Clicking Cancel from a bad date asks nothing.
         Box(d)->setFocus();
         Box(d)->selectAll();
@@ -319,7 +320,7 @@ TEST_F(SelectDateTest, LeavingTheBoxChecksItExceptForCancel) {
     });
     EXPECT_FALSE(Show());
     EXPECT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(session.account.SelectedDate, Date(3, 7, 1994));
+    EXPECT_EQ(session.selection.Date, Date(3, 7, 1994));
 }
 
 TEST_F(SelectDateTest, PastingObeysTheDateRule) {

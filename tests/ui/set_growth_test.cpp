@@ -25,7 +25,7 @@ using testing::Date;
 using testing::Money;
 
 struct SetGrowthTest : testing::DialogTest {
-    SetGrowthTest() { session.account = testing::SetGrowthAccount(0); }
+    SetGrowthTest() { testing::Install(session, testing::SetGrowthAccount(0)); }
 
     static QLineEdit* Box(QDialog& d) { return Control<QLineEdit>(d, "GrowthRate"); }
     static QAbstractButton* Ok(QDialog& d) { return Control<QAbstractButton>(d, "Button0"); }
@@ -40,12 +40,12 @@ TEST_F(SetGrowthTest, OpensWithTheRateInPercent) {
     struct Case { float rate; const char* shown; };
     for (const Case& c : {Case{0.1f, "10"}, Case{0, ""}, Case{-0.055f, "-5.5"}}) {
         SCOPED_TRACE(c.shown);
-        session.account.GrowthRate = c.rate;
+        session.selection.GrowthRate = c.rate;
         script.Then([&](QDialog& d) {
             EXPECT_EQ(d.objectName(), "SetGrowth");
             EXPECT_EQ(d.windowTitle(), "Stock Growth Rate");
             EXPECT_EQ(Box(d)->text().toStdString(), c.shown);
-            EXPECT_EQ(Box(d)->text().toStdString(), GrowthBoxText(session.account));
+            EXPECT_EQ(Box(d)->text().toStdString(), GrowthBoxText(session.selection));
             EXPECT_EQ(Control<QLabel>(d, "InfoLabel")->text(),
                       "Sets the stock price growth rate in percent.");
             EXPECT_EQ(Control<QLabel>(d, "Label1")->text(), "&Rate:");
@@ -104,19 +104,19 @@ TEST_F(SetGrowthTest, EnterRunsTheChecks) {
             EXPECT_TRUE(prompt.shown.empty());
         }
         // Nothing changes before OK.
-        EXPECT_EQ(session.account.GrowthRate, 0);
+        EXPECT_EQ(session.selection.GrowthRate, 0);
     }
 }
 
 TEST_F(SetGrowthTest, OkSetsTheRateAndProjectsAsTheCoreDoes) {
     for (const bool menus : {true, false}) {
         SCOPED_TRACE(menus ? "menu-and-button window" : "task-statement window");
-        session.account = testing::SetGrowthAccount(0);
+        testing::Install(session, testing::SetGrowthAccount(0));
         session.startup.MenusActive = menus;
         view.statuses.clear();
         testing::ScriptedPrompt quiet;
         Session reference(quiet);
-        reference.account = testing::SetGrowthAccount(0);
+        testing::Install(reference, testing::SetGrowthAccount(0));
         MainFigures figures;
         ASSERT_TRUE(SetGrowthOk(reference, "12.5", menus, figures));
 
@@ -125,9 +125,9 @@ TEST_F(SetGrowthTest, OkSetsTheRateAndProjectsAsTheCoreDoes) {
             Click(Ok(d));
         });
         EXPECT_TRUE(Show());
-        EXPECT_EQ(session.account.GrowthRate, reference.account.GrowthRate);
-        EXPECT_EQ(session.account.CurPrice, reference.account.CurPrice);
-        EXPECT_NE(session.account.CurPrice, Money(100));
+        EXPECT_EQ(session.selection.GrowthRate, reference.selection.GrowthRate);
+        EXPECT_EQ(session.selection.Price, reference.selection.Price);
+        EXPECT_NE(session.selection.Price, Money(100));
         EXPECT_EQ(view.statuses, menus ? std::vector<int>{2} : std::vector<int>{});
     }
 }
@@ -148,12 +148,12 @@ TEST_F(SetGrowthTest, OkStraightFromTheBoxAsksTheQuestionsFirst) {
     ASSERT_EQ(prompt.shown.size(), 2u);
     EXPECT_EQ(prompt.shown[0].text, question);
     EXPECT_EQ(prompt.shown[1].text, question);
-    EXPECT_EQ(session.account.GrowthRate, 1.5f);
+    EXPECT_EQ(session.selection.GrowthRate, 1.5f);
 }
 
 TEST_F(SetGrowthTest, AnAgreedRateIsNotAskedAgain) {
     // Opened with 0.5 %: OK keeps it without a question; so does OK after Enter's Yes.
-    session.account.GrowthRate = 0.005f;
+    session.selection.GrowthRate = 0.005f;
     script.Then([&](QDialog& d) { Click(Ok(d)); });
     EXPECT_TRUE(Show());
     prompt.Answering(Answer::Yes);
@@ -165,7 +165,7 @@ TEST_F(SetGrowthTest, AnAgreedRateIsNotAskedAgain) {
     });
     EXPECT_TRUE(Show());
     EXPECT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(session.account.GrowthRate, 0.0025f);
+    EXPECT_EQ(session.selection.GrowthRate, 0.0025f);
 }
 
 TEST_F(SetGrowthTest, OkRefusesMinusOneHundredAndStays) {
@@ -181,8 +181,8 @@ TEST_F(SetGrowthTest, OkRefusesMinusOneHundredAndStays) {
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text,
               "Cannot have a negative growth rate greater than or equal to 100%.\r-100%");
-    EXPECT_EQ(session.account.GrowthRate, 0);
-    EXPECT_EQ(session.account.CurPrice, Money(100));
+    EXPECT_EQ(session.selection.GrowthRate, 0);
+    EXPECT_EQ(session.selection.Price, Money(100));
     EXPECT_TRUE(view.statuses.empty());
 }
 

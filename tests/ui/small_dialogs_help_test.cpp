@@ -59,7 +59,7 @@ TEST(SmallDialogsHelp, HelpOpensTheTopicAndF1ShowsEachControlsOwn) {
         b.Grant({.Description = "First", .GrantDate = Date(1, 1, 1993), .FinalExerciseDate = Date(1, 1, 2003),
                  .Quantity = 100, .OptionPrice = 10});
         session.account = b.account;
-        session.account.SelectedGrant = -1;
+        session.selection.Grant = -1;
         testing::ScriptedModals modals;
         modals.Then([&](QDialog& dialog) {
             for (const auto& [name, topic] : d.controlTopics) {

@@ -40,7 +40,7 @@ std::int16_t SplitOf(WorkFileFixture& f, DateSerial date, float before, float af
 
 TEST(StockSplitLayout, TwoHeightsAndTheCustomAreaStaysOnceOpened) {
     WorkFileFixture f;
-    SetSelectedDate(f.account(), Date(3, 4, 2021));
+    f.selection().Date = Date(3, 4, 2021);
     SplitWindow w(f, ModeNew);
     auto* group = w.window.findChild<QButtonGroup*>("Splits");
     ASSERT_NE(group, nullptr);
@@ -108,6 +108,7 @@ TEST(StockSplitAdd, StoresWhatTheCoresAddStoresAndBlanksTheMainWindow) {
                   0);
         EXPECT_EQ(f.Chain(), expected.Chain());
         EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+        EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
     }
 }
 

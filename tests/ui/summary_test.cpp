@@ -107,7 +107,7 @@ class SummaryWindowTest : public ::testing::Test {
 protected:
     SummaryWindowTest() : faulty(disk), session(prompt), runner(QStringLiteral("Summary")) {
         session.SetFileSystem(faulty);
-        session.account = testing::TwoGrantAccount();
+        testing::Install(session, testing::TwoGrantAccount());
         session.startup.StartDir = dir.path().string();
     }
     ~SummaryWindowTest() override {
@@ -302,9 +302,10 @@ TEST_F(SummaryWindowTest, WithNoGrantChosenTheOtherChoicesDoNotFail) {
 
 // Exit, Escape and the close box are tested with the other dialogs' closing.
 TEST_F(SummaryWindowTest, EnterOnAnOptionClosesAndChangesNothing) {
-    session.account.SelectedGrant = 2;
+    session.selection.Grant = 2;
     session.account.CurrentTrans = 3;
     const Account before = session.account;
+    const Selection selectionBefore = session.selection;
     Open([&](QDialog& w) {
         ClickOption(Find<QRadioButton>(w, "Grants1"));
         DoubleClick(Find<QListWidget>(w, "GrantList"), 1);
@@ -313,6 +314,7 @@ TEST_F(SummaryWindowTest, EnterOnAnOptionClosesAndChangesNothing) {
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_TRUE(testing::SameAccount(session.account, before));
+    EXPECT_TRUE(testing::SameSelection(session.selection, selectionBefore));
 }
 
 TEST_F(SummaryWindowTest, HelpOpensTopic609) {

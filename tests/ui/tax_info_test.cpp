@@ -122,6 +122,7 @@ TEST(TaxInfoAdd, AnEmptyEstimateStoresItsRowsWithheldRateAsTheCoreDoes) {
     ASSERT_GT(TaxAdd(expected.session, texts, true, check), 0);
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
 }
 
 TEST(TaxInfoAdd, RefusalsSelectTheirBoxAndStoreNothing) {
@@ -233,6 +234,7 @@ TEST(TaxInfoModify, AcceptStoresWhatTheCoreStores) {
     ASSERT_TRUE(TaxAccept(expected.session, expectedSlot, texts, true, check));
     EXPECT_EQ(f.Chain(), expected.Chain());
     EXPECT_TRUE(testing::SameAccount(f.account(), expected.account()));
+    EXPECT_TRUE(testing::SameSelection(f.selection(), expected.selection()));
 }
 
 TEST(TaxInfoView, LabelsAndTheAccountsEstimatesFlagUntouched) {
@@ -268,7 +270,7 @@ TEST(TaxInfoDelete, ChoosesTheRecordInForceAndRefusesTyping) {
     WorkFileFixture f;
     const std::int16_t first = f.Tax(Date(1, 1, 2020));
     const std::int16_t second = f.Tax(Date(6, 1, 2020));
-    SetSelectedDate(f.account(), Date(12, 1, 2020));
+    f.selection().Date = Date(12, 1, 2020);
     TaxWindow w(f, ModeDelete, second);
     EXPECT_FALSE(testing::ButtonOf(w.window, kEstTaxesButton)->isVisible());
     f.prompt.Answering(Answer::Ok);

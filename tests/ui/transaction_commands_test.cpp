@@ -33,7 +33,7 @@ struct Commands : WorkFileFixture {
         commands.SetDateFind([this](Session& s, QWidget*) {
             ++dateFinds;
             if (!dateFindOk) return false;
-            SetSelectedDate(s.account, dateFound);
+            s.selection.Date = dateFound;
             return true;
         });
     }
@@ -259,7 +259,7 @@ TEST(GrantCommands, ViewGrantStatusListsTheGrants) {
 
 TEST(RecordPriceCommands, AddModifyAndDeleteThroughTheWindow) {
     Commands f;
-    SetSelectedDate(f.account(), Date(4, 1, 2021));
+    f.selection().Date = Date(4, 1, 2021);
     ScriptedModals modals;
     modals.Then([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Record Price");
@@ -304,7 +304,7 @@ TEST(ViewInForceCommands, MessagesWhenNothingIsInForceElseTheRecordInForce) {
     f.Tax(Date(1, 1, 2020));
     f.Add(TransKind::Broker, Date(1, 1, 2020));
     f.Tax(Date(1, 1, 2023));  // after the date shown: not in force
-    SetSelectedDate(f.account(), Date(6, 1, 2021));
+    f.selection().Date = Date(6, 1, 2021);
     const std::int16_t current = f.account().CurrentTrans;
     std::vector<QString> shown;
     modals.Then([&](QDialog& d) {

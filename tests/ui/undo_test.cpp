@@ -35,7 +35,7 @@ struct UndoWindow : ::testing::Test {
                                                   .FinalExerciseDate = Date(1, 1, 2034)});
         EXPECT_NE(AddTransaction(f.session, grant), 0);
         f.session.startup.AccountUntitled = true;
-        SetSelectedDate(f.account(), Date(6, 1, 2026));
+        f.selection().Date = Date(6, 1, 2026);
         window->EnableAccountCommands();
         window->ShowStatus(2);
         window->show();

@@ -296,7 +296,7 @@ struct WindowWalk : ::testing::Test {
 
     void Open() {
         ASSERT_TRUE(ReadAccount(session, sample));
-        session.account.SelectedGrant = -1;
+        session.selection.Grant = -1;
     }
     // Runs show for the window named where and checks it was walked.
     void Expect(const std::string& name, const std::function<void()>& show) {

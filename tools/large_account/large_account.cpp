@@ -462,7 +462,7 @@ bool BuildThroughCore(Session& session, const AccountPlan& plan) {
         static_cast<TransactionFields&>(t) = r;
         if (AddTransaction(session, t) == 0) return false;
     }
-    session.account.GrowthRate = plan.GrowthRate;
+    session.selection.GrowthRate = plan.GrowthRate;
     return true;
 }
 

@@ -157,7 +157,7 @@ bool AddPrice(Session& s, DateSerial today, const PriceEntry& e) {
 // numbers, each accepted with Enter, then "Add All".
 bool AddExercise(Session& s, DateSerial today, const ExerciseEntry& e) {
     const DateSerial date = MonthsBack(today, e.monthsBack);
-    SetSelectedDate(s.account, date);
+    s.selection.Date = date;
     ExerciseWindowState w = OpenExerciseNew(s, false);
     if (!ExerciseGrantChosen(s, w, e.grant - 1).Accepted) return false;
     if (!AcceptExerDate(s, w, FormatDate(date), true).Accepted) return false;
@@ -215,10 +215,10 @@ bool BuildSampleAccount(Session& session, DateSerial today) {
     for (const Step& step : steps)
         if (!step.add()) return false;
 
-    Account& a = session.account;
-    a.GrowthRate = 0.08f;
-    SetSelectedDate(a, today);
-    a.SelectedGrant = -1;
+    Selection& selected = session.selection;
+    selected.GrowthRate = 0.08f;
+    selected.Date = today;
+    selected.Grant = -1;
     return true;
 }
 

@@ -69,10 +69,6 @@ float SplitFactorBetween(const Account& account, DateSerial toDate, DateSerial f
 
 }  // namespace
 
-float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate) {
-    return PriceFactor(account, toDate, fromDate, account.GrowthRate);
-}
-
 float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate,
                   float growthRate) {
     const float g = GrowthFactor(growthRate, toDate, fromDate);
@@ -80,12 +76,13 @@ float PriceFactor(const Account& account, DateSerial toDate, DateSerial fromDate
     return CheckedSingle(s * g);
 }
 
-Currency ProjectedPrice(const Account& account, DateSerial date) {
-    return ProjectedPrice(account, date, account.GrowthRate);
+Currency ProjectedPrice(const Account& account, const Selection& selection, DateSerial date) {
+    return ProjectedPrice(account, selection, date, selection.GrowthRate);
 }
 
-Currency ProjectedPrice(const Account& account, DateSerial date, float growthRate) {
-    return ProjectedPrice(account, account.BasePrice, account.BasePriceDate, date, growthRate);
+Currency ProjectedPrice(const Account& account, const Selection& selection, DateSerial date,
+                        float growthRate) {
+    return ProjectedPrice(account, selection.BasePrice, selection.BasePriceDate, date, growthRate);
 }
 
 Currency ProjectedPrice(const Account& account, Currency base, DateSerial baseDate, DateSerial date,
@@ -93,13 +90,15 @@ Currency ProjectedPrice(const Account& account, Currency base, DateSerial baseDa
     return MulRate(base, PriceFactor(account, date, baseDate, growthRate));
 }
 
-void ProjectPrice(Account& account) { account.CurPrice = ProjectedPrice(account, account.SelectedDate); }
+void ProjectPrice(const Account& account, Selection& selection) {
+    selection.Price = ProjectedPrice(account, selection, selection.Date);
+}
 
-void SetTypedPrice(Account& account, Currency price) {
-    account.CurPrice = price;
-    account.BasePrice = price;
-    account.BasePriceDate = account.SelectedDate;
-    account.NoPriceYet = false;
+void SetTypedPrice(Selection& selection, Currency price) {
+    selection.Price = price;
+    selection.BasePrice = price;
+    selection.BasePriceDate = selection.Date;
+    selection.NoPrice = false;
 }
 
 }  // namespace vestora

@@ -16,7 +16,7 @@ namespace vestora {
 struct [[nodiscard]] RatesInForce {
     std::int16_t TaxTrans = 0;     // the tax record's slot, 0 = none
     std::int16_t BrokerTrans = 0;  // the broker record's slot, 0 = none
-    RatesRecord Rates;             // RatesDate: the account's SelectedDate
+    RatesRecord Rates;             // RatesDate: the date they are in force at
     bool HasEstimates = false;     // the tax record has estimated rates
 
     friend bool operator==(const RatesInForce&, const RatesInForce&) = default;

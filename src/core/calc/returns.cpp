@@ -74,8 +74,8 @@ RatesInForce SelectRatesAt(const Account& account, const calc::DateListIndex& in
     } else {
         RecordsInForceWalk(account, date, found.TaxTrans, found.BrokerTrans);
     }
-    LoadRatesFrom(account, TransKind::Tax, found.TaxTrans, found.Rates);
-    LoadRatesFrom(account, TransKind::Broker, found.BrokerTrans, found.Rates);
+    LoadRatesFrom(account, TransKind::Tax, found.TaxTrans, found.Rates, date);
+    LoadRatesFrom(account, TransKind::Broker, found.BrokerTrans, found.Rates, date);
     // Taken from the record in force each time: a flag kept from an earlier
     // record would show minus the whole withholding as additional tax.
     found.HasEstimates = found.Rates.TotalEstimated != 0;
@@ -86,8 +86,6 @@ void ApplyRatesInForce(Account& account, const RatesInForce& found) {
     account.CurTaxTrans = found.TaxTrans;
     account.CurBrokerTrans = found.BrokerTrans;
     account.CurrentRates = found.Rates;
-    // The date the rates were loaded for the account, as LoadCurrentRates dates them.
-    account.CurrentRates.RatesDate = account.SelectedDate;
     account.HasEstimates = found.HasEstimates;
 }
 

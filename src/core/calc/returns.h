@@ -25,14 +25,13 @@ struct Returns {
 
 // Finds the tax and the broker record in force at date (the latest of its
 // kind dated on or before date; of several on that date, the one entered
-// first) and loads their rates as LoadCurrentRates does; a record in force
+// first) and loads their rates as LoadCurrentRates does, dated date; a record in force
 // with estimated rates sets HasEstimates. Only reads the account. Throws an
 // overflow CalcError when a total of the rates leaves the float range.
 RatesInForce SelectRatesAt(const Account& account, DateSerial date);
 
 // Makes found the account's rates in force: CurTaxTrans, CurBrokerTrans,
-// CurrentRates (its RatesDate the SelectedDate of this moment) and
-// HasEstimates. Cannot fail.
+// CurrentRates (dated as found) and HasEstimates. Cannot fail.
 void ApplyRatesInForce(Account& account, const RatesInForce& found);
 
 // The returns of exercising and selling, at price on atDate, every option

@@ -40,7 +40,7 @@ BrokerCheck ValidateBrokerFields(Session& session, const BrokerTexts& texts);
 std::int16_t BrokerAdd(Session& session, const BrokerTexts& texts, BrokerCheck& check);
 bool BrokerAccept(Session& session, std::int16_t slot, const BrokerTexts& texts, BrokerCheck& check);
 // Delete: no question; afterwards CurBrokerTrans is the latest broker record
-// dated on or before SelectedDate (0 when none).
+// dated on or before the selected date (0 when none).
 bool BrokerDelete(Session& session, std::int16_t slot);
 
 }  // namespace vestora

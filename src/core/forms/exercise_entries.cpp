@@ -64,12 +64,13 @@ ExerciseWindowState OpenExerciseNew(Session& session, bool whatIf) {
     const Account& account = session.account;
     ExerciseWindowState state;
     state.WhatIf = whatIf;
-    state.Entries.ExerciseDate = account.SelectedDate;
-    state.ExerDateText = FormatDate(account.SelectedDate);
+    const Selection& selected = session.selection;
+    state.Entries.ExerciseDate = selected.Date;
+    state.ExerDateText = FormatDate(selected.Date);
     state.Entries.EntryFlags = EntryFlag::EnteredDate;
     state.Figures = NewExercisePlanFigures(account);
-    if (account.CurPrice > Currency()) {
-        state.Entries.SalePrice = FormatPrice(account.CurPrice);
+    if (selected.Price > Currency()) {
+        state.Entries.SalePrice = FormatPrice(selected.Price);
         state.Entries.FMV = state.Entries.SalePrice;
         Set(state, EntryFlag::EnteredSalePrice | EntryFlag::EnteredFMV);
     }

@@ -39,7 +39,7 @@ struct EntryOutcome {
 };
 
 // Opening for a new exercise (Exercise > Add, or the what-if button with
-// whatIf): the date box shows SelectedDate and it is the exercise date; a
+// whatIf): the date box shows the selected date and it is the exercise date; a
 // current price above 0 fills the sale price and the fair market value; the
 // exercisable count of all grants is shown. A calculation failure is reported
 // with FormErrorMessage and the count stays blank.

@@ -36,7 +36,7 @@ SaveAnswer FileCommands::AskToSave(FileOp op) {
     if (op == FileOp::Open) answer = ShowMessage(session_.prompt(), kMsgSaveQuestion, Style::Question + Style::YesNoCancel);
     if (answer == Answer::Yes) return SaveForYes(op) ? SaveAnswer::Saved : SaveAnswer::Cancelled;
     if (answer == Answer::No) {
-        a.HasGrants = false;
+        session_.selection.HasGrants = false;
         a.AccountChanged = false;
         session_.view().ShowStatus(1);
         return SaveAnswer::Discarded;
@@ -87,7 +87,7 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
         EnterNoAccountState();
         return false;
     }
-    SetSelectedDate(a, s.Today);
+    session_.selection.Date = s.Today;
     auto show = [&](const std::function<void(Session&, int)>& window) {
         forms.FormCancelled = false;
         if (window) window(session_, ModeNew);
@@ -106,8 +106,8 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
     a.Header().TransDate = grant.TransDate;
     // A header that cannot be written has been reported; the account stands.
     (void)WriteRecord(session_, 0, 1);
-    a.CurPrice = grant.OptionPrice;
-    a.SelectedGrant = 1;
+    session_.selection.Price = grant.OptionPrice;
+    session_.selection.Grant = 1;
 
     show(windows.broker);
     show(windows.tax);
@@ -117,25 +117,25 @@ bool FileCommands::NewAccount(const NewAccountWindows& windows) {
 }
 
 void StartPricesFromGrant(Session& session, const Transaction& grant) {
-    Account& a = session.account;
+    Selection& selected = session.selection;
     session.password.HasPassword = false;
-    a.GrowthRate = 0;
+    selected.GrowthRate = 0;
     session.work.LatestPrice = grant.OptionPrice;
     session.work.LatestPriceDate = grant.TransDate;
-    a.BasePrice = grant.OptionPrice;
-    a.BasePriceDate = grant.TransDate;
-    a.NoPriceYet = false;
+    selected.BasePrice = grant.OptionPrice;
+    selected.BasePriceDate = grant.TransDate;
+    selected.NoPrice = false;
     session.startup.DefaultEntryDate = grant.TransDate;
 }
 
 void SelectRatesAfterNew(Session& session) {
     Account& a = session.account;
     try {
-        ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
+        ApplyRatesInForce(a, SelectRatesAt(a, session.selection.Date));
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
     }
-    session.startup.DefaultEntryDate = a.SelectedDate;
+    session.startup.DefaultEntryDate = session.selection.Date;
 }
 
 bool FileCommands::OpenChosen() {
@@ -276,7 +276,8 @@ void FileCommands::EnterNoAccountState() {
     a = Account{};
     ResetTransactions(a);
     ResetGrants(a);
-    SetSelectedDate(a, session_.startup.Today);
+    session_.selection = Selection{};
+    session_.selection.Date = session_.startup.Today;
     session_.startup.AccountOpen = false;
     session_.startup.AccountUntitled = false;
     session_.file.SavedName.clear();

@@ -63,8 +63,8 @@ struct NewAccountWindows {
 void StartPricesFromGrant(Session& session, const Transaction& grant);
 
 // Once a new account's broker and tax windows have closed: the rates in
-// force at SelectedDate (a failure is reported), and the windows propose
-// SelectedDate from then on.
+// force at the selected date (a failure is reported), and the windows propose
+// The selected date from then on.
 void SelectRatesAfterNew(Session& session);
 
 class FileCommands {

@@ -25,14 +25,14 @@ bool Untouched(const PriceBoxState& state, std::string_view text, const MainFigu
 
 // A typed price is the new base of the projection; a box that is not empty
 // gives the current price.
-void TakePrice(Account& account, PriceBoxState& state, Currency value, bool current) {
+void TakePrice(Selection& selection, PriceBoxState& state, Currency value, bool current) {
     if (state.PriceTyped && current) {
-        SetTypedPrice(account, value);
+        SetTypedPrice(selection, value);
     } else if (state.PriceTyped) {
-        account.BasePrice = value;
-        account.BasePriceDate = account.SelectedDate;
+        selection.BasePrice = value;
+        selection.BasePriceDate = selection.Date;
     } else if (current) {
-        account.CurPrice = value;
+        selection.Price = value;
     }
     state.PriceTyped = false;
 }
@@ -43,14 +43,15 @@ void TakePrice(Account& account, PriceBoxState& state, Currency value, bool curr
 bool ApplyPrice(Session& session, PriceBoxState& state, std::string_view text, bool current,
                 MainFigures& figures) {
     Account& account = session.account;
+    Selection& selection = session.selection;
     try {
         // The box still shows the price held and nothing was typed: its text
         // may be rounded, so the price held is the one meant.
-        const Currency value = Untouched(state, text, figures) ? account.CurPrice
+        const Currency value = Untouched(state, text, figures) ? selection.Price
                                                                : Currency::FromDouble(LeadingNumber(text));
         std::optional<MainStatus> status;
         if (current) {
-            Selection next = SelectionOf(account);
+            Selection next = selection;
             if (state.PriceTyped) {
                 SelectTypedPrice(next, value, true);
             } else {
@@ -58,7 +59,7 @@ bool ApplyPrice(Session& session, PriceBoxState& state, std::string_view text, b
             }
             status = StatusAt(account, next);
         }
-        TakePrice(account, state, value, current);
+        TakePrice(selection, state, value, current);
         if (status) ApplyStatus(account, *status, figures);
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
@@ -168,52 +169,40 @@ MainStatus StatusOf(const Account& account, const Selection& selection, Found fo
 
 }  // namespace
 
-void ShowGrantLine(const Account& account, int mode, MainFigures& figures) {
-    GrantLineAt(account, mode, account.SelectedGrant, account.SelectedDate, figures);
+void ShowGrantLine(const Account& account, const Selection& selection, int mode, MainFigures& figures) {
+    GrantLineAt(account, mode, selection.Grant, selection.Date, figures);
 }
 
-void ShowReturns(Account& account, MainFigures& figures) {
-    if (!ShowsReturns(account, account.SelectedGrant)) {
+void ShowReturns(Account& account, const Selection& selection, MainFigures& figures) {
+    if (!ShowsReturns(account, selection.Grant)) {
         BlankReturns(figures);
         return;
     }
-    const int g = account.SelectedGrant;
-    ShowReturnsOf(account, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g, figures);
+    const int g = selection.Grant;
+    ShowReturnsOf(account, selection, g == -1 ? 1 : g, g == -1 ? account.GrantCount() : g, figures);
 }
 
-void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures) {
-    const Returns r = RefreshReturns(account, first, last, account.CurPrice, account.SelectedDate);
+void ShowReturnsOf(Account& account, const Selection& selection, int first, int last,
+                   MainFigures& figures) {
+    const Returns r = RefreshReturns(account, first, last, selection.Price, selection.Date);
     ShowFiguresOf(r, account.HasEstimates, figures);
-    account.SelectedDateText = FormatDate(account.SelectedDate);
 }
 
-void ShowStatus(Account& account, int mode, MainFigures& figures) {
+void ShowStatus(Account& account, const Selection& selection, int mode, MainFigures& figures) {
     if (mode == 1) {
-        Display(account, FigureInputsOf(account, mode), figures, [](const RatesInForce&) {});
+        Display(account, FigureInputsOf(account, selection, mode), figures, [](const RatesInForce&) {});
         return;
     }
     // The refresh itself: the rates in force become the account's once found,
     // so that a failure of the returns leaves those of the selected date.
-    const MainStatus status = StatusOf(account, SelectionOf(account), [&](const RatesInForce& inForce) {
+    const MainStatus status = StatusOf(account, selection, [&](const RatesInForce& inForce) {
         ApplyRatesInForce(account, inForce);
     });
     ApplyStatus(account, status, figures);
 }
 
-FigureInputs FigureInputsOf(const Account& account, int mode) {
-    return InputsAt(account, SelectionOf(account), mode);
-}
-
-Selection SelectionOf(const Account& account) {
-    Selection selection;
-    selection.Date = account.SelectedDate;
-    selection.Price = account.CurPrice;
-    selection.NoPrice = account.NoPriceYet;
-    selection.GrowthRate = account.GrowthRate;
-    selection.BasePrice = account.BasePrice;
-    selection.BasePriceDate = account.BasePriceDate;
-    selection.Grant = account.SelectedGrant;
-    return selection;
+FigureInputs FigureInputsOf(const Account& account, const Selection& selection, int mode) {
+    return InputsAt(account, selection, mode);
 }
 
 MainStatus StatusAt(const Account& account, const Selection& selection) {
@@ -249,10 +238,7 @@ MainStatus StatusFor(const Account& account, const FigureInputs& inputs, const M
 }
 
 void ApplyStatus(Account& account, const MainStatus& status, MainFigures& figures) {
-    if (status.InForce) {
-        ApplyRatesInForce(account, *status.InForce);
-        account.SelectedDateText = FormatDate(account.SelectedDate);
-    }
+    if (status.InForce) ApplyRatesInForce(account, *status.InForce);
     figures = status.Figures;
 }
 

@@ -36,49 +36,50 @@ struct MainFigures {
     friend bool operator==(const MainFigures&, const MainFigures&) = default;
 };
 
-// Mode 1 blanks the grant line; mode 2 fills it for SelectedGrant at
-// SelectedDate. Throws CalcError (a vesting period of 0, a count beyond 32
-// bits); figures is then unchanged.
-void ShowGrantLine(const Account& account, int mode, MainFigures& figures);
+// Mode 1 blanks the grant line; mode 2 fills it for the selected grant at
+// the selected date. Throws CalcError (a vesting period of 0, a count beyond
+// 32 bits); figures is then unchanged.
+void ShowGrantLine(const Account& account, const Selection& selection, int mode, MainFigures& figures);
 
 // The four return figures of selling every exercisable option of the
-// selected grant or of all grants at CurPrice on SelectedDate; nothing but
-// empty figures when SelectedGrant is 0. The rates in force at SelectedDate
+// selected grant or of all grants at the selected price on the selected date;
+// nothing but empty figures when no grant is selected. The rates in force at the selected date
 // become the account's (ApplyRatesInForce) before the figures are computed.
 // Throws CalcError; figures is then unchanged.
-void ShowReturns(Account& account, MainFigures& figures);
+void ShowReturns(Account& account, const Selection& selection, MainFigures& figures);
 
-// The same four figures for grants first to last, whatever SelectedGrant
-// says (the task window's current return names its grants itself); the
+// The same four figures for grants first to last, whatever grant is
+// selected (the task window's current return names its grants itself); the
 // rates in force become the account's as in ShowReturns.
-void ShowReturnsOf(Account& account, int first, int last, MainFigures& figures);
+void ShowReturnsOf(Account& account, const Selection& selection, int first, int last,
+                   MainFigures& figures);
 
 // Mode 1 blanks the display; mode 2 recomputes and shows everything, the
 // rates in force becoming the account's as ShowReturns makes them. In both
 // the additional-tax row is visible exactly while HasEstimates is set. On a
 // CalcError figures is unchanged and the error is rethrown.
-void ShowStatus(Account& account, int mode, MainFigures& figures);
+void ShowStatus(Account& account, const Selection& selection, int mode, MainFigures& figures);
 
 // ---- The display as a function of its inputs ---------------------------------------
 
-// What the display is computed for besides the records and SelectedGrant: a
-// dialog passes the values it is about to set, before it sets any.
+// What the display is computed for besides the records: a dialog passes the
+// values it is about to set, before it sets any.
 struct FigureInputs {
     int Mode = 2;
     DateSerial SelectedDate = 0;
     Currency CurPrice;
-    // No price is known yet (Account::NoPriceYet): the price box is empty.
+    // No price is known yet (Selection::NoPrice): the price box is empty.
     bool NoPrice = false;
     // The flag the additional-tax row follows where no returns are computed.
     bool HasEstimates = false;
     // The rates in force at SelectedDate when already selected; otherwise
     // the display selects them itself when it computes returns.
     std::optional<RatesInForce> InForce;
-    std::int16_t Grant = 0;  // as SelectedGrant
+    std::int16_t Grant = 0;  // as Selection::Grant
 };
 
-// The inputs as the account holds them.
-FigureInputs FigureInputsOf(const Account& account, int mode);
+// The inputs as the selection holds them.
+FigureInputs FigureInputsOf(const Account& account, const Selection& selection, int mode);
 
 // What the display came to, and the rates in force its returns rest on (none
 // when it computed no returns).
@@ -92,9 +93,6 @@ struct MainStatus {
 MainStatus StatusFor(const Account& account, const FigureInputs& inputs, const MainFigures& shown);
 
 // ---- The figures as a query ---------------------------------------------------------
-
-// The selection as the account holds it.
-Selection SelectionOf(const Account& account);
 
 // What the display shows for selection (mode 2): the grant line, the price
 // box and the returns under the rates in force at the selected date; where no
@@ -117,8 +115,7 @@ void SelectTypedPrice(Selection& selection, Currency price, bool boxFilled);
 void SelectGrant(Selection& selection, std::int16_t grant);
 
 // The refresh's assignment of a status: the rates its returns rest on become
-// the account's rates in force and SelectedDateText follows SelectedDate;
-// figures takes the display. Run after the inputs have been set. Cannot fail.
+// the account's rates in force; figures takes the display. Run after the inputs have been set. Cannot fail.
 void ApplyStatus(Account& account, const MainStatus& status, MainFigures& figures);
 
 // ---- The price box --------------------------------------------------------------
@@ -145,17 +142,17 @@ struct PriceBoxState {
 };
 
 // Enter in the price box holding text: a typed price becomes the base of the
-// growth projection at SelectedDate, and a box that is not empty becomes
-// CurPrice, after which the display is recomputed. A failure (a value too
+// growth projection at the selected date, and a box that is not empty becomes
+// the selected price, after which the display is recomputed. A failure (a value too
 // large for Currency, a calculation failing) is reported with
-// FormErrorMessage and false is returned; the account, the state and the
-// figures are then as they were, and the window selects the box.
+// FormErrorMessage and false is returned; the account, the selection, the
+// state and the figures are then as they were, and the window selects the box.
 bool PriceBoxEnter(Session& session, PriceBoxState& state, std::string_view text,
                    MainFigures& figures);
 
 // The box losing the focus: nothing for an empty box, nor for a box still
 // holding the price as shown with nothing typed (its text may be rounded:
-// the price held stays as it is); otherwise CurPrice is taken and the
+// the price held stays as it is); otherwise the selected price is taken and the
 // display recomputed, then a typed price becomes the base as with Enter.
 // Enter on such an untouched box recomputes with the price held. Failures as
 // for PriceBoxEnter.
@@ -173,7 +170,7 @@ struct MainDateCaptions {
     friend bool operator==(const MainDateCaptions&, const MainDateCaptions&) = default;
 };
 
-// The captions for SelectedDate: today's or another date's.
+// The captions for the selected date: today's or another date's.
 MainDateCaptions DateCaptionsFor(DateSerial selectedDate, DateSerial today);
 
 }  // namespace vestora

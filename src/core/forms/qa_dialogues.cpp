@@ -341,14 +341,14 @@ QAStepResult NewAccountDialogue(Session& session, FileCommands& files, QADialogu
     });
 }
 
-MainFigures CurrentReturnFigures(Account& account) {
+MainFigures CurrentReturnFigures(Account& account, const Selection& selection) {
     MainFigures figures;
     const int count = account.GrantCount();
-    const bool all = account.SelectedGrant == -1;
+    const bool all = selection.Grant == -1;
     const int first = all ? 1 : account.CurrentGrant;
     const int last = all ? count : account.CurrentGrant;
     if (count < 1 || (!all && !calc::GrantRecord(account, first))) return figures;
-    ShowReturnsOf(account, first, last, figures);
+    ShowReturnsOf(account, selection, first, last, figures);
     return figures;
 }
 
@@ -364,17 +364,15 @@ QAStepResult CurrentReturnDialogue(Session& session, QADialogue& d, std::string_
             RequireValue(session, kPricePrompt);
             return {QAOutcome::SelectText, {}};
         }
-        Account& a = session.account;
-        const Currency before = a.CurPrice;
-        const std::string beforeText = a.SelectedDateText;
+        Selection& selected = session.selection;
+        const Currency before = selected.Price;
         const QAStepResult result = Guarded(session, [&]() -> QAStepResult {
-            a.CurPrice = Currency::FromDouble(LeadingNumber(boxText));
-            d.Figures = CurrentReturnFigures(a);
+            selected.Price = Currency::FromDouble(LeadingNumber(boxText));
+            d.Figures = CurrentReturnFigures(session.account, selected);
             return {QAOutcome::Shown, {}};
         });
         if (result.outcome != QAOutcome::Shown) {
-            a.CurPrice = before;
-            a.SelectedDateText = beforeText;
+            selected.Price = before;
             return result;
         }
         d.FrameShown = true;

@@ -149,16 +149,16 @@ std::vector<std::string> NewAccountSummary(const Transaction& grant, std::string
 // ten years later (29 February rolls over to 1 March); nothing beyond 9999.
 std::string ProposedFinalDate(DateSerial grantDate);
 
-// One step of statement 47: the price prompt; the price taken as CurPrice
+// One step of statement 47: the price prompt; the price taken as the selected price
 // and the returns shown (a refusal or a run-time failure keeps nothing and
 // repeats the step); the frame hidden and the dialogue ended.
 QAStepResult CurrentReturnDialogue(Session& session, QADialogue& d, std::string_view boxText);
 
-// The current return's four figures at CurPrice and SelectedDate: all grants
-// while SelectedGrant is -1, else CurrentGrant alone; empty when there is no
+// The current return's four figures at the selected price and date: all
+// grants while all are selected, else CurrentGrant alone; empty when there is no
 // such grant. The additional tax is empty unless the rates in force have
 // estimates. Throws CalcError.
-MainFigures CurrentReturnFigures(Account& account);
+MainFigures CurrentReturnFigures(Account& account, const Selection& selection);
 
 // CancelNewAccount: on the summary, the new account is given up and the
 // dialogue begins again with the next Continue.

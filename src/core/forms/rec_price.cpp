@@ -17,8 +17,8 @@ int RecPriceExtraHeight(int mode) {
 }
 
 PriceTexts NewPriceTexts(const Session& session) {
-    const Account& a = session.account;
-    return {FormatDate(a.SelectedDate), a.CurPrice.raw() != 0 ? FormatPrice(a.CurPrice) : std::string()};
+    const Selection& selected = session.selection;
+    return {FormatDate(selected.Date), selected.Price.raw() != 0 ? FormatPrice(selected.Price) : std::string()};
 }
 
 PriceTexts PriceTextsOf(const TransactionFields& record) {

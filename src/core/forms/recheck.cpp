@@ -119,11 +119,11 @@ bool RecheckLaterTransactions(Session& session, int mode,
             switch (t.Kind) {
                 case TransKind::Tax:
                     a.CurTaxTrans = i;
-                    LoadCurrentRates(a, 1);
+                    LoadCurrentRates(a, 1, session.selection.Date);
                     break;
                 case TransKind::Broker:
                     a.CurBrokerTrans = i;
-                    LoadCurrentRates(a, 2);
+                    LoadCurrentRates(a, 2, session.selection.Date);
                     break;
                 case TransKind::Exercise:
                     if (i != start || checkStart) {
@@ -150,8 +150,8 @@ bool RecheckLaterTransactions(Session& session, int mode,
     a.CurBrokerTrans = savedBroker;
     forms.AdjustVested = 0;
     try {
-        LoadCurrentRates(a, 1);
-        LoadCurrentRates(a, 2);
+        LoadCurrentRates(a, 1, session.selection.Date);
+        LoadCurrentRates(a, 2, session.selection.Date);
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
     }

@@ -31,9 +31,9 @@ bool RateRefused(double v) { return v <= -100; }
 
 // ---- SelectDate ---------------------------------------------------------------------
 
-SelectDateState OpenSelectDate(const Account& account, DateSerial today) {
+SelectDateState OpenSelectDate(const Selection& selection, DateSerial today) {
     SelectDateState state;
-    state.OpeningDate = account.SelectedDate;
+    state.OpeningDate = selection.Date;
     state.ShownDate = today;
     return state;
 }
@@ -67,7 +67,7 @@ bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view
                       DateParseResult* selection) {
     const std::optional<DateSerial> d = ParseDate(session, text, selection);
     if (!d) return false;
-    SetSelectedDate(session.account, *d);
+    session.selection.Date = *d;
     state.ShownDate = *d;
     return true;
 }
@@ -78,18 +78,19 @@ bool SelectDateOk(Session& session, SelectDateState& state, std::string_view tex
     if (!parsed) return false;
     const DateSerial d = *parsed;
     Account& account = session.account;
+    Selection& selected = session.selection;
     // Everything the date brings is found first; only then does it change.
     try {
         const RatesInForce inForce = SelectRatesAt(account, d);
-        FigureInputs inputs = FigureInputsOf(account, 2);
+        FigureInputs inputs = FigureInputsOf(account, selected, 2);
         inputs.SelectedDate = d;
-        if (priceBoxFilled) inputs.CurPrice = ProjectedPrice(account, d);
+        if (priceBoxFilled) inputs.CurPrice = ProjectedPrice(account, selected, d);
         inputs.HasEstimates = inForce.HasEstimates;
         inputs.InForce = inForce;
         const MainStatus status = StatusFor(account, inputs, figures);
-        SetSelectedDate(account, d);
+        selected.Date = d;
         ApplyRatesInForce(account, inForce);
-        account.CurPrice = inputs.CurPrice;
+        selected.Price = inputs.CurPrice;
         ApplyStatus(account, status, figures);
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
@@ -99,15 +100,15 @@ bool SelectDateOk(Session& session, SelectDateState& state, std::string_view tex
     return true;
 }
 
-void SelectDateCancel(Account& account, const SelectDateState& state) {
-    SetSelectedDate(account, state.OpeningDate);
+void SelectDateCancel(Selection& selection, const SelectDateState& state) {
+    selection.Date = state.OpeningDate;
 }
 
 // ---- SetGrowth --------------------------------------------------------------------------
 
-std::string GrowthBoxText(const Account& account) {
-    if (account.GrowthRate == 0) return {};
-    return RateText(account.GrowthRate);
+std::string GrowthBoxText(const Selection& selection) {
+    if (selection.GrowthRate == 0) return {};
+    return RateText(selection.GrowthRate);
 }
 
 bool GrowthKeyAccepted(int key) {
@@ -158,16 +159,13 @@ bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
     if (!rate) return false;
     Account& account = session.account;
     try {
-        Selection next = SelectionOf(account);
+        Selection next = session.selection;
         SelectGrowth(account, next, *rate);
         std::optional<MainStatus> status;
         if (menusActive) status = StatusAt(account, next);
-        account.GrowthRate = *rate;
-        account.CurPrice = next.Price;
-        if (status) {
-            ApplyStatus(account, *status, figures);
-            account.SelectedDateText = FormatDate(account.SelectedDate);
-        }
+        session.selection.GrowthRate = *rate;
+        session.selection.Price = next.Price;
+        if (status) ApplyStatus(account, *status, figures);
     } catch (const CalcError& error) {
         FormErrorMessage(session, error);
         return false;
@@ -177,9 +175,9 @@ bool SetGrowthOk(Session& session, std::string_view text, bool menusActive,
 
 // ---- GrantsIncluded -------------------------------------------------------------------------
 
-GrantsIncludedState OpenGrantsIncluded(const Account& account) {
+GrantsIncludedState OpenGrantsIncluded(const Account& account, const Selection& selection) {
     GrantsIncludedState state;
-    state.OpeningSelectedGrant = account.SelectedGrant;
+    state.OpeningSelectedGrant = selection.Grant;
     state.OpeningCurrentGrant = account.CurrentGrant;
     state.OpeningCurrentTrans = account.CurrentTrans;
     return state;
@@ -194,8 +192,8 @@ std::vector<std::string> GrantsListItems(const Account& account) {
     return items;
 }
 
-void GrantsAllChosen(Account& account, GrantsIncludedState& state) {
-    account.SelectedGrant = -1;
+void GrantsAllChosen(Selection& selection, GrantsIncludedState& state) {
+    selection.Grant = -1;
     state.SingleChosen = false;
 }
 
@@ -204,39 +202,39 @@ void GrantsSingleChosen(GrantsIncludedState& state) {
     state.EntryChosen = false;
 }
 
-bool GrantsListClicked(Account& account, GrantsIncludedState& state, int index) {
+bool GrantsListClicked(Account& account, Selection& selection, GrantsIncludedState& state, int index) {
     const int g = index + 1;
     if (index < 0 || g > account.GrantCount() || !account.GrantIndex.HasRow(g)) return false;
-    account.SelectedGrant = static_cast<std::int16_t>(g);
+    selection.Grant = static_cast<std::int16_t>(g);
     account.CurrentGrant = static_cast<std::int16_t>(g);
     account.CurrentTrans = account.GrantIndex(g, 2);
     state.EntryChosen = true;
     return true;
 }
 
-bool GrantsIncludedOk(Account& account, const GrantsIncludedState& state,
+bool GrantsIncludedOk(Account& account, const Selection& selection, const GrantsIncludedState& state,
                       MainFigures& figures) {
     if (state.SingleChosen && !state.EntryChosen) return false;
-    ShowStatus(account, 2, figures);
+    ShowStatus(account, selection, 2, figures);
     return true;
 }
 
-void GrantsIncludedCancel(Account& account, const GrantsIncludedState& state,
+void GrantsIncludedCancel(Account& account, Selection& selection, const GrantsIncludedState& state,
                           MainFigures& figures) {
-    account.SelectedGrant = state.OpeningSelectedGrant;
+    selection.Grant = state.OpeningSelectedGrant;
     account.CurrentGrant = state.OpeningCurrentGrant;
     account.CurrentTrans = state.OpeningCurrentTrans;
-    ShowStatus(account, 2, figures);
+    ShowStatus(account, selection, 2, figures);
 }
 
 // ---- DateFind ---------------------------------------------------------------------------------
 
-std::string DateFindBoxText(const Account& account) { return FormatDate(account.SelectedDate); }
+std::string DateFindBoxText(const Selection& selection) { return FormatDate(selection.Date); }
 
 bool DateFindOk(Session& session, std::string_view text, DateParseResult* selection) {
     const std::optional<DateSerial> d = ParseDate(session, text, selection);
     if (!d) return false;
-    SetSelectedDate(session.account, *d);
+    session.selection.Date = *d;
     return true;
 }
 

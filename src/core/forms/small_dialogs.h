@@ -27,8 +27,8 @@ struct SelectDateState {
     DateSerial ShownDate = 0;    // the date the box shows
 };
 
-// Opening: the shown date is today; SelectedDate is remembered for Cancel.
-SelectDateState OpenSelectDate(const Account& account, DateSerial today);
+// Opening: the shown date is today; the selected date is remembered for Cancel.
+SelectDateState OpenSelectDate(const Selection& selection, DateSerial today);
 
 // The box's text for the shown date ("m/dd/yyyy").
 std::string SelectDateBoxText(const SelectDateState& state);
@@ -47,15 +47,15 @@ int SelectDateStepDays(SelectDateKey key, bool ctrl);
 std::string SelectDateStep(SelectDateState& state, int days);
 
 // Enter in the box, or the box losing the focus (not to Cancel): a valid date
-// becomes SelectedDate and the shown date and true is returned; an invalid one
-// has been reported by ParseDate, and SelectedDate and the shown date stay as
-// they were (a refused text never leaves SelectedDate without a date).
+// becomes the selected date and the shown date and true is returned; an invalid one
+// has been reported by ParseDate, and the selected date and the shown date stay as
+// they were (a refused text never leaves the selected date without a date).
 // selection, when given, receives ParseDate's result (the part to select).
 bool SelectDateAccept(Session& session, SelectDateState& state, std::string_view text,
                       DateParseResult* selection = nullptr);
 
 // OK with the box holding text. An invalid date is reported by ParseDate and
-// the dialog stays open (false, nothing changed). Otherwise SelectedDate takes
+// the dialog stays open (false, nothing changed). Otherwise the selected date takes
 // the date, the tax and broker records in force at it are selected, the price
 // is projected to it when the price box is not empty, and the main window's
 // figures are recomputed into figures. Everything is computed before anything
@@ -66,13 +66,13 @@ bool SelectDateOk(Session& session, SelectDateState& state, std::string_view tex
                   bool priceBoxFilled, MainFigures& figures,
                   DateParseResult* selection = nullptr);
 
-// Cancel: SelectedDate gets back its value from the opening.
-void SelectDateCancel(Account& account, const SelectDateState& state);
+// Cancel: the selected date gets back its value from the opening.
+void SelectDateCancel(Selection& selection, const SelectDateState& state);
 
 // ---- SetGrowth --------------------------------------------------------------------------
 
 // Opening: the rate in percent in the plain number form, or empty for 0.
-std::string GrowthBoxText(const Account& account);
+std::string GrowthBoxText(const Selection& selection);
 
 // Backspace, the full stop, the digits, the colon and "-" are taken.
 bool GrowthKeyAccepted(int key);
@@ -85,8 +85,8 @@ bool GrowthKeyAccepted(int key);
 bool SetGrowthChecks(Session& session, std::string_view text);
 
 // OK: a rate at or below -100 % is refused with the warning of the checks and
-// the dialog stays open (false). Otherwise GrowthRate takes the rate, the
-// price is projected to SelectedDate and, when the menu-and-button window is
+// the dialog stays open (false). Otherwise the growth rate takes the rate, the
+// price is projected to the selected date and, when the menu-and-button window is
 // in use, its figures are recomputed into figures. A calculation failure is
 // reported with FormErrorMessage and false is returned; as everything is
 // computed before anything is set, nothing has changed then.
@@ -108,37 +108,37 @@ struct GrantsIncludedState {
 };
 
 // Opening: the selection is remembered for Cancel; no option is chosen.
-GrantsIncludedState OpenGrantsIncluded(const Account& account);
+GrantsIncludedState OpenGrantsIncluded(const Account& account, const Selection& selection);
 
 // The list: each grant's description without trailing blanks, in grant order.
 std::vector<std::string> GrantsListItems(const Account& account);
 
-// "All grants": SelectedGrant becomes -1.
-void GrantsAllChosen(Account& account, GrantsIncludedState& state);
+// "All grants": the selected grant becomes -1.
+void GrantsAllChosen(Selection& selection, GrantsIncludedState& state);
 // "Single grant": the list is shown; nothing is selected yet.
 void GrantsSingleChosen(GrantsIncludedState& state);
 // A click on list entry index (0-based): that grant becomes the selected and
 // the current grant, its last record the current transaction. False, with
 // nothing changed, for an index outside the list.
-bool GrantsListClicked(Account& account, GrantsIncludedState& state, int index);
+bool GrantsListClicked(Account& account, Selection& selection, GrantsIncludedState& state, int index);
 
 // OK: false (nothing happens) while "Single grant" is chosen and no entry is
 // selected; otherwise the window's figures are recomputed and the dialog
 // closes. Throws CalcError as ShowStatus does.
-bool GrantsIncludedOk(Account& account, const GrantsIncludedState& state,
+bool GrantsIncludedOk(Account& account, const Selection& selection, const GrantsIncludedState& state,
                       MainFigures& figures);
 
 // Cancel: the selection of the opening comes back; the figures are
 // recomputed. Throws CalcError as ShowStatus does.
-void GrantsIncludedCancel(Account& account, const GrantsIncludedState& state,
+void GrantsIncludedCancel(Account& account, Selection& selection, const GrantsIncludedState& state,
                           MainFigures& figures);
 
 // ---- DateFind ---------------------------------------------------------------------------------
 
-// The box at opening: SelectedDate as "mm/dd/yyyy".
-std::string DateFindBoxText(const Account& account);
+// The box at opening: the selected date as "mm/dd/yyyy".
+std::string DateFindBoxText(const Selection& selection);
 
-// "Find Date": a valid date becomes SelectedDate and the dialog closes (true);
+// "Find Date": a valid date becomes the selected date and the dialog closes (true);
 // an invalid one has been reported by ParseDate and the dialog stays open.
 // selection as for SelectDateAccept.
 bool DateFindOk(Session& session, std::string_view text, DateParseResult* selection = nullptr);

@@ -101,7 +101,7 @@ std::int16_t TaxAdd(Session& session, const TaxTexts& texts, bool estimatesShown
 bool TaxAccept(Session& session, std::int16_t slot, const TaxTexts& texts, bool estimatesShown, TaxCheck& check);
 
 // Delete: no question; afterwards CurTaxTrans is the latest tax record dated on
-// or before SelectedDate (0 when none).
+// or before the selected date (0 when none).
 bool TaxDelete(Session& session, std::int16_t slot);
 
 }  // namespace vestora

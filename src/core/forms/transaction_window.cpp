@@ -97,7 +97,7 @@ bool StepOfKind(Session& session, int kind, int mode, bool forward) {
     } else {
         const Account& a = session.account;
         const Transaction* current = calc::SlotRecord(a, a.CurrentTrans);
-        const DateSerial date = current ? current->TransDate : a.SelectedDate;
+        const DateSerial date = current ? current->TransDate : session.selection.Date;
         found = (forward ? FindFirstStoredAfter(session.work, date, kind) : FindLastStoredBefore(session.work, date, kind))
                     .RecordNo;
     }
@@ -127,8 +127,8 @@ FoundTransaction FindTransOfKind(Session& session, int kind) {
     const Account& a = session.account;
     const Transaction* current = calc::SlotRecord(a, a.CurrentTrans);
     if (kind != TransKind::Price && current && current->Kind == kind) return {a.CurrentTrans, current->RecordNo};
-    StoredFind found = FindLatestStored(session.work, a.SelectedDate, kind);
-    if (found.RecordNo == 0) found = FindFirstStoredAfter(session.work, a.SelectedDate, kind);
+    StoredFind found = FindLatestStored(session.work, session.selection.Date, kind);
+    if (found.RecordNo == 0) found = FindFirstStoredAfter(session.work, session.selection.Date, kind);
     if (found.RecordNo == 0) {
         if (const int message = KindMessage(kind); message >= 0) ShowMessage(session.prompt(), message, Style::Exclamation);
         return {};
@@ -176,7 +176,7 @@ void BrowseTransactions(Session& session, const std::function<bool(int kind)>& h
 bool OpenInForceView(Session& session, int kind) {
     Account& a = session.account;
     session.forms.FormCancelled = false;
-    ApplyRatesInForce(a, SelectRatesAt(a, a.SelectedDate));
+    ApplyRatesInForce(a, SelectRatesAt(a, session.selection.Date));
     const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
     if (slot != 0) return true;
     ShowMessage(session.prompt(), kind == TransKind::Tax ? 11 : 12, Style::Exclamation);
@@ -205,7 +205,7 @@ bool AcceptCheckedFields(Session& session, std::int16_t slot, TransactionFields&
 
 bool DeleteInForce(Session& session, std::int16_t slot, int kind, std::int16_t& inForce) {
     if (!DeleteTransaction(session, slot)) return false;
-    inForce = FindLatestStored(session.work, session.account.SelectedDate, kind).Slot;
+    inForce = FindLatestStored(session.work, session.selection.Date, kind).Slot;
     return true;
 }
 

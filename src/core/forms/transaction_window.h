@@ -88,7 +88,7 @@ ButtonArrangement ArrangeButtons(int mode, const std::string& addCaption);
 void ShowReadOnlyNotice(Session& session);
 
 // View Tax Info and View Broker Info (kind Tax or Broker), whose window opens
-// in ModeSelect: the records in force at SelectedDate become the account's,
+// in ModeSelect: the records in force at the selected date become the account's,
 // whatever the figures last used. True when a record of kind is in force, to
 // be shown; otherwise message 11 (tax) or 12 (broker) has been shown.
 bool OpenInForceView(Session& session, int kind);
@@ -104,7 +104,7 @@ struct FoundTransaction {
 };
 
 // The transaction of a kind to modify or delete: the current transaction when
-// it has the kind, else the latest of the kind on or before SelectedDate, else
+// it has the kind, else the latest of the kind on or before the selected date, else
 // the first after it. None shows the kind's message (a warning) and gives
 // nothing. CurrentTrans is left as it was; the caller makes the answer current.
 FoundTransaction FindTransOfKind(Session& session, int kind);
@@ -146,7 +146,7 @@ std::int16_t AddCheckedFields(Session& session, const TransactionFields& fields)
 bool AcceptCheckedFields(Session& session, std::int16_t slot, TransactionFields& fields,
                          const std::function<void(const TransactionFields& stored, TransactionFields& fields)>& keep);
 // Delete of a kind that has a record in force (tax, broker): afterwards
-// inForce is the latest record of the kind dated on or before SelectedDate
+// inForce is the latest record of the kind dated on or before the selected date
 // (0 when none).
 bool DeleteInForce(Session& session, std::int16_t slot, int kind, std::int16_t& inForce);
 

@@ -82,11 +82,6 @@ bool Account::IsSlot(int slot) const {
            static_cast<std::size_t>(slot) < Transactions.size();
 }
 
-void SetSelectedDate(Account& account, DateSerial date) {
-    account.SelectedDate = date;
-    account.SelectedDateText = FormatDate(date);
-}
-
 namespace {
 
 // Damaged links end a walk: a link that names no slot counts as 0.
@@ -343,8 +338,6 @@ void RemoveGrantNumber(Account& a, std::int16_t g) {
     ++a.Revision;
     a.Header().GrantNo = static_cast<std::int16_t>(remaining);
     if (remaining == 0) {
-        a.SelectedGrant = 0;
-        a.HasGrants = false;
         a.GrantIndex.Clear();
         a.CurrentGrant = 0;
         return;
@@ -381,7 +374,8 @@ void ResetTransactions(Account& a) {
     a.CurBrokerTrans = 0;
 }
 
-void LoadRatesFrom(const Account& a, int kind, std::int16_t slot, RatesRecord& rates) {
+void LoadRatesFrom(const Account& a, int kind, std::int16_t slot, RatesRecord& rates,
+                   DateSerial ratesDate) {
     if (kind != TransKind::Tax && kind != TransKind::Broker) return;
     const Transaction none{};
     const Transaction& src = InUse(a, slot) && At(a, slot).Kind == kind ? At(a, slot) : none;
@@ -394,13 +388,13 @@ void LoadRatesFrom(const Account& a, int kind, std::int16_t slot, RatesRecord& r
     } else {
         CopyBrokerRates(r, src);
     }
-    r.RatesDate = a.SelectedDate;
+    r.RatesDate = ratesDate;
     rates = r;
 }
 
-void LoadCurrentRates(Account& a, int kind) {
+void LoadCurrentRates(Account& a, int kind, DateSerial ratesDate) {
     const std::int16_t slot = kind == TransKind::Tax ? a.CurTaxTrans : a.CurBrokerTrans;
-    LoadRatesFrom(a, kind, slot, a.CurrentRates);
+    LoadRatesFrom(a, kind, slot, a.CurrentRates, ratesDate);
 }
 
 void CopyTaxRates(RatesRecord& rates, const TransactionFields& tax) {

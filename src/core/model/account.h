@@ -310,8 +310,10 @@ private:
 
 // ---- The account ------------------------------------------------------------------------
 
-// The open account and the state that goes with it. Element 0 of Transactions
-// is the account header and always exists.
+// The open account's records and the state that goes with them. What the
+// main window has selected (date, price, growth rate, grant) is not the
+// account's: it is the session's Selection. Element 0 of Transactions is the
+// account header and always exists.
 struct Account {
     TransactionSlots Transactions = std::vector<Transaction>(1);
     GrantIndexTable GrantIndex;
@@ -327,24 +329,11 @@ struct Account {
     RatesRecord CurrentRates;
     bool HasEstimates = false;
 
-    DateSerial SelectedDate = 0;
-    std::string SelectedDateText;  // SelectedDate as "mm/dd/yyyy"
-    Currency CurPrice;
-    Currency BasePrice;  // the base of the growth projection and its date
-    DateSerial BasePriceDate = 0;
-    float GrowthRate = 0;
-    // Read from a file with no priced record (or a grant last): no price is
-    // known, and the price box stays empty until one is typed.
-    bool NoPriceYet = false;
-
-    std::int16_t SelectedGrant = 0;  // 0 none, -1 all grants, else a grant number
     std::int16_t CurrentGrant = 0;
     // Grant, exercise and recorded-price records. Recorded prices need no
     // slot, so this count is kept wider than the slots.
     std::int32_t TransCount = 0;
     bool AccountChanged = false;
-    // The main window's has-grants flag; RemoveGrantNumber clears it.
-    bool HasGrants = false;
 
     Transaction& Header() { return Transactions[0]; }
     const Transaction& Header() const { return Transactions[0]; }
@@ -368,8 +357,6 @@ struct Account {
 // slot once, so that a damaged link cannot hang it.
 inline int WalkLimit(const Account& account) { return static_cast<int>(account.Transactions.size()); }
 
-// Sets SelectedDate and SelectedDateText together.
-void SetSelectedDate(Account& account, DateSerial date);
 
 // ---- Operations -------------------------------------------------------------------------
 
@@ -426,8 +413,7 @@ std::int16_t AddGrantNumber(Account& account);
 
 // Gives up grant number g (1 to the grant count; anything else is ignored):
 // later grants' rows move down one row and the freed row stays as a spare;
-// the last grant's removal empties the table, sets SelectedGrant 0 and clears
-// HasGrants. Adjusts CurrentGrant. Renumbering GrantNo in the records of later
+// the last grant's removal empties the table. Adjusts CurrentGrant. Renumbering GrantNo in the records of later
 // grants is the caller's duty.
 void RemoveGrantNumber(Account& account, std::int16_t g);
 
@@ -444,13 +430,14 @@ void ResetTransactions(Account& account);
 
 // Kind 1 copies the tax record at CurTaxTrans into CurrentRates and recomputes
 // both totals; kind 2 copies the broker record at CurBrokerTrans; both set
-// RatesDate to SelectedDate. Any other kind does nothing. With no record in
+// RatesDate to ratesDate. Any other kind does nothing. With no record in
 // force (slot 0, or a slot that does not hold a record of that kind) the copied
 // rates and amounts are 0 and the broker name blank. A total too large for a
 // float throws an overflow CalcError and leaves CurrentRates unchanged.
-void LoadCurrentRates(Account& account, int kind);
+void LoadCurrentRates(Account& account, int kind, DateSerial ratesDate);
 // The same load from the record at slot into rates, reading the account only.
-void LoadRatesFrom(const Account& account, int kind, std::int16_t slot, RatesRecord& rates);
+void LoadRatesFrom(const Account& account, int kind, std::int16_t slot, RatesRecord& rates,
+                   DateSerial ratesDate);
 
 // Copies the four withheld and the four estimated rates of a tax record into
 // rates and sets both totals; the reserved rate and amount are left alone.

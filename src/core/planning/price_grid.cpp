@@ -28,7 +28,8 @@ std::string GrowthTitle(double percent) {
     return "Growth " + PlainNumber(static_cast<float>(percent)) + "%";
 }
 
-PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial today) {
+PriceGrid ComputeGrid(const Account& account, const Selection& selection, const GridRequest& r,
+                      DateSerial today) {
     const int first = r.Grant == -1 ? 1 : r.Grant;
     const int last = r.Grant == -1 ? account.GrantCount() : r.Grant;
 
@@ -63,7 +64,7 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
         row.Date = date;
         row.Exercisable = ExercisableShares(account, index, first, last, date);
         if (grid.StepColumns) {
-            row.BasePrice = ProjectedPrice(account, date);
+            row.BasePrice = ProjectedPrice(account, selection, date);
             for (int k = -r.Steps; k <= r.Steps; ++k)
                 row.Prices.push_back(MulRate(row.BasePrice, 1 + k * r.StepPercent / 100));
         } else {
@@ -78,7 +79,7 @@ PriceGrid ComputeGrid(const Account& account, const GridRequest& r, DateSerial t
             StopPoint();
             GrowthScenario s;
             s.Percent = r.GrowthPercents[k];
-            s.Price = ProjectedPrice(account, date, rates[k]);
+            s.Price = ProjectedPrice(account, selection, date, rates[k]);
             s.Cell = ComputeReturns(account, index, inForce, first, last, s.Price, date);
             row.Scenarios.push_back(s);
         }

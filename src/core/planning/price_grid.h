@@ -10,6 +10,7 @@
 
 #include "calc/returns.h"
 #include "model/account.h"
+#include "model/selection.h"
 #include "model/values.h"
 
 #include <cstddef>
@@ -65,8 +66,10 @@ double ShareOfRange(const NetReturnRange& range, Currency net);
 // "Growth 8%": the title of a scenario.
 std::string GrowthTitle(double percent);
 
+// Step columns and growth scenarios project from the selection's base price.
 // Only reads the account. Throws CalcError (a growth of -100 % among them).
-PriceGrid ComputeGrid(const Account& account, const GridRequest& request, DateSerial today);
+PriceGrid ComputeGrid(const Account& account, const Selection& selection, const GridRequest& request,
+                      DateSerial today);
 
 // The dates and prices the person lists for the grid are kept in ascending
 // order, each once. An entry is refused with the message to show (empty when

@@ -144,8 +144,8 @@ namespace {
 // are never touched.
 class ExportComposer {
 public:
-    explicit ExportComposer(const Account& account, std::size_t records)
-        : account_(account), rates_(SelectRatesAt(account, account.SelectedDate).Rates) {
+    ExportComposer(const Account& account, DateSerial ratesAt, std::size_t records)
+        : account_(account), rates_(SelectRatesAt(account, ratesAt).Rates) {
         // Room for a typical account's lines, so that the text of a large one
         // is not copied again and again as it grows.
         out_.reserve(512 + records * kBytesPerRecord);
@@ -266,8 +266,8 @@ private:
 
 }  // namespace
 
-std::string ExportText(const Account& account, std::span<const StoredTransaction> chain) {
-    ExportComposer composer(account, chain.size());
+std::string ExportText(const Account& account, DateSerial ratesAt, std::span<const StoredTransaction> chain) {
+    ExportComposer composer(account, ratesAt, chain.size());
     for (const StoredTransaction& r : chain) {
         StopPoint();
         composer.Add(r);
@@ -278,7 +278,8 @@ std::string ExportText(const Account& account, std::span<const StoredTransaction
 std::optional<std::string> ExportText(Session& session) {
     const WorkFileState& w = session.work;
     if (!w.WorkFileOpen || w.WorkFile == kNoFile) return std::nullopt;
-    ExportComposer composer(session.account, static_cast<std::size_t>(std::max(w.HighRecord, 0)));
+    ExportComposer composer(session.account, session.selection.Date,
+                            static_cast<std::size_t>(std::max(w.HighRecord, 0)));
     if (!ForEachChainRecord(session, [&](std::int32_t, const TransactionFields& r) { composer.Add(r); }))
         return std::nullopt;
     return composer.Finish();

@@ -78,12 +78,13 @@ ExerciseFigures ComputeExerciseFigures(const TransactionFields& exercise, Curren
                                        const RatesRecord& rates);
 
 // The whole file, CR LF line ends, from the stored records in date-chain
-// order. The rates start as those in force at SelectedDate; each tax or
-// broker record met on the way replaces its part of them for the exercises
-// after it. Only reads the account. Throws CalcError on overflow.
-std::string ExportText(const Account& account, std::span<const StoredTransaction> chain);
+// order. The rates start as those in force at ratesAt (the selected date);
+// each tax or broker record met on the way replaces its part of them for the
+// exercises after it. Only reads the account. Throws CalcError on overflow.
+std::string ExportText(const Account& account, DateSerial ratesAt, std::span<const StoredTransaction> chain);
 
-// The same from the open account's work file's chain (ForEachChainRecord).
+// The same from the open account's work file's chain (ForEachChainRecord),
+// from the rates in force at the session's selected date.
 // nullopt when no work file is open or reading it failed; the disk error has
 // been shown by then.
 std::optional<std::string> ExportText(Session& session);

@@ -75,7 +75,7 @@ struct LoadedPrice {
 // Builds the account from the work image, which ValidateAccountImage has
 // accepted. False only if the two disagree, which leaves account unusable.
 bool BuildAccount(std::span<const unsigned char> work, const AccountImageCheck& check, Account& a,
-                  LoadedPrice& latest) {
+                  Selection& selected, LoadedPrice& latest) {
     a = Account{};
     ResetTransactions(a);
     ResetGrants(a);
@@ -84,7 +84,7 @@ bool BuildAccount(std::span<const unsigned char> work, const AccountImageCheck& 
 
     const StoredTransaction header = DecodeAt(work, 1);
     LoadStoredFields(a.Header(), header);
-    a.GrowthRate = header.InitialPercent;
+    selected.GrowthRate = header.InitialPercent;
 
     std::int16_t n = 0;
     for (std::size_t r = 2; r <= static_cast<std::size_t>(check.RecordCount); ++r) {
@@ -103,7 +103,7 @@ bool BuildAccount(std::span<const unsigned char> work, const AccountImageCheck& 
         if (!AppendLoadedTrans(a, n)) return false;
         a.CurrentTrans = n;
         if (s.GrantNo != 0) {
-            a.HasGrants = true;
+            selected.HasGrants = true;
             a.CurrentGrant = s.GrantNo;
         }
     }
@@ -406,28 +406,29 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
         if (FileResult written = WriteWorkImage(c, records); !written) return giveUp(written);
 
         Account loaded;
+        Selection selected;
         LoadedPrice latest;
-        if (!BuildAccount(records, check, loaded, latest))
+        if (!BuildAccount(records, check, loaded, selected, latest))
             return giveUp(Refusal(FileStep::Check, kFollowNotValid, "the records do not make an account", path));
-        SetSelectedDate(loaded, today);
-        loaded.BasePrice = latest.Price;
+        selected.Date = today;
+        selected.BasePrice = latest.Price;
         // Without a priced record the base is 0 at the opening date: nothing to
         // project, from no day.
-        loaded.BasePriceDate = latest.Date.value_or(today);
-        loaded.CurPrice = latest.Price;
-        loaded.NoPriceYet = !latest.Date || latest.FromGrant;
+        selected.BasePriceDate = latest.Date.value_or(today);
+        selected.Price = latest.Price;
+        selected.NoPrice = !latest.Date || latest.FromGrant;
         // All grants, even before the first: a grant added later is then shown at once.
-        loaded.SelectedGrant = -1;
+        selected.Grant = -1;
         loaded.AccountChanged = false;
         try {
-            ProjectPrice(loaded);
+            ProjectPrice(loaded, selected);
         } catch (const CalcError& error) {
             // The account is sound; only this projection cannot be made.
             opened.Errors.push_back(error);
         }
-        loaded.Header().MarketPrice = loaded.CurPrice;
+        loaded.Header().MarketPrice = selected.Price;
         try {
-            ApplyRatesInForce(loaded, SelectRatesAt(loaded, loaded.SelectedDate));
+            ApplyRatesInForce(loaded, SelectRatesAt(loaded, selected.Date));
         } catch (const CalcError& error) {
             opened.Errors.push_back(error);
         }
@@ -435,10 +436,11 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
 
         previous.RemovePreviousName();
         // Nothing below can fail.
-        c.work.LatestPrice = loaded.CurPrice;
+        c.work.LatestPrice = selected.Price;
         c.work.LatestPriceDate = latest.Date;
         c.work.OnDisk = std::move(onDisk);
         c.account = std::move(loaded);
+        c.selection = selected;
         c.password = password;
     } catch (...) {
         previous.Restore();
@@ -525,7 +527,7 @@ FileResult WriteAccount(FileContext& c, const std::string& path, const PasswordS
     // The new header and password state stay aside until the save is done.
     Transaction header = SignedHeader(a);
     WritePasswordArea(header.Description, area);
-    header.InitialPercent = a.GrowthRate;
+    header.InitialPercent = c.selection.GrowthRate;
     header.Quantity = DateListCount(a);
 
     // The header goes to the new file straight from memory: the work file is

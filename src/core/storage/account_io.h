@@ -149,11 +149,11 @@ struct OpenedAccount {
 // 2. a new work file holding the file's records, each given the record
 //    number, slot and links of a saved file, and its chain indexed from
 //    those records in memory (WriteWorkImage);
-// 3. the account built from the records; SelectedDate today, the price
-//    projected from the latest priced record (a projection that fails leaves
-//    the unprojected price and is kept in opened), SelectedGrant -1, the
-//    rates in force today.
-// Only a complete opening changes c: then the new account, its work file
+// 3. the account built from the records, and a new selection: today's date,
+//    the header's growth rate, the price projected from the latest priced
+//    record (a projection that fails leaves the unprojected price and is kept
+//    in opened), all grants; the rates in force today.
+// Only a complete opening changes c: then the new account and selection, its work file
 // (whose OnDisk is the file as read: its identity and contents' hash) and
 // password replace the account open before (whose work file is
 // deleted). Every failure, and any exception (std::bad_alloc), leaves c as

@@ -13,6 +13,7 @@
 namespace vestora {
 
 struct Account;
+struct Selection;
 struct WorkFileState;
 struct PasswordState;
 class FileSystem;
@@ -115,6 +116,9 @@ public:
 // password state, the disk, and whom to ask when a step fails.
 struct FileContext {
     Account& account;
+    // What the main window has selected: an opening sets it afresh, a save
+    // keeps its growth rate with the account.
+    Selection& selection;
     WorkFileState& work;
     PasswordState& password;
     FileSystem& files;

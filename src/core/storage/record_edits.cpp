@@ -1,5 +1,5 @@
 #include "storage/record_edits.h"
-
+#include "model/selection.h"
 #include "storage/chain_edit.h"
 #include "storage/password.h"
 #include "storage/record_codec.h"
@@ -128,8 +128,8 @@ FileResult NewAccount(FileContext& c) {
     Account& a = c.account;
     ResetTransactions(a);
     ResetGrants(a);
-    a.SelectedGrant = 0;
-    a.HasGrants = false;
+    c.selection.Grant = 0;
+    c.selection.HasGrants = false;
     a.TransCount = 0;
     a.AccountChanged = false;
     a.Header() = MakeNewAccountHeader();
@@ -198,7 +198,7 @@ FileResult AddTransaction(FileContext& c, const Transaction& t, std::int16_t& ad
     if (kind == TransKind::Grant) {
         AddGrantNumber(a);
         a.CurrentGrant = grantNo;
-        a.HasGrants = true;
+        c.selection.HasGrants = true;
     }
     Transaction& n = a.Transactions[static_cast<std::size_t>(slot)];
     LoadStoredFields(n, s);
@@ -307,6 +307,11 @@ FileResult DeleteGrant(FileContext& c, std::int16_t slot) {
 
     ForgetSlot(a, slot);
     RemoveGrantNumber(a, g);
+    // With the last grant gone no grant is selected.
+    if (a.GrantCount() == 0) {
+        c.selection.Grant = 0;
+        c.selection.HasGrants = false;
+    }
     for (std::int16_t s : renumbered) --a.Transactions[static_cast<std::size_t>(s)].GrantNo;
     a.AccountChanged = true;
     --a.TransCount;

@@ -15,7 +15,7 @@
 namespace vestora {
 
 // The state of a new account: a new work file, the account and the record
-// counters reset, element 0 a new header, written at record 1. A failure when
+// counters reset, no grant selected, element 0 a new header, written at record 1. A failure when
 // the work file could not be made or written (no work file is left then).
 FileResult NewAccount(FileContext& c);
 
@@ -24,7 +24,7 @@ FileResult NewAccount(FileContext& c);
 // date order, the slot linked into the in-memory lists. A grant (kind 6) takes
 // the next grant number itself (t's GrantNo is ignored) and the header, with
 // the new grant count, is written at record 1; CurrentGrant becomes the new
-// grant and HasGrants is set. CurrentTrans and CurRecordNo become the new
+// grant and the selection's HasGrants is set. CurrentTrans and CurRecordNo become the new
 // record, AccountChanged is set and a grant or an exercise raises TransCount.
 // added receives the slot, or 0 when nothing was added: the account is full
 // (FileStep::Full), the kind is not one of those, an exercise names no
@@ -56,7 +56,9 @@ FileResult DeleteTransaction(FileContext& c, std::int16_t slot);
 // nothing changes): its record leaves the chain
 // and is freed, its number is given up, and every record of a later grant (the
 // grant and its exercises) takes the number one lower, so that the records
-// keep naming their grant; the header is written with the new grant count.
+// keep naming their grant; the header is written with the new grant count;
+// with the last grant gone the selection names no grant and HasGrants is
+// cleared.
 // All of it is one change of the work file, undone whole when a write fails;
 // the failure is then returned with the account and the work file as they
 // were.

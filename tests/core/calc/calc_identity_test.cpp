@@ -138,10 +138,12 @@ public:
         for (int i = 0; i < shape.exercises; ++i) AddExercise();
         for (int i = 0; i < shape.taxes; ++i) AddTax();
         for (int i = 0; i < shape.brokers; ++i) AddBroker();
-        account().GrowthRate = rng_.Pick(std::vector<float>{0, 0.1f, -0.2f, 0.0825f, 3.5f});
+        selection().GrowthRate = rng_.Pick(std::vector<float>{0, 0.1f, -0.2f, 0.0825f, 3.5f});
     }
 
     Account& account() { return b_.account; }
+    // Its growth rate is the one prices are projected at, for the account and its copies.
+    Selection& selection() { return b_.selection; }
     Rng& rng() { return rng_; }
 
     // A date an account change or a question is likely to share with records.
@@ -337,8 +339,9 @@ private:
 // ---- The comparison ---------------------------------------------------------------------
 
 // Every figure at atDate, the fast form against the walk, in an order drawn
-// from rng so that figures of each kind come first after a change.
-void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
+// from rng so that figures of each kind come first after a change. Prices are
+// projected at the selection's growth rate.
+void ExpectSameFigures(Account& account, Selection& selection, DateSerial atDate, Rng& rng,
                        const std::vector<DateSerial>& otherDates) {
     SCOPED_TRACE("at " + std::to_string(atDate));
     const int n = account.GrantCount();
@@ -382,10 +385,11 @@ void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
     checks.push_back([&] {  // prices projected forward and backward
         for (DateSerial d : otherDates) {
             SCOPED_TRACE("other " + std::to_string(d));
-            EXPECT_EQ(Figure([&] { return PriceFactor(account, atDate, d); }),
-                      Figure([&] { return reference::PriceFactor(account, atDate, d); }));
-            EXPECT_EQ(Figure([&] { return PriceFactor(account, d, atDate); }),
-                      Figure([&] { return reference::PriceFactor(account, d, atDate); }));
+            const float g = selection.GrowthRate;
+            EXPECT_EQ(Figure([&] { return PriceFactor(account, atDate, d, g); }),
+                      Figure([&] { return reference::PriceFactor(account, atDate, d, g); }));
+            EXPECT_EQ(Figure([&] { return PriceFactor(account, d, atDate, g); }),
+                      Figure([&] { return reference::PriceFactor(account, d, atDate, g); }));
         }
     });
     checks.push_back([&] {  // the records in force and the returns, with the state they leave
@@ -428,20 +432,23 @@ void ExpectSameFigures(Account& account, DateSerial atDate, Rng& rng,
                       std::to_string(reference::ExercisableShares(account, g, g, atDate)));
         }
     });
-    const auto growth = account.GrowthRate;
+    const auto growth = selection.GrowthRate;
     checks.push_back([&] {  // the projection of the base price to the selected date
         Account walked = account;
-        account.SelectedDate = walked.SelectedDate = atDate;
-        account.BasePrice = walked.BasePrice = price;
-        account.BasePriceDate = walked.BasePriceDate = rng.Pick(otherDates);
-        const Outcome fast = Figure([&] { ProjectPrice(account); return account.CurPrice; });
+        Selection walkedSelection = selection;
+        selection.Date = walkedSelection.Date = atDate;
+        selection.BasePrice = walkedSelection.BasePrice = price;
+        selection.BasePriceDate = walkedSelection.BasePriceDate = rng.Pick(otherDates);
+        const Outcome fast = Figure([&] { ProjectPrice(account, selection); return selection.Price; });
         const Outcome slow = Figure([&] {
-            walked.CurPrice =
-                MulRate(walked.BasePrice, reference::PriceFactor(walked, atDate, walked.BasePriceDate));
-            return walked.CurPrice;
+            walkedSelection.Price =
+                MulRate(walkedSelection.BasePrice,
+                        reference::PriceFactor(walked, atDate, walkedSelection.BasePriceDate,
+                                               walkedSelection.GrowthRate));
+            return walkedSelection.Price;
         });
         EXPECT_EQ(fast, slow);
-        EXPECT_EQ(account.GrowthRate, growth);
+        EXPECT_EQ(selection.GrowthRate, growth);
     });
 
     for (std::size_t i = checks.size(); i > 1; --i)
@@ -487,7 +494,7 @@ TEST_P(CalcIdentity, FiguresMatchTheWalksAcrossChanges) {
         if (round > 0) r.Change(r.rng().Below(RandomAccount::kChangeKinds));
         const std::vector<DateSerial> others = QuestionDates(r, 6);
         for (int q = 0; q < 3; ++q) {
-            ExpectSameFigures(r.account(), r.SomeDate(), r.rng(), others);
+            ExpectSameFigures(r.account(), r.selection(), r.SomeDate(), r.rng(), others);
             if (HasFatalFailure() || ::testing::Test::HasFailure()) return;
         }
     }
@@ -516,7 +523,7 @@ TEST(CalcIdentity, EveryKindOfChangeIsSeenAtOnce) {
                          .exercises = 50, .splits = 8, .days = 600});
         for (int i = 0; i < 12; ++i) {
             r.Change(c.kind);
-            ExpectSameFigures(r.account(), r.SomeDate(), r.rng(), QuestionDates(r, 4));
+            ExpectSameFigures(r.account(), r.selection(), r.SomeDate(), r.rng(), QuestionDates(r, 4));
             if (::testing::Test::HasFailure()) return;
         }
     }
@@ -533,13 +540,13 @@ TEST(CalcIdentity, FiguresAskedWhileARecordIsOutOfTheLists) {
         for (std::int16_t kind : {TransKind::Tax, TransKind::Broker, TransKind::Split, TransKind::Exercise})
             for (std::int16_t s : r.SlotsOfKind(kind)) slots.push_back(s);
         const std::int16_t s = r.rng().Pick(slots);
-        ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 3));
+        ExpectSameFigures(a, r.selection(), r.SomeDate(), r.rng(), QuestionDates(r, 3));
         UnlinkTrans(a, s);
-        ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 3));
+        ExpectSameFigures(a, r.selection(), r.SomeDate(), r.rng(), QuestionDates(r, 3));
         Transaction& t = a.Transactions[static_cast<std::size_t>(s)];
         t.TransDate = r.SomeDate();
         InsertTrans(a, s, FindTransAtOrAfter(a, t.TransDate));
-        ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 3));
+        ExpectSameFigures(a, r.selection(), r.SomeDate(), r.rng(), QuestionDates(r, 3));
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -583,11 +590,12 @@ TEST(CalcIdentity, DamagedListsAreWalkedAsTheyStand) {
         SCOPED_TRACE(d.name);
         RandomAccount r({.name = "damaged", .seed = 11, .grants = 4, .exercises = 40, .splits = 8});
         Account& a = r.account();
-        ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 3));  // the index is built
+        ExpectSameFigures(a, r.selection(), r.SomeDate(), r.rng(), QuestionDates(r, 3));  // the index is built
         d.apply(a);
         ++a.Revision;  // damage done behind the operations' back
         EXPECT_FALSE(calc::IndexFor(a).Sound());
-        for (int q = 0; q < 4; ++q) ExpectSameFigures(a, r.SomeDate(), r.rng(), QuestionDates(r, 4));
+        for (int q = 0; q < 4; ++q)
+            ExpectSameFigures(a, r.selection(), r.SomeDate(), r.rng(), QuestionDates(r, 4));
     }
 }
 
@@ -603,7 +611,7 @@ TEST(CalcIdentity, SplitNumbersChangedInPlaceAreSeenByTheRangeFigures) {
         a.Transactions[static_cast<std::size_t>(s)].SplitAfter *= 3;
         EXPECT_EQ(Figure([&] { return VestedShares(a, 1, a.GrantCount(), at); }),
                   Figure([&] { return reference::VestedShares(a, 1, a.GrantCount(), at); }));
-        ExpectSameFigures(a, at, r.rng(), QuestionDates(r, 3));
+        ExpectSameFigures(a, r.selection(), at, r.rng(), QuestionDates(r, 3));
     }
 }
 
@@ -612,14 +620,14 @@ TEST(CalcIdentity, ACopyAndItsOriginalKeepTheirOwnFigures) {
     RandomAccount r({.name = "copies", .seed = 13, .grants = 4, .exercises = 40, .splits = 6});
     Account& original = r.account();
     const DateSerial at = kStart + 2500;
-    ExpectSameFigures(original, at, r.rng(), QuestionDates(r, 3));
+    ExpectSameFigures(original, r.selection(), at, r.rng(), QuestionDates(r, 3));
     Account copy = original;
     r.ChangeSplitNumbers();
     r.AddSplit();
-    ExpectSameFigures(original, at, r.rng(), QuestionDates(r, 3));
-    ExpectSameFigures(copy, at, r.rng(), QuestionDates(r, 3));
+    ExpectSameFigures(original, r.selection(), at, r.rng(), QuestionDates(r, 3));
+    ExpectSameFigures(copy, r.selection(), at, r.rng(), QuestionDates(r, 3));
     copy = original;
-    ExpectSameFigures(copy, at, r.rng(), QuestionDates(r, 3));
+    ExpectSameFigures(copy, r.selection(), at, r.rng(), QuestionDates(r, 3));
 }
 
 // The medium account of the benchmark, loaded as a file would load it.
@@ -645,7 +653,8 @@ TEST(CalcIdentity, TheMediumGeneratedAccount) {
         a.Transactions[static_cast<std::size_t>(s)].Slot = s;
         ASSERT_TRUE(AppendLoadedTrans(a, s));
     }
-    a.GrowthRate = plan.GrowthRate;
+    Selection selection;
+    selection.GrowthRate = plan.GrowthRate;
     ASSERT_TRUE(calc::IndexFor(a).Sound());
 
     Rng rng(21);
@@ -653,7 +662,7 @@ TEST(CalcIdentity, TheMediumGeneratedAccount) {
     std::vector<DateSerial> dates = {today};
     for (int i = 0; i < 3; ++i)
         dates.push_back(a.Transactions[static_cast<std::size_t>(1 + rng.Below(a.SlotsAllocated))].TransDate);
-    for (DateSerial at : dates) ExpectSameFigures(a, at, rng, dates);
+    for (DateSerial at : dates) ExpectSameFigures(a, selection, at, rng, dates);
 }
 
 
@@ -661,14 +670,14 @@ TEST(CalcIdentity, TheMediumGeneratedAccount) {
 
 // The figures that take the index as it stands, checking no split again:
 // asked first after a change, they show whether the change reached it.
-void ExpectSameUncheckedFigures(const Account& a, const std::vector<DateSerial>& dates) {
+void ExpectSameUncheckedFigures(const Account& a, float growthRate, const std::vector<DateSerial>& dates) {
     for (DateSerial from : dates) {
         for (DateSerial to : dates) {
             SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
             EXPECT_EQ(Figure([&] { return ShareSplitFactor(a, from, to); }),
                       Figure([&] { return reference::ShareSplitFactor(a, from, to); }));
-            EXPECT_EQ(Figure([&] { return PriceFactor(a, to, from); }),
-                      Figure([&] { return reference::PriceFactor(a, to, from); }));
+            EXPECT_EQ(Figure([&] { return PriceFactor(a, to, from, growthRate); }),
+                      Figure([&] { return reference::PriceFactor(a, to, from, growthRate); }));
         }
         for (int g = 1; g <= a.GrantCount(); ++g) {
             SCOPED_TRACE("grant " + std::to_string(g) + " at " + std::to_string(from));
@@ -746,10 +755,10 @@ TEST(FiguresIndex, EveryOperationKeepsItCurrentWithoutTheCaller) {
         Account& a = r.account();
         for (int i = 0; i < 4; ++i) {
             const std::vector<DateSerial> dates = QuestionDates(r, 4);
-            ExpectSameUncheckedFigures(a, dates);  // the index is built
+            ExpectSameUncheckedFigures(a, r.selection().GrowthRate, dates);  // the index is built
             op.apply(r);
-            ExpectSameUncheckedFigures(a, dates);
-            ExpectSameFigures(a, r.SomeDate(), r.rng(), dates);
+            ExpectSameUncheckedFigures(a, r.selection().GrowthRate, dates);
+            ExpectSameFigures(a, r.selection(), r.SomeDate(), r.rng(), dates);
             if (::testing::Test::HasFailure()) return;
         }
     }
@@ -759,7 +768,7 @@ TEST(FiguresIndex, ACopyNeverSharesItsOriginalsIndex) {
     RandomAccount r({.name = "copied", .seed = 141, .grants = 4, .exercises = 40, .splits = 8});
     Account& original = r.account();
     const std::vector<DateSerial> dates = QuestionDates(r, 4);
-    ExpectSameUncheckedFigures(original, dates);
+    ExpectSameUncheckedFigures(original, r.selection().GrowthRate, dates);
     Account copy = original;
     EXPECT_NE(&calc::IndexFor(copy), &calc::IndexFor(original));
 
@@ -767,19 +776,19 @@ TEST(FiguresIndex, ACopyNeverSharesItsOriginalsIndex) {
     const std::vector<std::int16_t> splits = r.SlotsOfKind(TransKind::Split);
     for (std::int16_t s : splits) LoadNewSplitNumbers(original, s, 2, 9);
     r.AddSplit();
-    ExpectSameUncheckedFigures(copy, dates);
-    ExpectSameUncheckedFigures(original, dates);
+    ExpectSameUncheckedFigures(copy, r.selection().GrowthRate, dates);
+    ExpectSameUncheckedFigures(original, r.selection().GrowthRate, dates);
 
     // And the other way round.
     LoadNewSplitNumbers(copy, splits.front(), 4, 1);
-    ExpectSameUncheckedFigures(copy, dates);
-    ExpectSameUncheckedFigures(original, dates);
+    ExpectSameUncheckedFigures(copy, r.selection().GrowthRate, dates);
+    ExpectSameUncheckedFigures(original, r.selection().GrowthRate, dates);
 
     // An assigned account and a moved one take their figures from their new lists.
     copy = original;
-    ExpectSameUncheckedFigures(copy, dates);
+    ExpectSameUncheckedFigures(copy, r.selection().GrowthRate, dates);
     Account moved = std::move(copy);
-    ExpectSameUncheckedFigures(moved, dates);
+    ExpectSameUncheckedFigures(moved, r.selection().GrowthRate, dates);
     EXPECT_NE(&calc::IndexFor(moved), &calc::IndexFor(original));
 }
 

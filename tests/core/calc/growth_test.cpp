@@ -13,14 +13,15 @@ using testing::FailureOf;
 using testing::Money;
 
 // Base price 100.00 typed on base; then the date moves to selected.
-Currency Projected(Account& account, DateSerial base, DateSerial selected, float rate,
+Currency Projected(AccountBuilder& b, DateSerial base, DateSerial selected, float rate,
                    double basePrice = 100) {
-    SetSelectedDate(account, base);
-    SetTypedPrice(account, Money(basePrice));
-    account.GrowthRate = rate;
-    SetSelectedDate(account, selected);
-    ProjectPrice(account);
-    return account.CurPrice;
+    Selection& s = b.selection;
+    s.Date = base;
+    SetTypedPrice(s, Money(basePrice));
+    s.GrowthRate = rate;
+    s.Date = selected;
+    ProjectPrice(b.account, s);
+    return s.Price;
 }
 
 TEST(ProjectPrice, WholeYearsCompoundTheRestGrowsLinearly) {
@@ -42,17 +43,17 @@ TEST(ProjectPrice, WholeYearsCompoundTheRestGrowsLinearly) {
         SCOPED_TRACE(c.name);
         AccountBuilder b;
         const DateSerial base = Date(3, 15, 1996);
-        EXPECT_EQ(Projected(b.account, base, base + c.days, c.rate), Money(c.expected));
+        EXPECT_EQ(Projected(b, base, base + c.days, c.rate), Money(c.expected));
     }
 }
 
 TEST(PriceFactor, IsASingleFloat) {
     AccountBuilder b;
-    b.account.GrowthRate = 0.1f;
+    const float rate = 0.1f;
     const DateSerial d = Date(1, 1, 1996);
-    EXPECT_FLOAT_EQ(PriceFactor(b.account, d + 547, d), 1.1f * (1 + 0.1f * 182 / 365));
-    EXPECT_EQ(PriceFactor(b.account, d - 365, d), 1 / 1.1f);
-    EXPECT_EQ(PriceFactor(b.account, d, d), 1.0f);
+    EXPECT_FLOAT_EQ(PriceFactor(b.account, d + 547, d, rate), 1.1f * (1 + 0.1f * 182 / 365));
+    EXPECT_EQ(PriceFactor(b.account, d - 365, d, rate), 1 / 1.1f);
+    EXPECT_EQ(PriceFactor(b.account, d, d, rate), 1.0f);
 }
 
 TEST(PriceFactor, WorkedFormulas) {
@@ -70,9 +71,8 @@ TEST(PriceFactor, WorkedFormulas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AccountBuilder b;
-        b.account.GrowthRate = c.rate;
         const DateSerial from = Date(1, 1, 1996);
-        EXPECT_NEAR(PriceFactor(b.account, from + c.days, from), c.factor, 1e-6);
+        EXPECT_NEAR(PriceFactor(b.account, from + c.days, from, c.rate), c.factor, 1e-6);
     }
 }
 
@@ -104,7 +104,7 @@ TEST(ProjectPrice, SplitsBetweenTheDates) {
         // Every record lies before the base date in the backward cases.
         b.Grant({.GrantDate = Date(1, 1, 1990), .FinalExerciseDate = Date(1, 1, 2000)});
         b.Split(base + c.split, c.before, c.after);
-        EXPECT_EQ(Projected(b.account, base, base + c.selected, 0), Money(c.expected));
+        EXPECT_EQ(Projected(b, base, base + c.selected, 0), Money(c.expected));
     }
 }
 
@@ -112,31 +112,32 @@ TEST(ProjectPrice, GrowthAndSplitTogether) {
     AccountBuilder b;
     const DateSerial base = Date(3, 15, 1996);
     b.Split(base + 100, 1, 2);
-    EXPECT_EQ(Projected(b.account, base, base + 547, 0.1f), Money(57.7425));
-    EXPECT_EQ(Projected(b.account, base + 547, base, 0.1f), Money(173.1828));
+    EXPECT_EQ(Projected(b, base, base + 547, 0.1f), Money(57.7425));
+    EXPECT_EQ(Projected(b, base + 547, base, 0.1f), Money(173.1828));
 }
 
 TEST(SetTypedPrice, BecomesTheBaseOfTheProjection) {
     AccountBuilder b;
-    Account& a = b.account;
+    const Account& a = b.account;
+    Selection& s = b.selection;
     const DateSerial d = Date(7, 4, 1997);
-    SetSelectedDate(a, d);
-    a.GrowthRate = 0.1f;
-    SetTypedPrice(a, Money(25));
-    EXPECT_EQ(a.CurPrice, Money(25));
-    EXPECT_EQ(a.BasePrice, Money(25));
-    EXPECT_EQ(a.BasePriceDate, d);
+    s.Date = d;
+    s.GrowthRate = 0.1f;
+    SetTypedPrice(s, Money(25));
+    EXPECT_EQ(s.Price, Money(25));
+    EXPECT_EQ(s.BasePrice, Money(25));
+    EXPECT_EQ(s.BasePriceDate, d);
 
-    SetSelectedDate(a, d + 365);
-    ProjectPrice(a);
-    EXPECT_EQ(a.CurPrice, Money(27.5));
-    a.GrowthRate = 0.2f;  // a new rate projects from the same base
-    ProjectPrice(a);
-    EXPECT_EQ(a.CurPrice, Money(30));
-    EXPECT_EQ(a.BasePrice, Money(25));
-    SetSelectedDate(a, d);
-    ProjectPrice(a);
-    EXPECT_EQ(a.CurPrice, Money(25));
+    s.Date = d + 365;
+    ProjectPrice(a, s);
+    EXPECT_EQ(s.Price, Money(27.5));
+    s.GrowthRate = 0.2f;  // a new rate projects from the same base
+    ProjectPrice(a, s);
+    EXPECT_EQ(s.Price, Money(30));
+    EXPECT_EQ(s.BasePrice, Money(25));
+    s.Date = d;
+    ProjectPrice(a, s);
+    EXPECT_EQ(s.Price, Money(25));
 }
 
 TEST(ProjectPrice, FailuresKeepTheCurrentPrice) {
@@ -149,14 +150,15 @@ TEST(ProjectPrice, FailuresKeepTheCurrentPrice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AccountBuilder b;
-        Account& a = b.account;
+        const Account& a = b.account;
+        Selection& s = b.selection;
         const DateSerial base = Date(1, 1, 1900);
-        SetSelectedDate(a, base);
-        SetTypedPrice(a, Money(c.base));
-        a.GrowthRate = c.rate;
-        SetSelectedDate(a, base + c.days);
-        EXPECT_EQ(FailureOf([&] { ProjectPrice(a); }), c.kind);
-        EXPECT_EQ(a.CurPrice, Money(c.base));
+        s.Date = base;
+        SetTypedPrice(s, Money(c.base));
+        s.GrowthRate = c.rate;
+        s.Date = base + c.days;
+        EXPECT_EQ(FailureOf([&] { ProjectPrice(a, s); }), c.kind);
+        EXPECT_EQ(s.Price, Money(c.base));
     }
 }
 

@@ -253,7 +253,6 @@ TEST(SelectRatesAt, RecordInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatDate(c.at));
-        b.account.SelectedDate = c.at;
         const RatesInForce found = SelectRatesAt(b.account, c.at);
         EXPECT_EQ(found.TaxTrans, c.tax);
         EXPECT_EQ(found.BrokerTrans, c.broker);
@@ -300,7 +299,6 @@ TEST(ComputeReturns, TheFiguresOnlyReadTheAccount) {
     const std::int16_t tax = b.Tax(kGrantDate, kEstimated);
     const std::int16_t broker = b.Broker(kGrantDate, 10, 0);
     Account& a = b.account;
-    a.SelectedDate = kAt;
     a.CurTaxTrans = 0;
     a.CurBrokerTrans = 0;
     a.CurrentRates.FedWithheld = 0.5f;
@@ -322,10 +320,10 @@ TEST(ComputeReturns, TheFiguresOnlyReadTheAccount) {
     EXPECT_TRUE(sameRates(a));
 
     // Rates found for another date give the figures under those rates: here
-    // none, so neither tax nor broker fee.
+    // none, so neither tax nor broker fee. They are dated the date asked.
     const RatesInForce none = SelectRatesAt(a, kGrantDate - 1);
     RatesInForce noRates;
-    noRates.Rates.RatesDate = kAt;
+    noRates.Rates.RatesDate = kGrantDate - 1;
     EXPECT_EQ(none, noRates);
     const Returns untaxed = ComputeReturns(a, none, 1, 1, Money(15), kAt);
     EXPECT_EQ(untaxed.TotalWithholding, Money(0));
@@ -339,14 +337,15 @@ TEST(ComputeReturns, TheFiguresOnlyReadTheAccount) {
     EXPECT_TRUE(a.HasEstimates);
 }
 
-TEST(ApplyRatesInForce, DatesTheRatesWithTheSelectedDateOfThatMoment) {
+TEST(ApplyRatesInForce, KeepsTheDateTheRatesWereFoundAt) {
     AccountBuilder b;
     b.Grant(kHundredAtFive);
     b.Tax(kGrantDate, kWithheld);
-    b.account.SelectedDate = kGrantDate;
+    // Rates in force dated otherwise before: the found rates' date replaces it.
+    ApplyRatesInForce(b.account, SelectRatesAt(b.account, kGrantDate));
+    EXPECT_EQ(b.account.CurrentRates.RatesDate, kGrantDate);
     const RatesInForce found = SelectRatesAt(b.account, kAt);
-    EXPECT_EQ(found.Rates.RatesDate, kGrantDate);
-    b.account.SelectedDate = kAt;
+    EXPECT_EQ(found.Rates.RatesDate, kAt);
     ApplyRatesInForce(b.account, found);
     EXPECT_EQ(b.account.CurrentRates.RatesDate, kAt);
     EXPECT_FALSE(b.account.HasEstimates);

@@ -78,7 +78,7 @@ TEST(BrokerInfo, DeleteLeavesTheRecordInForce) {
     WorkFileFixture f;
     BrokerCheck check;
     const std::int16_t slot = BrokerAdd(f.session, {"01/15/2024", "A", "", ""}, check);
-    f.account().SelectedDate = DateSerialFromYMD(2024, 3, 1);
+    f.selection().Date = DateSerialFromYMD(2024, 3, 1);
     f.account().CurBrokerTrans = slot;
     ASSERT_TRUE(BrokerDelete(f.session, slot));
     EXPECT_EQ(f.account().CurBrokerTrans, 0);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace vestora {
 namespace {
@@ -30,7 +31,7 @@ using testing::TaxRates;
 const TaxRates kRates{.FedWithheld = 28, .StateWithheld = 5, .CityWithheld = 1,
                       .FedEstimated = 33, .StateEstimated = 6, .CityEstimated = 1};
 
-Account TwoGrants() {
+AccountBuilder TwoGrants() {
     AccountBuilder b;
     b.Tax(Date(1, 1, 1994), kRates);
     b.Grant({.Description = "Alpha", .GrantDate = Date(1, 1, 1994),
@@ -39,8 +40,14 @@ Account TwoGrants() {
     b.Grant({.Description = "Beta", .GrantDate = Date(1, 1, 1995),
              .FinalExerciseDate = Date(1, 1, 2005), .Quantity = 500, .OptionPrice = 4,
              .InitialPercent = 1, .InitialWait = 0});
-    SetSelectedDate(b.account, Date(3, 1, 1995));
-    return b.account;
+    b.selection.Date = Date(3, 1, 1995);
+    return b;
+}
+
+// Makes a built account and its selection the session's.
+void Install(Session& session, AccountBuilder built) {
+    session.account = std::move(built.account);
+    session.selection = built.selection;
 }
 
 struct Fixture {
@@ -48,7 +55,7 @@ struct Fixture {
     Session session{prompt};
     ExerciseWindowState window;
     explicit Fixture(bool whatIf = true) {
-        session.account = TwoGrants();
+        Install(session, TwoGrants());
         window = OpenExerciseNew(session, whatIf);
     }
     // Grant (0-based), date, sale price, fair market value (empty: the copy),
@@ -76,8 +83,8 @@ TEST(OpenExerciseNew, TakesTheSelectedDateAndTheCurrentPrice) {
         SCOPED_TRACE(c.name);
         ScriptedPrompt prompt;
         Session session(prompt);
-        session.account = TwoGrants();
-        session.account.CurPrice = Money(c.price);
+        Install(session, TwoGrants());
+        session.selection.Price = Money(c.price);
         const ExerciseWindowState w = OpenExerciseNew(session, true);
         EXPECT_EQ(w.ExerDateText, "03/01/1995");
         EXPECT_EQ(w.Entries.ExerciseDate, Date(3, 1, 1995));
@@ -278,12 +285,12 @@ struct WorkFixture {
     WorkFixture() {
         session.work.WorkFileDir = dir.path().string();
         EXPECT_TRUE(NewAccount(session));
-        for (const Transaction& t : TwoGrants().Transactions) {
+        for (const Transaction& t : TwoGrants().account.Transactions) {
             if (t.Kind == TransKind::Free) continue;
             Transaction copy = t;
             EXPECT_GT(AddTransaction(session, copy), 0);
         }
-        SetSelectedDate(session.account, Date(3, 1, 1995));
+        session.selection.Date = Date(3, 1, 1995);
     }
     ~WorkFixture() { DiscardWorkFile(session); }
 };

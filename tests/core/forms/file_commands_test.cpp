@@ -411,7 +411,7 @@ TEST_F(FileCommandsTest, AskToSaveAnswers) {
     view.statuses.clear();
     EXPECT_EQ(commands.AskToSave(FileOp::Open), SaveAnswer::Discarded);
     EXPECT_FALSE(session.account.AccountChanged);
-    EXPECT_FALSE(session.account.HasGrants);
+    EXPECT_FALSE(session.selection.HasGrants);
     EXPECT_EQ(view.statuses, std::vector<int>{1});
 
     session.account.AccountChanged = true;
@@ -1384,12 +1384,12 @@ TEST_F(FileCommandsTest, RoundTripOpenChangeSaveAsReopenWithAPasswordExport) {
     // A new date and price, as the dialog and the price box set them, and a
     // change of the account.
     MainFigures figures;
-    SelectDateState date = OpenSelectDate(session.account, kToday);
+    SelectDateState date = OpenSelectDate(session.selection, kToday);
     ASSERT_TRUE(SelectDateOk(session, date, "12/01/2026", true, figures));
     PriceBoxState price;
     ASSERT_TRUE(PriceBoxEnter(session, price, "25", figures));
-    EXPECT_EQ(session.account.CurPrice, Currency::FromDouble(25));
-    EXPECT_EQ(session.account.SelectedDate, DateSerialFromYMD(2026, 12, 1));
+    EXPECT_EQ(session.selection.Price, Currency::FromDouble(25));
+    EXPECT_EQ(session.selection.Date, DateSerialFromYMD(2026, 12, 1));
     Change();
 
     // Save As a new name, with a password asked for on save.
@@ -1444,7 +1444,7 @@ TEST_F(FileCommandsTest, NewMakesAnUntitledAccountThroughTheGrantBrokerAndTaxWin
         shown.push_back("grant");
         EXPECT_EQ(mode, ModeNew);
         EXPECT_EQ(view.Title(), "Vestora - (untitled)");
-        EXPECT_EQ(s.account.SelectedDate, kToday);
+        EXPECT_EQ(s.selection.Date, kToday);
         ASSERT_GT(AddTransaction(s, GrantRecord(granted, 1000, 12.5)), 0);
     };
     windows.broker = [&](Session& s, int mode) {
@@ -1463,17 +1463,18 @@ TEST_F(FileCommandsTest, NewMakesAnUntitledAccountThroughTheGrantBrokerAndTaxWin
     EXPECT_EQ(shown, (std::vector<std::string>{"grant", "broker", "tax"}));
 
     const Account& a = session.account;
+    const Selection& sel = session.selection;
     EXPECT_TRUE(session.startup.AccountUntitled);
     EXPECT_FALSE(session.startup.AccountOpen);
     EXPECT_TRUE(a.AccountChanged);
     EXPECT_EQ(view.Title(), "Vestora - (untitled)");
     EXPECT_EQ(view.commandsEnabled, true);
     EXPECT_EQ(view.LastStatus(), 2);
-    EXPECT_EQ(a.CurPrice, Currency::FromDouble(12.5));
-    EXPECT_EQ(a.BasePrice, Currency::FromDouble(12.5));
-    EXPECT_EQ(a.BasePriceDate, granted);
-    EXPECT_EQ(a.GrowthRate, 0);
-    EXPECT_EQ(a.SelectedGrant, 1);
+    EXPECT_EQ(sel.Price, Currency::FromDouble(12.5));
+    EXPECT_EQ(sel.BasePrice, Currency::FromDouble(12.5));
+    EXPECT_EQ(sel.BasePriceDate, granted);
+    EXPECT_EQ(sel.GrowthRate, 0);
+    EXPECT_EQ(sel.Grant, 1);
     EXPECT_EQ(a.CurTaxTrans, tax) << "the rates in force at today";
     EXPECT_EQ(a.CurBrokerTrans, broker);
     EXPECT_EQ(session.startup.DefaultEntryDate, kToday);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vestora {
@@ -30,7 +31,7 @@ using testing::TaxRates;
 // The worked example of the vesting rules: 1,000 options granted 01/15/1992,
 // 25 % after 12 months then 25 % a year, a 2-for-1 split on 06/01/1993 and
 // 200 options exercised on 03/01/1993; on 02/01/1994 600 can be exercised.
-Account WorkedExample() {
+AccountBuilder WorkedExample() {
     AccountBuilder b;
     const std::int16_t g = b.Grant({.Description = "R&D bonus",
                                     .GrantDate = Date(1, 15, 1992),
@@ -39,20 +40,26 @@ Account WorkedExample() {
                                     .OptionPrice = 10});
     b.Exercise(g, Date(3, 1, 1993), 200);
     b.Split(Date(6, 1, 1993), 1, 2);
-    b.account.SelectedDate = Date(2, 1, 1994);
-    return b.account;
+    b.selection.Date = Date(2, 1, 1994);
+    return b;
 }
 
 // 100 options at 10.00, all vested at once, with the rates given.
-Account HundredAtTen(const TaxRates* rates, double brokerFlat = 0) {
+AccountBuilder HundredAtTen(const TaxRates* rates, double brokerFlat = 0) {
     AccountBuilder b;
     b.Grant({.Description = "Plain", .GrantDate = Date(1, 1, 1995),
              .FinalExerciseDate = Date(1, 1, 2005), .Quantity = 100, .OptionPrice = 10,
              .InitialPercent = 1, .InitialWait = 0});
     if (rates) b.Tax(Date(1, 1, 1995), *rates);
     if (brokerFlat != 0) b.Broker(Date(1, 1, 1995), brokerFlat, 0);
-    b.account.SelectedDate = Date(6, 1, 1995);
-    return b.account;
+    b.selection.Date = Date(6, 1, 1995);
+    return b;
+}
+
+// Makes a built account and its selection the session's.
+void Install(Session& session, AccountBuilder built) {
+    session.account = std::move(built.account);
+    session.selection = built.selection;
 }
 
 TEST(ShowStatus, GrantLineAndFigures) {
@@ -61,52 +68,54 @@ TEST(ShowStatus, GrantLineAndFigures) {
                              .FedEstimated = 33, .StateEstimated = 6, .CityEstimated = 1};
     struct Case {
         const char* name;
-        Account account;
+        AccountBuilder built;
         std::int16_t selectedGrant;
         double price;
         MainFigures expected;
+        const char* dateText;  // the selected date the figures are for
     };
     const Case cases[] = {
         {"worked example, all grants", WorkedExample(), -1, 20,
-         {"All grants", "600", "20.00", "9000.00", "0.00", "", "9000.00", false}},
+         {"All grants", "600", "20.00", "9000.00", "0.00", "", "9000.00", false}, "02/01/1994"},
         {"worked example, one grant with an ampersand", WorkedExample(), 1, 20,
-         {"R&&D bonus", "600", "20.00", "9000.00", "0.00", "", "9000.00", false}},
+         {"R&&D bonus", "600", "20.00", "9000.00", "0.00", "", "9000.00", false}, "02/01/1994"},
         {"no grant selected", WorkedExample(), 0, 20,
-         {"No grants to display", "0", "20.00", "", "", "", "", false}},
+         {"No grants to display", "0", "20.00", "", "", "", "", false}, "02/01/1994"},
         // 28 % of 940 (the gross less state and city), plus 50 and 10.
         {"withheld rates", HundredAtTen(&withheld), -1, 20,
-         {"All grants", "100", "20.00", "1000.00", "323.20", "", "676.80", false}},
+         {"All grants", "100", "20.00", "1000.00", "323.20", "", "676.80", false}, "06/01/1995"},
         // Estimated 60 + 10 + 33 % of 930 = 376.90, less the 323.20 withheld.
         {"estimated rates show the row", HundredAtTen(&estimated), -1, 20,
-         {"All grants", "100", "20.00", "1000.00", "323.20", "53.70", "623.10", true}},
+         {"All grants", "100", "20.00", "1000.00", "323.20", "53.70", "623.10", true}, "06/01/1995"},
         {"a price below the option price", HundredAtTen(nullptr, 10), -1, 5,
-         {"All grants", "100", "5.00", "-500.00", "10.00", "", "-510.00", false}},
+         {"All grants", "100", "5.00", "-500.00", "10.00", "", "-510.00", false}, "06/01/1995"},
         {"nothing exercisable: no broker fee", HundredAtTen(nullptr, 10), -1, 20,
-         {"All grants", "0", "20.00", "0.00", "0.00", "", "0.00", false}},
+         {"All grants", "0", "20.00", "0.00", "0.00", "", "0.00", false}, "12/31/1994"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Account account = c.account;
-        account.SelectedGrant = c.selectedGrant;
-        account.CurPrice = Money(c.price);
+        Account account = c.built.account;
+        Selection selection = c.built.selection;
+        selection.Grant = c.selectedGrant;
+        selection.Price = Money(c.price);
         if (std::string(c.name).starts_with("nothing exercisable"))
-            account.SelectedDate = Date(12, 31, 1994);
+            selection.Date = Date(12, 31, 1994);
         MainFigures figures;
-        ShowStatus(account, 2, figures);
+        ShowStatus(account, selection, 2, figures);
         EXPECT_EQ(figures, c.expected);
         if (c.selectedGrant != 0) {
-            EXPECT_EQ(account.SelectedDateText, FormatDate(account.SelectedDate));
+            EXPECT_EQ(FormatDate(selection.Date), c.dateText);
         }
     }
 }
 
 TEST(ShowStatus, ModeOneBlanksEverything) {
-    Account account = WorkedExample();
-    account.SelectedGrant = -1;
-    account.CurPrice = Money(20);
+    AccountBuilder b = WorkedExample();
+    b.selection.Grant = -1;
+    b.selection.Price = Money(20);
     MainFigures figures;
-    ShowStatus(account, 2, figures);
-    ShowStatus(account, 1, figures);
+    ShowStatus(b.account, b.selection, 2, figures);
+    ShowStatus(b.account, b.selection, 1, figures);
     EXPECT_EQ(figures, MainFigures{});
 }
 
@@ -114,33 +123,34 @@ TEST(ShowStatus, AFailureLeavesTheFiguresShown) {
     AccountBuilder b;
     b.Grant({.GrantDate = Date(1, 1, 1995), .FinalExerciseDate = Date(1, 1, 2005),
              .InitialWait = 0, .VestingPeriod = 0});
-    b.account.SelectedGrant = -1;
-    b.account.SelectedDate = Date(6, 1, 1996);
+    b.selection.Grant = -1;
+    b.selection.Date = Date(6, 1, 1996);
     MainFigures figures{"before", "1", "2.00", "3.00", "4.00", "", "5.00", false};
     const MainFigures before = figures;
-    EXPECT_THROW(ShowStatus(b.account, 2, figures), CalcError);
+    EXPECT_THROW(ShowStatus(b.account, b.selection, 2, figures), CalcError);
     EXPECT_EQ(figures, before);
 }
 
 // 100 options at 10.00 with estimated rates from 01/01/1995, while the
 // account's rates in force are still those of a day before any record.
-Account EstimatesNotYetSelected() {
+AccountBuilder EstimatesNotYetSelected() {
     const TaxRates estimated{.FedWithheld = 28, .FedEstimated = 33};
-    Account a = HundredAtTen(&estimated, 10);
-    a.SelectedGrant = -1;
-    SetSelectedDate(a, Date(6, 1, 1995));
-    ApplyRatesInForce(a, SelectRatesAt(a, Date(12, 31, 1994)));
-    return a;
+    AccountBuilder b = HundredAtTen(&estimated, 10);
+    b.selection.Grant = -1;
+    b.selection.Date = Date(6, 1, 1995);
+    ApplyRatesInForce(b.account, SelectRatesAt(b.account, Date(12, 31, 1994)));
+    return b;
 }
 
 TEST(ShowStatus, TheRatesOfTheSelectedDateStaySelectedWhenTheReturnsFail) {
     // The refresh selects the rates in force first; returns too large for
     // Currency leave the figures shown, not the rates of an earlier date.
-    Account a = EstimatesNotYetSelected();
-    a.CurPrice = Money(1e13);
+    AccountBuilder b = EstimatesNotYetSelected();
+    Account& a = b.account;
+    b.selection.Price = Money(1e13);
     MainFigures figures{"before", "1", "2.00", "3.00", "4.00", "", "5.00", false};
     const MainFigures before = figures;
-    EXPECT_THROW(ShowStatus(a, 2, figures), CalcError);
+    EXPECT_THROW(ShowStatus(a, b.selection, 2, figures), CalcError);
     EXPECT_EQ(figures, before);
     EXPECT_NE(a.CurTaxTrans, 0);
     EXPECT_TRUE(a.HasEstimates);
@@ -148,17 +158,19 @@ TEST(ShowStatus, TheRatesOfTheSelectedDateStaySelectedWhenTheReturnsFail) {
 }
 
 TEST(StatusFor, OnlyReadsTheAccount) {
-    Account a = EstimatesNotYetSelected();
-    const FigureState before(a);
-    FigureInputs inputs = FigureInputsOf(a, 2);
+    AccountBuilder b = EstimatesNotYetSelected();
+    Account& a = b.account;
+    const Selection& selection = b.selection;
+    const FigureState before(a, selection);
+    FigureInputs inputs = FigureInputsOf(a, selection, 2);
     inputs.CurPrice = Money(20);
     const MainStatus status = StatusFor(a, inputs, MainFigures{});
     EXPECT_EQ(status.Figures.GrossReturn, "1000.00");
     EXPECT_TRUE(status.Figures.AddTaxRowVisible);
     ASSERT_TRUE(status.InForce.has_value());
     EXPECT_TRUE(status.InForce->HasEstimates);
-    EXPECT_EQ(FigureState(a), before);
-    EXPECT_EQ(a.CurPrice, Currency());
+    EXPECT_EQ(FigureState(a, selection), before);
+    EXPECT_EQ(selection.Price, Currency());
 
     MainFigures figures;
     ApplyStatus(a, status, figures);
@@ -180,9 +192,9 @@ TEST(StatusAt, TheSelectionsStepsMatchTheDialogs) {
     const std::vector<Step> steps = {
         {"all grants",
          [](Session& s, MainFigures& f) {
-             GrantsIncludedState d = OpenGrantsIncluded(s.account);
-             GrantsAllChosen(s.account, d);
-             ASSERT_TRUE(GrantsIncludedOk(s.account, d, f));
+             GrantsIncludedState d = OpenGrantsIncluded(s.account, s.selection);
+             GrantsAllChosen(s.selection, d);
+             ASSERT_TRUE(GrantsIncludedOk(s.account, s.selection, d, f));
          },
          [](const Account&, Selection& sel) { SelectGrant(sel, -1); }},
         {"a typed price",
@@ -196,43 +208,42 @@ TEST(StatusAt, TheSelectionsStepsMatchTheDialogs) {
          [](const Account& a, Selection& sel) { SelectGrowth(a, sel, 0.125f); }},
         {"a date after the split and the tax record",
          [](Session& s, MainFigures& f) {
-             SelectDateState d = OpenSelectDate(s.account, Date(1, 1, 1996));
+             SelectDateState d = OpenSelectDate(s.selection, Date(1, 1, 1996));
              ASSERT_TRUE(SelectDateOk(s, d, "10/20/1995", true, f));
          },
          [](const Account& a, Selection& sel) { SelectDate(a, sel, Date(10, 20, 1995)); }},
         {"grant 1",
          [](Session& s, MainFigures& f) {
-             GrantsIncludedState d = OpenGrantsIncluded(s.account);
+             GrantsIncludedState d = OpenGrantsIncluded(s.account, s.selection);
              GrantsSingleChosen(d);
-             ASSERT_TRUE(GrantsListClicked(s.account, d, 0));
-             ASSERT_TRUE(GrantsIncludedOk(s.account, d, f));
+             ASSERT_TRUE(GrantsListClicked(s.account, s.selection, d, 0));
+             ASSERT_TRUE(GrantsIncludedOk(s.account, s.selection, d, f));
          },
          [](const Account&, Selection& sel) { SelectGrant(sel, 1); }},
         {"a date before the split",
          [](Session& s, MainFigures& f) {
-             SelectDateState d = OpenSelectDate(s.account, Date(1, 1, 1996));
+             SelectDateState d = OpenSelectDate(s.selection, Date(1, 1, 1996));
              ASSERT_TRUE(SelectDateOk(s, d, "02/01/1994", true, f));
          },
          [](const Account& a, Selection& sel) { SelectDate(a, sel, Date(2, 1, 1994)); }},
     };
     ScriptedPrompt prompt;
     Session session(prompt);
-    AccountBuilder b;
-    b.account = WorkedExample();
+    AccountBuilder b = WorkedExample();
     b.Tax(Date(7, 1, 1995), rates);
-    session.account = b.account;
+    Install(session, b);
     const Account records = session.account;
     MainFigures figures;
-    ShowStatus(session.account, 2, figures);
-    Selection selection = SelectionOf(session.account);
+    ShowStatus(session.account, session.selection, 2, figures);
+    Selection selection = session.selection;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.dialog(session, figures);
         step.select(records, selection);
-        EXPECT_EQ(selection, SelectionOf(session.account));
-        const FigureState before(records);
+        EXPECT_EQ(selection, session.selection);
+        const FigureState before(records, selection);
         EXPECT_EQ(StatusAt(records, selection).Figures, figures);
-        EXPECT_EQ(FigureState(records), before);
+        EXPECT_EQ(FigureState(records, selection), before);
     }
     EXPECT_TRUE(prompt.shown.empty());
 }
@@ -250,12 +261,13 @@ TEST(PriceBox, FiguresThatFailChangeNothing) {
         ScriptedPrompt prompt;
         prompt.Answering(Answer::Ok);
         Session session(prompt);
-        session.account = EstimatesNotYetSelected();
+        Install(session, EstimatesNotYetSelected());
         Account& a = session.account;
-        a.CurPrice = Money(3);
-        a.BasePrice = Money(4);
-        a.BasePriceDate = Date(1, 1, 1990);
-        const FigureState before(a);
+        Selection& sel = session.selection;
+        sel.Price = Money(3);
+        sel.BasePrice = Money(4);
+        sel.BasePriceDate = Date(1, 1, 1990);
+        const FigureState before(a, sel);
         PriceBoxState state{.PriceTyped = c.typed};
         MainFigures figures{"x", "y", "3.00", "", "", "", "", false};
         const MainFigures shown = figures;
@@ -264,11 +276,11 @@ TEST(PriceBox, FiguresThatFailChangeNothing) {
                              : PriceBoxLeave(session, state, text, figures));
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text.substr(0, 34), "A value on this form is too large.");
-        EXPECT_EQ(a.CurPrice, Money(3));
-        EXPECT_EQ(a.BasePrice, Money(4));
-        EXPECT_EQ(a.BasePriceDate, Date(1, 1, 1990));
+        EXPECT_EQ(sel.Price, Money(3));
+        EXPECT_EQ(sel.BasePrice, Money(4));
+        EXPECT_EQ(sel.BasePriceDate, Date(1, 1, 1990));
         EXPECT_EQ(state.PriceTyped, c.typed);
-        EXPECT_EQ(FigureState(a), before);
+        EXPECT_EQ(FigureState(a, sel), before);
         EXPECT_EQ(figures, shown);
     }
 }
@@ -291,15 +303,15 @@ TEST(PriceBox, EnterShowsThePriceFormatAndTakesTheBase) {
         SCOPED_TRACE(c.typed);
         ScriptedPrompt prompt;
         Session session(prompt);
-        session.account = WorkedExample();
-        session.account.SelectedGrant = -1;
+        Install(session, WorkedExample());
+        session.selection.Grant = -1;
         PriceBoxState state{.PriceTyped = true};
         MainFigures figures;
         ASSERT_TRUE(PriceBoxEnter(session, state, c.typed, figures));
         EXPECT_EQ(figures.CurrPrice, c.shown);
-        EXPECT_EQ(session.account.CurPrice, Money(c.value));
-        EXPECT_EQ(session.account.BasePrice, Money(c.value));
-        EXPECT_EQ(session.account.BasePriceDate, Date(2, 1, 1994));
+        EXPECT_EQ(session.selection.Price, Money(c.value));
+        EXPECT_EQ(session.selection.BasePrice, Money(c.value));
+        EXPECT_EQ(session.selection.BasePriceDate, Date(2, 1, 1994));
         EXPECT_FALSE(state.PriceTyped);
         EXPECT_TRUE(prompt.shown.empty());
     }
@@ -308,40 +320,40 @@ TEST(PriceBox, EnterShowsThePriceFormatAndTakesTheBase) {
 TEST(PriceBox, EnterWithoutTypingKeepsTheBase) {
     ScriptedPrompt prompt;
     Session session(prompt);
-    session.account = WorkedExample();
-    session.account.SelectedGrant = -1;
-    session.account.BasePrice = Money(7);
-    session.account.BasePriceDate = Date(1, 1, 1990);
+    Install(session, WorkedExample());
+    session.selection.Grant = -1;
+    session.selection.BasePrice = Money(7);
+    session.selection.BasePriceDate = Date(1, 1, 1990);
     PriceBoxState state;
     MainFigures figures;
     ASSERT_TRUE(PriceBoxEnter(session, state, "20", figures));
-    EXPECT_EQ(session.account.CurPrice, Money(20));
-    EXPECT_EQ(session.account.BasePrice, Money(7));
+    EXPECT_EQ(session.selection.Price, Money(20));
+    EXPECT_EQ(session.selection.BasePrice, Money(7));
     EXPECT_EQ(figures.GrossReturn, "9000.00");
 }
 
 TEST(PriceBox, EnterOnAnEmptyBoxRecomputesNothing) {
     ScriptedPrompt prompt;
     Session session(prompt);
-    session.account = WorkedExample();
-    session.account.SelectedGrant = -1;
-    session.account.CurPrice = Money(3);
+    Install(session, WorkedExample());
+    session.selection.Grant = -1;
+    session.selection.Price = Money(3);
     PriceBoxState state;
     MainFigures figures{"x", "y", "3.00", "", "", "", "", false};
     const MainFigures before = figures;
     ASSERT_TRUE(PriceBoxEnter(session, state, "", figures));
     EXPECT_EQ(figures, before);
-    EXPECT_EQ(session.account.CurPrice, Money(3));
+    EXPECT_EQ(session.selection.Price, Money(3));
 }
 
 TEST(PriceBox, ATooLargeValueIsReportedAndChangesNothing) {
     ScriptedPrompt prompt;
     prompt.Answering(Answer::Ok);
     Session session(prompt);
-    session.account = WorkedExample();
-    session.account.SelectedGrant = -1;
-    session.account.CurPrice = Money(3);
-    session.account.BasePrice = Money(4);
+    Install(session, WorkedExample());
+    session.selection.Grant = -1;
+    session.selection.Price = Money(3);
+    session.selection.BasePrice = Money(4);
     PriceBoxState state{.PriceTyped = true};
     MainFigures figures;
     EXPECT_FALSE(PriceBoxEnter(session, state, "1E300", figures));
@@ -350,8 +362,8 @@ TEST(PriceBox, ATooLargeValueIsReportedAndChangesNothing) {
               "A value on this form is too large.\r\n"
               "You may need tax accountants and lawyers instead of a calculator.");
     EXPECT_EQ(prompt.shown[0].style, 64);
-    EXPECT_EQ(session.account.CurPrice, Money(3));
-    EXPECT_EQ(session.account.BasePrice, Money(4));
+    EXPECT_EQ(session.selection.Price, Money(3));
+    EXPECT_EQ(session.selection.BasePrice, Money(4));
     EXPECT_TRUE(state.PriceTyped);
     EXPECT_EQ(figures, MainFigures{});
 }
@@ -359,8 +371,8 @@ TEST(PriceBox, ATooLargeValueIsReportedAndChangesNothing) {
 TEST(PriceBox, LeavingAnEmptyBoxDoesNothingElseTakesThePrice) {
     ScriptedPrompt prompt;
     Session session(prompt);
-    session.account = WorkedExample();
-    session.account.SelectedGrant = -1;
+    Install(session, WorkedExample());
+    session.selection.Grant = -1;
     PriceBoxState state{.PriceTyped = true};
     MainFigures figures;
     ASSERT_TRUE(PriceBoxLeave(session, state, "", figures));
@@ -368,7 +380,7 @@ TEST(PriceBox, LeavingAnEmptyBoxDoesNothingElseTakesThePrice) {
     EXPECT_EQ(figures, MainFigures{});
     ASSERT_TRUE(PriceBoxLeave(session, state, "20", figures));
     EXPECT_FALSE(state.PriceTyped);
-    EXPECT_EQ(session.account.BasePrice, Money(20));
+    EXPECT_EQ(session.selection.BasePrice, Money(20));
     EXPECT_EQ(figures.NetReturn, "9000.00");
 }
 
@@ -385,19 +397,20 @@ TEST(PriceBox, AnUntouchedRoundedBoxKeepsThePriceHeld) {
         SCOPED_TRACE(c.name);
         ScriptedPrompt prompt;
         Session session(prompt);
-        session.account = WorkedExample();
+        Install(session, WorkedExample());
         Account& a = session.account;
-        a.SelectedGrant = -1;
-        a.CurPrice = Money(11.8879);
+        Selection& sel = session.selection;
+        sel.Grant = -1;
+        sel.Price = Money(11.8879);
         MainFigures figures;
-        ShowStatus(a, 2, figures);
+        ShowStatus(a, sel, 2, figures);
         ASSERT_EQ(figures.CurrPrice, "11.888");
         PriceBoxState state{.PriceTyped = c.typed};
         ASSERT_TRUE(c.enter ? PriceBoxEnter(session, state, "11.888", figures)
                             : PriceBoxLeave(session, state, "11.888", figures));
-        EXPECT_EQ(a.CurPrice, Money(c.price));
+        EXPECT_EQ(sel.Price, Money(c.price));
         MainFigures again;
-        ShowStatus(a, 2, again);
+        ShowStatus(a, sel, 2, again);
         EXPECT_EQ(figures, again);
         EXPECT_TRUE(prompt.shown.empty());
     }
@@ -423,16 +436,17 @@ TEST(ShowStatus, TheAdditionalTaxRowFollowsHasEstimatesInBothModes) {
     const TaxRates estimated{.FedWithheld = 28, .FedEstimated = 33};
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        Account account = HundredAtTen(&estimated);
-        account.SelectedGrant = -1;
-        account.CurPrice = Money(20);
+        AccountBuilder b = HundredAtTen(&estimated);
+        Account& account = b.account;
+        b.selection.Grant = -1;
+        b.selection.Price = Money(20);
         MainFigures figures;
-        ShowStatus(account, 2, figures);
+        ShowStatus(account, b.selection, 2, figures);
         ASSERT_TRUE(figures.AddTaxRowVisible);
-        ShowStatus(account, mode, figures);
+        ShowStatus(account, b.selection, mode, figures);
         EXPECT_TRUE(figures.AddTaxRowVisible);
         account.HasEstimates = false;
-        ShowStatus(account, 1, figures);
+        ShowStatus(account, b.selection, 1, figures);
         EXPECT_FALSE(figures.AddTaxRowVisible);
         EXPECT_EQ(figures.AddTax, "");
     }

@@ -118,7 +118,7 @@ TEST(GrantAdd, StoresWhatTheAddOperationStoresAndShowsItBack) {
     const std::int16_t slot = GrantAdd(f.session, Complete(), check);
     ASSERT_GT(slot, 0);
     EXPECT_EQ(f.T(slot).GrantNo, 1);
-    EXPECT_TRUE(f.account().HasGrants);
+    EXPECT_TRUE(f.selection().HasGrants);
     EXPECT_TRUE(f.Consistent());
     const GrantTexts shown = GrantTextsOf(f.T(slot));
     EXPECT_EQ(shown.DateGranted, "03/07/2020");
@@ -143,10 +143,10 @@ TEST(GrantDelete, RefusedWhileTransactionsRemain) {
     EXPECT_FALSE(GrantDelete(f.session, slot));
     ASSERT_EQ(f.prompt.shown.size(), 1u);
     EXPECT_EQ(f.prompt.shown[0].text, "There are still transactions in this grant.\rYou must delete them first.");
-    EXPECT_TRUE(f.account().HasGrants);
+    EXPECT_TRUE(f.selection().HasGrants);
     ASSERT_TRUE(DeleteTransaction(f.session, e));
     EXPECT_TRUE(GrantDelete(f.session, slot));
-    EXPECT_FALSE(f.account().HasGrants);
+    EXPECT_FALSE(f.selection().HasGrants);
 }
 
 TEST(GrantEnterRules, PercentAndPeriod) {

@@ -236,16 +236,17 @@ TEST_F(Dialogue, AWholeDialogueCreatesTheAccount) {
     EXPECT_FLOAT_EQ(g.VestingPeriod, 3);
     EXPECT_EQ(a.CurrentGrant, 1);
     EXPECT_EQ(a.TransCount, 1);
-    EXPECT_TRUE(a.HasGrants);
+    EXPECT_TRUE(session.selection.HasGrants);
     EXPECT_TRUE(a.AccountChanged);
     EXPECT_TRUE(session.startup.AccountOpen);
     EXPECT_TRUE(session.startup.AccountUntitled);
-    EXPECT_EQ(a.BasePrice, Money(10.5));
-    EXPECT_EQ(a.BasePriceDate, Date(1, 15, 2024));
+    const Selection& sel = session.selection;
+    EXPECT_EQ(sel.BasePrice, Money(10.5));
+    EXPECT_EQ(sel.BasePriceDate, Date(1, 15, 2024));
     EXPECT_EQ(session.work.LatestPrice, Money(10.5));
-    EXPECT_EQ(a.CurPrice, Currency()) << "the price is not changed";
+    EXPECT_EQ(sel.Price, Currency()) << "the price is not changed";
     EXPECT_EQ(a.CurrentRates.RatesDate, Date(1, 15, 2024));
-    EXPECT_EQ(session.startup.DefaultEntryDate, a.SelectedDate);
+    EXPECT_EQ(session.startup.DefaultEntryDate, sel.Date);
     EXPECT_EQ((opened), (std::vector<std::pair<std::string, int>>{{"broker", ModeNew}, {"tax", ModeNew}}));
     EXPECT_EQ(view.commandsEnabled, true) << "the full list";
     EXPECT_EQ(view.Title(), "Vestora - (untitled)");
@@ -441,7 +442,7 @@ struct CurrentReturn : Dialogue {
     CurrentReturn() {
         EXPECT_TRUE(NewAccount(session));
         session.startup.AccountOpen = true;
-        SetSelectedDate(session.account, Date(6, 1, 2026));
+        session.selection.Date = Date(6, 1, 2026);
     }
     void AddGrant(DateSerial date, std::int32_t quantity) {
         ASSERT_GT(AddTransaction(session, testing::GrantFields({.GrantDate = date,
@@ -469,7 +470,7 @@ TEST_F(CurrentReturn, ThePriceGivesTheReturnsOfAllGrantsOrOfTheCurrentOne) {
     for (const Row& r : {Row{-1, 2, 1, 2}, Row{2, 2, 2, 2}, Row{0, 1, 1, 1}}) {
         SCOPED_TRACE(r.selected);
         d = QADialogue{};
-        session.account.SelectedGrant = static_cast<std::int16_t>(r.selected);
+        session.selection.Grant = static_cast<std::int16_t>(r.selected);
         session.account.CurrentGrant = static_cast<std::int16_t>(r.current);
         EXPECT_EQ(Step().outcome, QAOutcome::NewPrompt);
         EXPECT_EQ(d.PromptNo, kPricePrompt);
@@ -478,18 +479,18 @@ TEST_F(CurrentReturn, ThePriceGivesTheReturnsOfAllGrantsOrOfTheCurrentOne) {
         EXPECT_EQ(Step("25").outcome, QAOutcome::Shown);
         EXPECT_TRUE(d.FrameShown);
         EXPECT_TRUE(d.PromptShown) << "the prompt stays under the frame";
-        EXPECT_EQ(session.account.CurPrice, Money(25));
+        EXPECT_EQ(session.selection.Price, Money(25));
         Account copy = session.account;
-        const Returns expected = ComputeReturns(copy, r.first, r.last, Money(25), copy.SelectedDate);
+        const Returns expected = ComputeReturns(copy, r.first, r.last, Money(25), session.selection.Date);
         EXPECT_EQ(d.Figures.GrossReturn, FormatAmount(expected.GrossReturn));
         EXPECT_EQ(d.Figures.TotalWith, FormatAmount(expected.TotalWithholding));
         EXPECT_EQ(d.Figures.AddTax, FormatAmount(expected.AdditionalTax));
         EXPECT_EQ(d.Figures.NetReturn, FormatAmount(expected.NetReturn));
         EXPECT_NE(d.Figures.GrossReturn, "0.00");
-        EXPECT_EQ(session.account.SelectedDateText, "06/01/2026");
+        EXPECT_EQ(FormatDate(session.selection.Date), "06/01/2026");
         EXPECT_EQ(Step().outcome, QAOutcome::Ended);
         EXPECT_FALSE(d.FrameShown);
-        EXPECT_EQ(session.account.CurPrice, Money(25)) << "the price stays";
+        EXPECT_EQ(session.selection.Price, Money(25)) << "the price stays";
     }
 }
 
@@ -509,7 +510,7 @@ TEST_F(CurrentReturn, WithoutAGrantTheFiguresAreEmpty) {
         SCOPED_TRACE(selected);
         d = QADialogue{};
         d.Figures.GrossReturn = "1.00";
-        session.account.SelectedGrant = static_cast<std::int16_t>(selected);
+        session.selection.Grant = static_cast<std::int16_t>(selected);
         session.account.CurrentGrant = static_cast<std::int16_t>(selected);
         Step();
         EXPECT_EQ(Step("25").outcome, QAOutcome::Shown);
@@ -521,7 +522,7 @@ TEST_F(CurrentReturn, WithoutAGrantTheFiguresAreEmpty) {
 TEST_F(CurrentReturn, TheAdditionalTaxIsEmptyWithoutEstimates) {
     AddGrant(Date(1, 1, 2020), 1000);
     AddTax(Date(1, 1, 2021), 0);
-    session.account.SelectedGrant = -1;
+    session.selection.Grant = -1;
     d.Figures.AddTax = "12.00";
     Step();
     EXPECT_EQ(Step("25").outcome, QAOutcome::Shown);
@@ -532,8 +533,8 @@ TEST_F(CurrentReturn, TheAdditionalTaxIsEmptyWithoutEstimates) {
 
 TEST_F(CurrentReturn, APriceTooLargeIsReportedAndKeepsNothing) {
     AddGrant(Date(1, 1, 2020), 1000);
-    session.account.SelectedGrant = -1;
-    session.account.CurPrice = Money(3);
+    session.selection.Grant = -1;
+    session.selection.Price = Money(3);
     Step();
     for (const char* text : {"1e300", "900000000000000"}) {
         SCOPED_TRACE(text);
@@ -542,7 +543,7 @@ TEST_F(CurrentReturn, APriceTooLargeIsReportedAndKeepsNothing) {
         EXPECT_EQ(Step(text).outcome, QAOutcome::SelectText);
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].text, kOverflow);
-        EXPECT_EQ(session.account.CurPrice, Money(3));
+        EXPECT_EQ(session.selection.Price, Money(3));
         EXPECT_FALSE(d.FrameShown);
         EXPECT_EQ(d.Step, 1);
     }

@@ -26,9 +26,9 @@ TEST(RecPriceExtraHeight, GrowsForTheExtraButtonsOfEachMode) {
 
 TEST(NewPriceTexts, TheSelectedDateAndTheCurrentPriceWhenSet) {
     WorkFileFixture f;
-    SetSelectedDate(f.account(), Date(3, 7, 1994));
+    f.selection().Date = Date(3, 7, 1994);
     EXPECT_EQ(NewPriceTexts(f.session), (PriceTexts{"03/07/1994", ""}));
-    f.account().CurPrice = Money(12.3456);
+    f.selection().Price = Money(12.3456);
     EXPECT_EQ(NewPriceTexts(f.session), (PriceTexts{"03/07/1994", "12.346"}));
 }
 

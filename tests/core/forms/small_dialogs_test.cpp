@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vestora {
 namespace {
@@ -22,7 +23,7 @@ using testing::TaxRates;
 
 // Two grants of 100 options at 10.00, vested at once; a tax record from
 // 01/01/1996; the price 100.00 known on 01/01/1995, the selected date.
-Account TwoGrants() {
+AccountBuilder TwoGrants() {
     AccountBuilder b;
     b.Grant({.Description = "First", .GrantDate = Date(1, 1, 1994),
              .FinalExerciseDate = Date(1, 1, 2004), .Quantity = 100, .OptionPrice = 10,
@@ -31,18 +32,22 @@ Account TwoGrants() {
              .FinalExerciseDate = Date(6, 1, 2004), .Quantity = 100, .OptionPrice = 10,
              .InitialPercent = 1, .InitialWait = 0});
     b.Tax(Date(1, 1, 1996), TaxRates{.FedWithheld = 20});
-    Account& a = b.account;
-    a.SelectedGrant = -1;
-    SetSelectedDate(a, Date(1, 1, 1995));
-    a.BasePrice = a.CurPrice = Money(100);
-    a.BasePriceDate = Date(1, 1, 1995);
-    return a;
+    Selection& s = b.selection;
+    s.Grant = -1;
+    s.Date = Date(1, 1, 1995);
+    s.BasePrice = s.Price = Money(100);
+    s.BasePriceDate = Date(1, 1, 1995);
+    return b;
 }
 
 struct Fixture {
     ScriptedPrompt prompt;
     Session session{prompt};
-    Fixture() { session.account = TwoGrants(); }
+    Fixture() {
+        AccountBuilder b = TwoGrants();
+        session.account = std::move(b.account);
+        session.selection = b.selection;
+    }
 };
 
 // TwoGrants with a third grant whose vesting period is 0: its figures divide
@@ -54,7 +59,7 @@ struct FailingLater : Fixture {
         b.Grant({.Description = "Third", .GrantDate = Date(1, 1, 1995),
                  .FinalExerciseDate = Date(1, 1, 2005), .VestingPeriod = 0});
         session.account = b.account;
-        session.account.GrowthRate = 0.1f;
+        session.selection.GrowthRate = 0.1f;
         prompt.Answering(Answer::Ok);
     }
     void ExpectDivisionReported() const {
@@ -65,26 +70,26 @@ struct FailingLater : Fixture {
 
 TEST(SelectDateOk, AFailureOfTheFiguresChangesNothing) {
     FailingLater f;
-    const FigureState before(f.session.account);
-    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    const FigureState before(f.session.account, f.session.selection);
+    SelectDateState state = OpenSelectDate(f.session.selection, Date(1, 1, 1995));
     MainFigures figures{"x", "y", "100.00", "", "", "", "", false};
     const MainFigures shown = figures;
     EXPECT_FALSE(SelectDateOk(f.session, state, "7/1/1996", true, figures));
     f.ExpectDivisionReported();
-    EXPECT_EQ(FigureState(f.session.account), before);
+    EXPECT_EQ(FigureState(f.session.account, f.session.selection), before);
     EXPECT_EQ(figures, shown);
     EXPECT_EQ(state.ShownDate, Date(1, 1, 1995));
 }
 
 TEST(SetGrowthOk, AFailureOfTheFiguresChangesNothing) {
     FailingLater f;
-    SetSelectedDate(f.session.account, Date(7, 1, 1996));
-    const FigureState before(f.session.account);
+    f.session.selection.Date = Date(7, 1, 1996);
+    const FigureState before(f.session.account, f.session.selection);
     MainFigures figures{"x", "y", "100.00", "", "", "", "", false};
     const MainFigures shown = figures;
     EXPECT_FALSE(SetGrowthOk(f.session, "20", true, figures));
     f.ExpectDivisionReported();
-    EXPECT_EQ(FigureState(f.session.account), before);
+    EXPECT_EQ(FigureState(f.session.account, f.session.selection), before);
     EXPECT_EQ(figures, shown);
 }
 
@@ -130,7 +135,7 @@ TEST(SetGrowthChecks, QuestionsAndRefusal) {
         } else {
             EXPECT_TRUE(f.prompt.shown.empty());
         }
-        EXPECT_EQ(f.session.account.GrowthRate, 0.0f);  // the checks change nothing
+        EXPECT_EQ(f.session.selection.GrowthRate, 0.0f);  // the checks change nothing
     }
 }
 
@@ -144,24 +149,24 @@ TEST(SetGrowthChecks, ANumberTooLargeIsReported) {
 
 TEST(SetGrowthOk, SetsTheRateAndProjectsThePrice) {
     Fixture f;
-    SetSelectedDate(f.session.account, Date(7, 1, 1996));  // 547 days after the base
+    f.session.selection.Date = Date(7, 1, 1996);  // 547 days after the base
     MainFigures figures;
     ASSERT_TRUE(SetGrowthOk(f.session, "10", true, figures));
-    EXPECT_EQ(f.session.account.GrowthRate, 0.1f);
-    EXPECT_EQ(f.session.account.CurPrice, Money(115.4849));
+    EXPECT_EQ(f.session.selection.GrowthRate, 0.1f);
+    EXPECT_EQ(f.session.selection.Price, Money(115.4849));
     EXPECT_EQ(figures.CurrPrice, "115.485");
     EXPECT_EQ(figures.CurrentGrantName, "All grants");
     EXPECT_EQ(figures.NumExercisable, "200");
-    EXPECT_EQ(GrowthBoxText(f.session.account), "10");
+    EXPECT_EQ(GrowthBoxText(f.session.selection), "10");
     EXPECT_TRUE(f.prompt.shown.empty());
 }
 
 TEST(SetGrowthOk, TheTaskWindowGetsThePriceButNoFigures) {
     Fixture f;
-    SetSelectedDate(f.session.account, Date(1, 1, 1994));  // 365 days before the base
+    f.session.selection.Date = Date(1, 1, 1994);  // 365 days before the base
     MainFigures figures;
     ASSERT_TRUE(SetGrowthOk(f.session, "10", false, figures));
-    EXPECT_EQ(f.session.account.CurPrice, Money(90.9091));
+    EXPECT_EQ(f.session.selection.Price, Money(90.9091));
     EXPECT_EQ(figures, MainFigures{});
 }
 
@@ -169,7 +174,7 @@ TEST(SetGrowthOk, RefusedRatesChangeNothing) {
     for (const char* typed : {"-100", "-100.5", "-99.99999999999"}) {
         SCOPED_TRACE(typed);
         Fixture f;
-        f.session.account.GrowthRate = 0.05f;
+        f.session.selection.GrowthRate = 0.05f;
         f.prompt.Answering(Answer::Ok);
         MainFigures figures;
         EXPECT_FALSE(SetGrowthOk(f.session, typed, true, figures));
@@ -177,18 +182,18 @@ TEST(SetGrowthOk, RefusedRatesChangeNothing) {
         EXPECT_EQ(f.prompt.shown[0].text,
                   std::string("Cannot have a negative growth rate greater than or equal to "
                               "100%.\r") + typed + "%");
-        EXPECT_EQ(f.session.account.GrowthRate, 0.05f);
-        EXPECT_EQ(f.session.account.CurPrice, Money(100));
+        EXPECT_EQ(f.session.selection.GrowthRate, 0.05f);
+        EXPECT_EQ(f.session.selection.Price, Money(100));
     }
 }
 
 TEST(GrowthBox, OpeningTextAndKeys) {
-    Account a;
-    EXPECT_EQ(GrowthBoxText(a), "");
-    a.GrowthRate = 0.1f;
-    EXPECT_EQ(GrowthBoxText(a), "10");
-    a.GrowthRate = -0.055f;
-    EXPECT_EQ(GrowthBoxText(a), "-5.5");
+    Selection sel;
+    EXPECT_EQ(GrowthBoxText(sel), "");
+    sel.GrowthRate = 0.1f;
+    EXPECT_EQ(GrowthBoxText(sel), "10");
+    sel.GrowthRate = -0.055f;
+    EXPECT_EQ(GrowthBoxText(sel), "-5.5");
     for (int key : {int{'0'}, int{'9'}, int{'.'}, int{':'}, int{'-'}, 8}) EXPECT_TRUE(GrowthKeyAccepted(key)) << key;
     for (int key : {int{'a'}, int{'+'}, int{','}, int{' '}, 13}) EXPECT_FALSE(GrowthKeyAccepted(key)) << key;
 }
@@ -196,8 +201,8 @@ TEST(GrowthBox, OpeningTextAndKeys) {
 // ---- SelectDate ---------------------------------------------------------------------
 
 TEST(SelectDate, StepsMoveTheShownDate) {
-    Account a;
-    SelectDateState state = OpenSelectDate(a, Date(3, 7, 1994));
+    Selection sel;
+    SelectDateState state = OpenSelectDate(sel, Date(3, 7, 1994));
     EXPECT_EQ(SelectDateBoxText(state), "3/07/1994");
     SelectDateStep(state, 1);
     SelectDateStep(state, 1);
@@ -221,8 +226,8 @@ TEST(SelectDate, StepKeysAndTheirDays) {
 }
 
 TEST(SelectDate, StepsBeyondTheYearsAreRefused) {
-    Account a;
-    SelectDateState state = OpenSelectDate(a, Date(1, 1, 100));
+    Selection sel;
+    SelectDateState state = OpenSelectDate(sel, Date(1, 1, 100));
     EXPECT_EQ(SelectDateStep(state, -1), "1/01/0100");
     EXPECT_EQ(state.ShownDate, Date(1, 1, 100));
     state.ShownDate = Date(12, 20, 9999);
@@ -232,8 +237,8 @@ TEST(SelectDate, StepsBeyondTheYearsAreRefused) {
 }
 
 TEST(SelectDate, TodayComesBackAsTheShownDate) {
-    Account a;
-    SelectDateState state = OpenSelectDate(a, Date(3, 7, 1994));
+    Selection sel;
+    SelectDateState state = OpenSelectDate(sel, Date(3, 7, 1994));
     SelectDateStep(state, 400);
     EXPECT_EQ(SelectDateToday(state, Date(3, 7, 1994)), "03/07/1994");
     EXPECT_EQ(state.ShownDate, Date(3, 7, 1994));
@@ -242,7 +247,7 @@ TEST(SelectDate, TodayComesBackAsTheShownDate) {
 TEST(SelectDate, ARefusedDateSaysWhichPartToSelect) {
     Fixture f;
     f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
-    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    SelectDateState state = OpenSelectDate(f.session.selection, Date(1, 1, 1995));
     DateParseResult selection;
     EXPECT_FALSE(SelectDateAccept(f.session, state, "4/31/1995", &selection));
     EXPECT_EQ(selection.caret, DateParseResult::Caret::SelectPart);
@@ -251,7 +256,7 @@ TEST(SelectDate, ARefusedDateSaysWhichPartToSelect) {
     EXPECT_FALSE(DateFindOk(f.session, "13/1/1995", &selection));
     EXPECT_EQ(selection.selStart, 0);
     EXPECT_EQ(selection.selLength, 2);
-    EXPECT_EQ(f.session.account.SelectedDate, Date(1, 1, 1995));
+    EXPECT_EQ(f.session.selection.Date, Date(1, 1, 1995));
 }
 
 TEST(SelectDate, OkSelectsTheRatesAndProjectsWhenThePriceBoxIsFilled) {
@@ -261,15 +266,15 @@ TEST(SelectDate, OkSelectsTheRatesAndProjectsWhenThePriceBoxIsFilled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.session.account.GrowthRate = 0.1f;
-        SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+        f.session.selection.GrowthRate = 0.1f;
+        SelectDateState state = OpenSelectDate(f.session.selection, Date(1, 1, 1995));
         MainFigures figures;
         ASSERT_TRUE(SelectDateOk(f.session, state, "7/1/1996", c.filled, figures));
-        EXPECT_EQ(f.session.account.SelectedDate, Date(7, 1, 1996));
-        EXPECT_EQ(f.session.account.SelectedDateText, "07/01/1996");
+        EXPECT_EQ(f.session.selection.Date, Date(7, 1, 1996));
+        EXPECT_EQ(FormatDate(f.session.selection.Date), "07/01/1996");
         EXPECT_NE(f.session.account.CurTaxTrans, 0);
         EXPECT_EQ(f.session.account.CurrentRates.FedWithheld, 0.2f);
-        EXPECT_EQ(f.session.account.CurPrice, Money(c.price));
+        EXPECT_EQ(f.session.selection.Price, Money(c.price));
         EXPECT_EQ(figures.CurrPrice, c.shownPrice);
         EXPECT_TRUE(f.prompt.shown.empty());
     }
@@ -278,26 +283,26 @@ TEST(SelectDate, OkSelectsTheRatesAndProjectsWhenThePriceBoxIsFilled) {
 TEST(SelectDate, AnInvalidDateIsReportedAndLeavesTheDate) {
     Fixture f;
     f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
-    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    SelectDateState state = OpenSelectDate(f.session.selection, Date(1, 1, 1995));
     MainFigures figures;
     EXPECT_FALSE(SelectDateOk(f.session, state, "2/30/1994", true, figures));
     EXPECT_FALSE(SelectDateAccept(f.session, state, "1/1/93"));
     ASSERT_EQ(f.prompt.shown.size(), 2u);
     EXPECT_EQ(f.prompt.shown[0].text, "This date is invalid:  Day");
     EXPECT_EQ(f.prompt.shown[1].text, "Year must be between 100 and 9999.");
-    EXPECT_EQ(f.session.account.SelectedDate, Date(1, 1, 1995));
+    EXPECT_EQ(f.session.selection.Date, Date(1, 1, 1995));
     EXPECT_EQ(figures, MainFigures{});
 }
 
 TEST(SelectDate, AcceptFollowsTheBoxAndCancelRestores) {
     Fixture f;
-    SelectDateState state = OpenSelectDate(f.session.account, Date(3, 7, 1994));
+    SelectDateState state = OpenSelectDate(f.session.selection, Date(3, 7, 1994));
     ASSERT_TRUE(SelectDateAccept(f.session, state, "5/5/1995"));
-    EXPECT_EQ(f.session.account.SelectedDate, Date(5, 5, 1995));
+    EXPECT_EQ(f.session.selection.Date, Date(5, 5, 1995));
     EXPECT_EQ(state.ShownDate, Date(5, 5, 1995));
-    SelectDateCancel(f.session.account, state);
-    EXPECT_EQ(f.session.account.SelectedDate, Date(1, 1, 1995));
-    EXPECT_EQ(f.session.account.SelectedDateText, "01/01/1995");
+    SelectDateCancel(f.session.selection, state);
+    EXPECT_EQ(f.session.selection.Date, Date(1, 1, 1995));
+    EXPECT_EQ(FormatDate(f.session.selection.Date), "01/01/1995");
 }
 
 // ---- GrantsIncluded ---------------------------------------------------------------------
@@ -305,35 +310,36 @@ TEST(SelectDate, AcceptFollowsTheBoxAndCancelRestores) {
 TEST(GrantsIncluded, ChoosingAndCancelling) {
     Fixture f;
     Account& a = f.session.account;
-    a.SelectedGrant = 1;
+    Selection& sel = f.session.selection;
+    sel.Grant = 1;
     a.CurrentGrant = 1;
     a.CurrentTrans = a.GrantIndex(1, 2);
     MainFigures figures;
 
-    GrantsIncludedState state = OpenGrantsIncluded(a);
+    GrantsIncludedState state = OpenGrantsIncluded(a, sel);
     EXPECT_EQ(GrantsListItems(a), (std::vector<std::string>{"First", "Second"}));
-    GrantsAllChosen(a, state);
-    EXPECT_EQ(a.SelectedGrant, -1);
-    GrantsIncludedCancel(a, state, figures);
-    EXPECT_EQ(a.SelectedGrant, 1);
+    GrantsAllChosen(sel, state);
+    EXPECT_EQ(sel.Grant, -1);
+    GrantsIncludedCancel(a, sel, state, figures);
+    EXPECT_EQ(sel.Grant, 1);
     EXPECT_EQ(figures.CurrentGrantName, "First");
 
-    state = OpenGrantsIncluded(a);
+    state = OpenGrantsIncluded(a, sel);
     GrantsSingleChosen(state);
-    EXPECT_FALSE(GrantsIncludedOk(a, state, figures));
-    EXPECT_FALSE(GrantsListClicked(a, state, 2));
-    EXPECT_FALSE(GrantsListClicked(a, state, -1));
-    ASSERT_TRUE(GrantsListClicked(a, state, 1));
-    EXPECT_EQ(a.SelectedGrant, 2);
+    EXPECT_FALSE(GrantsIncludedOk(a, sel, state, figures));
+    EXPECT_FALSE(GrantsListClicked(a, sel, state, 2));
+    EXPECT_FALSE(GrantsListClicked(a, sel, state, -1));
+    ASSERT_TRUE(GrantsListClicked(a, sel, state, 1));
+    EXPECT_EQ(sel.Grant, 2);
     EXPECT_EQ(a.CurrentGrant, 2);
     EXPECT_EQ(a.CurrentTrans, a.GrantIndex(2, 2));
-    ASSERT_TRUE(GrantsIncludedOk(a, state, figures));
+    ASSERT_TRUE(GrantsIncludedOk(a, sel, state, figures));
     EXPECT_EQ(figures.CurrentGrantName, "Second");
     EXPECT_EQ(figures.NumExercisable, "100");
 
-    state = OpenGrantsIncluded(a);
-    GrantsAllChosen(a, state);
-    ASSERT_TRUE(GrantsIncludedOk(a, state, figures));
+    state = OpenGrantsIncluded(a, sel);
+    GrantsAllChosen(sel, state);
+    ASSERT_TRUE(GrantsIncludedOk(a, sel, state, figures));
     EXPECT_EQ(figures.CurrentGrantName, "All grants");
     EXPECT_EQ(figures.NumExercisable, "200");
 }
@@ -343,31 +349,31 @@ TEST(GrantsIncluded, ChoosingAndCancelling) {
 // 12/30/1899, serial 0, is a date like any other of the years 100 to 9999.
 TEST(SelectDate, TheDayOfSerialZeroIsSelected) {
     Fixture f;
-    SelectDateState state = OpenSelectDate(f.session.account, Date(1, 1, 1995));
+    SelectDateState state = OpenSelectDate(f.session.selection, Date(1, 1, 1995));
     MainFigures figures;
     EXPECT_TRUE(SelectDateOk(f.session, state, "12/30/1899", false, figures));
-    EXPECT_EQ(f.session.account.SelectedDate, 0.0);
-    EXPECT_EQ(f.session.account.SelectedDateText, "12/30/1899");
+    EXPECT_EQ(f.session.selection.Date, 0.0);
+    EXPECT_EQ(FormatDate(f.session.selection.Date), "12/30/1899");
     EXPECT_EQ(figures.NumExercisable, "0");
-    SetSelectedDate(f.session.account, Date(1, 1, 1995));
+    f.session.selection.Date = Date(1, 1, 1995);
     EXPECT_TRUE(SelectDateAccept(f.session, state, "12/30/1899"));
-    EXPECT_EQ(f.session.account.SelectedDate, 0.0);
-    SetSelectedDate(f.session.account, Date(1, 1, 1995));
+    EXPECT_EQ(f.session.selection.Date, 0.0);
+    f.session.selection.Date = Date(1, 1, 1995);
     EXPECT_TRUE(DateFindOk(f.session, "12/30/1899"));
-    EXPECT_EQ(f.session.account.SelectedDate, 0.0);
+    EXPECT_EQ(f.session.selection.Date, 0.0);
     EXPECT_TRUE(f.prompt.shown.empty());
 }
 
 TEST(DateFind, ValidDateIsSelectedInvalidStaysOpen) {
     Fixture f;
-    EXPECT_EQ(DateFindBoxText(f.session.account), "01/01/1995");
+    EXPECT_EQ(DateFindBoxText(f.session.selection), "01/01/1995");
     f.prompt.Answering(Answer::Ok);
     EXPECT_FALSE(DateFindOk(f.session, "2/30/1994"));
-    EXPECT_EQ(f.session.account.SelectedDate, Date(1, 1, 1995));
+    EXPECT_EQ(f.session.selection.Date, Date(1, 1, 1995));
     ASSERT_EQ(f.prompt.shown.size(), 1u);
     EXPECT_EQ(f.prompt.shown[0].text, "This date is invalid:  Day");
     ASSERT_TRUE(DateFindOk(f.session, "3/4/1996"));
-    EXPECT_EQ(f.session.account.SelectedDate, Date(3, 4, 1996));
+    EXPECT_EQ(f.session.selection.Date, Date(3, 4, 1996));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(TaxInfo, ShownTextsAndDeleteChoosesTheRecordInForce) {
     EXPECT_EQ(shown.Withheld[1], "5.75");
     EXPECT_EQ(TaxTextsOf(f.T(early), true).EventDate, "1/15/2024");
 
-    f.account().SelectedDate = DateSerialFromYMD(2024, 7, 1);
+    f.selection().Date = DateSerialFromYMD(2024, 7, 1);
     f.account().CurTaxTrans = late;
     ASSERT_TRUE(TaxDelete(f.session, late));
     EXPECT_EQ(f.account().CurTaxTrans, early);

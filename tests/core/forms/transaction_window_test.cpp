@@ -53,17 +53,18 @@ TEST(FindTransOfKind, CurrentThenLatestOnOrBeforeThenFirstAfter) {
     const std::int16_t early = f.Tax(40100);
     const std::int16_t late = f.Tax(40300);
     Account& a = f.account();
+    Selection& sel = f.selection();
 
     a.CurrentTrans = late;
-    a.SelectedDate = 40100;
+    sel.Date = 40100;
     EXPECT_EQ(FindTransOfKind(f.session, TransKind::Tax).slot, late) << "the current transaction has the kind";
 
     a.CurrentTrans = g;
-    a.SelectedDate = 40200;
+    sel.Date = 40200;
     EXPECT_EQ(FindTransOfKind(f.session, TransKind::Tax).slot, early) << "the latest on or before the date";
     EXPECT_EQ(a.CurrentTrans, g) << "CurrentTrans is left to the caller";
 
-    a.SelectedDate = 39000;
+    sel.Date = 39000;
     const FoundTransaction first = FindTransOfKind(f.session, TransKind::Tax);
     EXPECT_EQ(first.slot, early) << "none before: the first after";
     EXPECT_EQ(first.record, f.T(early).RecordNo);
@@ -101,15 +102,16 @@ TEST(OpenInForceView, TheRecordInForceAtTheSelectedDateOrItsMessage) {
     f.Grant(40000);
     const std::int16_t tax = f.Tax(40100);
     Account& a = f.account();
+    Selection& sel = f.selection();
     a.CurTaxTrans = 0;  // the figures last used none
-    a.SelectedDate = 40200;
+    sel.Date = 40200;
     EXPECT_TRUE(OpenInForceView(f.session, TransKind::Tax));
     EXPECT_EQ(a.CurTaxTrans, tax);
     EXPECT_TRUE(f.prompt.shown.empty());
 
     f.prompt.Answering(Answer::Ok).Answering(Answer::Ok);
     EXPECT_FALSE(OpenInForceView(f.session, TransKind::Broker));
-    a.SelectedDate = 40050;  // before the tax record
+    sel.Date = 40050;  // before the tax record
     EXPECT_FALSE(OpenInForceView(f.session, TransKind::Tax));
     ASSERT_EQ(f.prompt.shown.size(), 2u);
     EXPECT_EQ(f.prompt.shown[0].text, "No broker information included.");
@@ -121,7 +123,7 @@ TEST(FindTransOfKind, RecordedPricesAreFoundByRecord) {
     WorkFileFixture f;
     f.Grant(40000);
     const std::int32_t p = f.Price(40050, 12);
-    f.account().SelectedDate = 40100;
+    f.selection().Date = 40100;
     const FoundTransaction found = FindTransOfKind(f.session, TransKind::Price);
     EXPECT_EQ(found.record, p);
     EXPECT_EQ(found.slot, 0);

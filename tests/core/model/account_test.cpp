@@ -308,13 +308,12 @@ TEST(AccountGrants, RemovingAGrantNumberAdjustsCurrentGrant) {
         Account a;
         for (int g = 0; g < c.grants; ++g) AddGrantNumber(a);
         a.CurrentGrant = c.before;
-        a.SelectedGrant = -1;
-        a.HasGrants = true;
         RemoveGrantNumber(a, static_cast<std::int16_t>(c.removed));
         EXPECT_EQ(a.CurrentGrant, c.after);
+        // The selected grant and the has-grants flag that go with the last
+        // one are storage's DeleteGrant's (record_edits_test).
         bool none = c.grants == 1;
-        EXPECT_EQ(a.SelectedGrant, none ? 0 : -1);
-        EXPECT_EQ(a.HasGrants, !none);
+        EXPECT_EQ(a.GrantCount() > 0, !none);
     }
 }
 
@@ -463,7 +462,6 @@ TEST(AccountSlots, WalksEndOnCyclesAndLinksOutOfRange) {
 
 TEST(AccountRates, LoadCurrentRatesCopiesTheRecordsInForce) {
     Account a;
-    SetSelectedDate(a, kDay + 3);
     std::int16_t tax = AddRecord(a, TransKind::Tax, kDay);
     {
         Transaction& t = a.Transactions[static_cast<std::size_t>(tax)];
@@ -487,8 +485,8 @@ TEST(AccountRates, LoadCurrentRatesCopiesTheRecordsInForce) {
     }
     a.CurTaxTrans = tax;
     a.CurBrokerTrans = broker;
-    LoadCurrentRates(a, TransKind::Tax);
-    LoadCurrentRates(a, TransKind::Broker);
+    LoadCurrentRates(a, TransKind::Tax, kDay + 3);
+    LoadCurrentRates(a, TransKind::Broker, kDay + 3);
 
     const RatesRecord& r = a.CurrentRates;
     EXPECT_EQ(r.FedWithheld, 0.25f);
@@ -502,15 +500,14 @@ TEST(AccountRates, LoadCurrentRatesCopiesTheRecordsInForce) {
     EXPECT_EQ(r.RatesDate, kDay + 3);
 
     RatesRecord loaded = a.CurrentRates;
-    LoadCurrentRates(a, 0);
+    LoadCurrentRates(a, 0, kDay + 3);
     EXPECT_EQ(a.CurrentRates, loaded);
 
     // No record in force, or a slot that holds another kind: zeros and a blank name.
     a.CurTaxTrans = 0;
     a.CurBrokerTrans = tax;
-    SetSelectedDate(a, kDay + 4);
-    LoadCurrentRates(a, TransKind::Tax);
-    LoadCurrentRates(a, TransKind::Broker);
+    LoadCurrentRates(a, TransKind::Tax, kDay + 4);
+    LoadCurrentRates(a, TransKind::Broker, kDay + 4);
     RatesRecord none;
     none.RatesDate = kDay + 4;
     EXPECT_EQ(a.CurrentRates, none);
@@ -522,7 +519,7 @@ TEST(AccountRates, ATotalTooLargeThrowsAndKeepsTheLoadedRates) {
     a.Transactions[static_cast<std::size_t>(tax)].FedWithheld = std::numeric_limits<float>::max();
     a.Transactions[static_cast<std::size_t>(tax)].StateWithheld = std::numeric_limits<float>::max();
     a.CurTaxTrans = tax;
-    EXPECT_THROW(LoadCurrentRates(a, TransKind::Tax), CalcError);
+    EXPECT_THROW(LoadCurrentRates(a, TransKind::Tax, kDay), CalcError);
     EXPECT_EQ(a.CurrentRates, RatesRecord());
 }
 

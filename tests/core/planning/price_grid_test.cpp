@@ -31,12 +31,13 @@ struct GridAccount {
 
 // What the main window (and vestora-cli status) shows for the grant (or all
 // grants, -1) at the date and price.
-MainFigures StatusAt(Account& account, int grant, DateSerial date, Currency price) {
-    SetSelectedDate(account, date);
-    account.CurPrice = price;
-    account.SelectedGrant = static_cast<std::int16_t>(grant);
+MainFigures StatusAt(Account& account, Selection& selection, int grant, DateSerial date,
+                     Currency price) {
+    selection.Date = date;
+    selection.Price = price;
+    selection.Grant = static_cast<std::int16_t>(grant);
     MainFigures figures;
-    ShowStatus(account, 2, figures);
+    ShowStatus(account, selection, 2, figures);
     return figures;
 }
 
@@ -49,7 +50,7 @@ TEST(ComputeGrid, ACellOnAVestingDateAndOnTheDayBefore) {
     r.Grant = 1;
     r.Dates = {Date(1, 14, 2021), Date(1, 15, 2021)};
     r.Prices = {Money(20)};
-    const PriceGrid grid = ComputeGrid(a.b.account, r, Date(1, 1, 2021));
+    const PriceGrid grid = ComputeGrid(a.b.account, a.b.selection, r, Date(1, 1, 2021));
     ASSERT_EQ(grid.Rows.size(), 2u);
     EXPECT_EQ(grid.Rows[0].Exercisable, 0);
     EXPECT_EQ(grid.Rows[0].Cells.at(0).NetReturn, Money(0));
@@ -72,13 +73,13 @@ TEST(ComputeGrid, EveryCellIsWhatStatusShows) {
         r.Grant = grant;
         r.Prices = {Money(9.5), Money(14.25), Money(31)};
         const DateSerial today = Date(8, 20, 2020);
-        const PriceGrid grid = ComputeGrid(a.b.account, r, today);
+        const PriceGrid grid = ComputeGrid(a.b.account, a.b.selection, r, today);
         ASSERT_GE(grid.Rows.size(), 3u);
         EXPECT_EQ(grid.Rows[0].Date, today);
         for (const GridRow& row : grid.Rows)
             for (std::size_t k = 0; k < row.Cells.size(); ++k) {
                 SCOPED_TRACE(FormatDate(row.Date));
-                const MainFigures shown = StatusAt(a.b.account, grant, row.Date, row.Prices[k]);
+                const MainFigures shown = StatusAt(a.b.account, a.b.selection, grant, row.Date, row.Prices[k]);
                 EXPECT_EQ(FormatAmount(row.Cells[k].NetReturn), shown.NetReturn);
                 EXPECT_EQ(FormatAmount(row.Cells[k].GrossReturn), shown.GrossReturn);
                 EXPECT_EQ(std::to_string(row.Exercisable), shown.NumExercisable);
@@ -91,12 +92,12 @@ TEST(ComputeGrid, RowsAreTodayAndTheComingVestingDates) {
     GridAccount a;
     GridRequest r;
     r.Prices = {Money(20)};
-    const PriceGrid grid = ComputeGrid(a.b.account, r, Date(2, 1, 2022));
+    const PriceGrid grid = ComputeGrid(a.b.account, a.b.selection, r, Date(2, 1, 2022));
     std::vector<DateSerial> dates;
     for (const GridRow& row : grid.Rows) dates.push_back(row.Date);
     EXPECT_EQ(dates, (std::vector<DateSerial>{Date(2, 1, 2022), Date(1, 15, 2023), Date(1, 15, 2024)}));
     r.Grant = 2;  // fully vested on 03/01/2021
-    EXPECT_EQ(ComputeGrid(a.b.account, r, Date(2, 1, 2022)).Rows.size(), 1u);
+    EXPECT_EQ(ComputeGrid(a.b.account, a.b.selection, r, Date(2, 1, 2022)).Rows.size(), 1u);
 }
 
 // With no price given the columns step around the price projected to each
@@ -104,18 +105,19 @@ TEST(ComputeGrid, RowsAreTodayAndTheComingVestingDates) {
 TEST(ComputeGrid, StepColumnsFollowTheGrowthProjection) {
     GridAccount a;
     Account& account = a.b.account;
-    account.BasePrice = Money(20);
-    account.BasePriceDate = Date(1, 1, 2021);
-    account.GrowthRate = 0.1f;
+    Selection& selection = a.b.selection;
+    selection.BasePrice = Money(20);
+    selection.BasePriceDate = Date(1, 1, 2021);
+    selection.GrowthRate = 0.1f;
     GridRequest r;
     r.Dates = {Date(1, 1, 2021), Date(1, 1, 2022)};
     r.StepPercent = 5;
     r.Steps = 1;
-    const PriceGrid grid = ComputeGrid(account, r, Date(1, 1, 2021));
+    const PriceGrid grid = ComputeGrid(account, selection, r, Date(1, 1, 2021));
     EXPECT_EQ(grid.ColumnTitles, (std::vector<std::string>{"Price -5%", "Price", "Price +5%"}));
     ASSERT_EQ(grid.Rows.size(), 2u);
     EXPECT_EQ(grid.Rows[0].BasePrice, Money(20));
-    EXPECT_EQ(grid.Rows[1].BasePrice, ProjectedPrice(account, Date(1, 1, 2022)));
+    EXPECT_EQ(grid.Rows[1].BasePrice, ProjectedPrice(account, selection, Date(1, 1, 2022)));
     EXPECT_EQ(grid.Rows[1].BasePrice, Money(22));
     EXPECT_EQ(grid.Rows[1].Prices, (std::vector<Currency>{Money(20.9), Money(22), Money(23.1)}));
 }
@@ -126,7 +128,7 @@ TEST(ComputeGrid, LeavesTheAccountsRatesAsTheyWere) {
     const RatesRecord before = a.b.account.CurrentRates;
     GridRequest r;
     r.Prices = {Money(20)};
-    ComputeGrid(a.b.account, r, Date(6, 1, 2021));
+    ComputeGrid(a.b.account, a.b.selection, r, Date(6, 1, 2021));
     EXPECT_EQ(a.b.account.CurrentRates, before);
     EXPECT_EQ(a.b.account.CurTaxTrans, 0);
 }
@@ -137,7 +139,7 @@ TEST(GridCsv, OneTitleLineThenTheNetReturnsOfEachRow) {
     r.Grant = 1;
     r.Dates = {Date(1, 14, 2021), Date(1, 15, 2021)};
     r.Prices = {Money(20), Money(25.5)};
-    const std::string text = GridCsv(ComputeGrid(a.b.account, r, Date(1, 1, 2021)));
+    const std::string text = GridCsv(ComputeGrid(a.b.account, a.b.selection, r, Date(1, 1, 2021)));
     const testing::CsvRead read = testing::ReadCsv(text);
     EXPECT_TRUE(read.ok);
     EXPECT_EQ(read.rows, (std::vector<std::vector<std::string>>{
@@ -151,14 +153,14 @@ TEST(GridCsv, OneTitleLineThenTheNetReturnsOfEachRow) {
 // grid's own cell at that price.
 TEST(ComputeGrid, GrowthScenariosSideBySide) {
     GridAccount a;
-    a.b.account.BasePrice = Money(20);
-    a.b.account.BasePriceDate = Date(1, 15, 2021);
+    a.b.selection.BasePrice = Money(20);
+    a.b.selection.BasePriceDate = Date(1, 15, 2021);
     GridRequest r;
     r.Grant = 1;
     r.Dates = {Date(1, 15, 2021), Date(1, 15, 2022)};
     r.Prices = {Money(20), Money(22), Money(23)};
     r.GrowthPercents = {0, 10, 15};
-    const PriceGrid grid = ComputeGrid(a.b.account, r, Date(1, 1, 2021));
+    const PriceGrid grid = ComputeGrid(a.b.account, a.b.selection, r, Date(1, 1, 2021));
     EXPECT_EQ(grid.ScenarioTitles, (std::vector<std::string>{"Growth 0%", "Growth 10%", "Growth 15%"}));
     ASSERT_EQ(grid.Rows.size(), 2u);
     const GridRow& later = grid.Rows[1];

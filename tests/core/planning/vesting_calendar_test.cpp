@@ -73,10 +73,10 @@ TEST(VestingCalendar, CountsAreWhatStatusShows) {
     ASSERT_GT(events.size(), 8u);
     for (const CalendarEvent& e : events) {
         SCOPED_TRACE(FormatDate(e.Date));
-        SetSelectedDate(b.account, e.Date);
-        b.account.SelectedGrant = static_cast<std::int16_t>(e.Grant);
+        b.selection.Date = e.Date;
+        b.selection.Grant = static_cast<std::int16_t>(e.Grant);
         MainFigures shown;
-        ShowStatus(b.account, 2, shown);
+        ShowStatus(b.account, b.selection, 2, shown);
         EXPECT_EQ(std::to_string(e.Exercisable), shown.NumExercisable);
     }
 }

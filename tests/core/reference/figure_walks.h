@@ -15,6 +15,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "model/selection.h"
 #include "calc/calc_support.h"
 #include "calc/returns.h"
 #include "model/values.h"
@@ -171,8 +172,8 @@ inline void SelectRatesAt(Account& a, DateSerial date) {
     a.CurTaxTrans = tax;
     a.CurBrokerTrans = broker;
     try {
-        LoadCurrentRates(a, TransKind::Tax);
-        LoadCurrentRates(a, TransKind::Broker);
+        LoadCurrentRates(a, TransKind::Tax, date);
+        LoadCurrentRates(a, TransKind::Broker, date);
     } catch (...) {
         a.CurTaxTrans = oldTax;
         a.CurBrokerTrans = oldBroker;
@@ -281,14 +282,14 @@ inline float SplitFactorBetween(const Account& a, DateSerial toDate, DateSerial 
     return s;
 }
 
-inline float PriceFactor(const Account& a, DateSerial toDate, DateSerial fromDate) {
-    const float g = reference::GrowthFactor(a.GrowthRate, toDate, fromDate);
+inline float PriceFactor(const Account& a, DateSerial toDate, DateSerial fromDate, float growthRate) {
+    const float g = reference::GrowthFactor(growthRate, toDate, fromDate);
     const float s = reference::SplitFactorBetween(a, toDate, fromDate);
     return calc::CheckedSingle(s * g);
 }
 
-inline Currency ProjectedPrice(const Account& a) {
-    return MulRate(a.BasePrice, reference::PriceFactor(a, a.SelectedDate, a.BasePriceDate));
+inline Currency ProjectedPrice(const Account& a, const Selection& s) {
+    return MulRate(s.BasePrice, reference::PriceFactor(a, s.Date, s.BasePriceDate, s.GrowthRate));
 }
 
 }  // namespace vestora::reference

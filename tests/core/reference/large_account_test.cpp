@@ -126,7 +126,7 @@ TEST_F(LargeAccountFiles, TheImageOpensAsTheWholeAccount) {
     EXPECT_EQ(a.GrantCount(), plan.shape.grants);
     EXPECT_EQ(a.SlotsAllocated, plan.shape.InMemoryRecords());
     EXPECT_EQ(a.TransCount, plan.shape.grants + plan.shape.exercises + plan.shape.recordedPrices);
-    EXPECT_EQ(a.GrowthRate, plan.GrowthRate);
+    EXPECT_EQ(session_.selection.GrowthRate, plan.GrowthRate);
     EXPECT_TRUE(GrantListsComplete(a));
     EXPECT_TRUE(WorkFileMatchesIndex(session_));
     EXPECT_TRUE(prompt_.shown.empty());

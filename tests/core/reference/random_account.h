@@ -14,6 +14,7 @@
 
 #include "storage/account_file.h"
 #include "model/account.h"
+#include "model/selection.h"
 #include "model/values.h"
 #include "session.h"
 #include "session_files.h"
@@ -67,12 +68,12 @@ public:
         const int more = Int(0, 6);
         for (int k = 0; k < more; ++k) Chance(0.5) ? AddExercise() : AddTax(SomeDate());
 
-        Account& a = s_.account;
+        Selection& selected = s_.selection;
         static constexpr float kGrowth[] = {-0.2f, 0, 0, 0.05f, 0.1f, 0.3f};
-        a.GrowthRate = Pick(kGrowth);
-        a.BasePrice = Currency::FromRaw(Int(10000, 900000));
-        a.BasePriceDate = SomeDate();
-        SetSelectedDate(a, SomeDate());
+        selected.GrowthRate = Pick(kGrowth);
+        selected.BasePrice = Currency::FromRaw(Int(10000, 900000));
+        selected.BasePriceDate = SomeDate();
+        selected.Date = SomeDate();
         return ok_;
     }
 

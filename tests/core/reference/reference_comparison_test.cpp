@@ -158,6 +158,7 @@ protected:
     void TearDown() override { DiscardWorkFile(session_); }
 
     Account& account() { return session_.account; }
+    Selection& selection() { return session_.selection; }
 
     ScriptedPrompt prompt_;
     Session session_{prompt_};
@@ -238,15 +239,17 @@ TEST_P(RandomAccounts, TheFourReturnsMatch) {
 
 TEST_P(RandomAccounts, ProjectedPriceMatches) {
     for (DateSerial selected : dates_) {
-        for (DateSerial base : {selected, dates_.front(), dates_.back(), account().BasePriceDate}) {
-            Account core = account();
-            SetSelectedDate(core, selected);
+        for (DateSerial base : {selected, dates_.front(), dates_.back(), selection().BasePriceDate}) {
+            const Account& a = account();
+            Selection core = selection();
+            core.Date = selected;
             core.BasePriceDate = base;
-            const Account ref = core;
-            EXPECT_EQ(Bits(PriceFactor(core, selected, base)), Bits(reference::PriceFactor(ref, selected, base)))
+            const Selection ref = core;
+            EXPECT_EQ(Bits(PriceFactor(a, selected, base, core.GrowthRate)),
+                      Bits(reference::PriceFactor(a, selected, base, ref.GrowthRate)))
                 << Where(selected) << " from " << FormatDate(base);
-            ProjectPrice(core);
-            EXPECT_EQ(core.CurPrice, reference::ProjectedPrice(ref))
+            ProjectPrice(a, core);
+            EXPECT_EQ(core.Price, reference::ProjectedPrice(a, ref))
                 << Where(selected) << " from " << FormatDate(base);
         }
     }
@@ -352,7 +355,9 @@ TEST_P(RandomAccounts, FiguresFollowEveryChange) {
             const std::string where = Where(d) + " after change " + std::to_string(change);
             const int n = a.GrantCount();
             EXPECT_EQ(ExercisableShares(a, 1, n, d), reference::ExercisableShares(a, 1, n, d)) << where;
-            EXPECT_EQ(Bits(PriceFactor(a, d, dates_.back())), Bits(reference::PriceFactor(a, d, dates_.back())))
+            const float growth = selection().GrowthRate;
+            EXPECT_EQ(Bits(PriceFactor(a, d, dates_.back(), growth)),
+                      Bits(reference::PriceFactor(a, d, dates_.back(), growth)))
                 << where;
             Account ref = a;
             const Returns c = RefreshReturns(a, 1, n, price, d);
@@ -378,8 +383,8 @@ protected:
         const large_account::AccountShape shape = large_account::MediumShape();
         session_->SetToday(large_account::BenchmarkToday(shape));
         ASSERT_TRUE(large_account::BuildThroughCore(*session_, large_account::PlanAccount(shape)));
-        SetSelectedDate(session_->account, session_->startup.Today);
-        session_->account.SelectedGrant = -1;
+        session_->selection.Date = session_->startup.Today;
+        session_->selection.Grant = -1;
     }
     static void TearDownTestSuite() {
         DiscardWorkFile(*session_);

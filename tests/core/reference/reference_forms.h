@@ -102,8 +102,8 @@ inline StoredFind FindLatestStored(const WorkFileOnDisk& file, DateSerial date, 
 inline void SelectRatesAt(const WorkFileOnDisk& file, Account& a, DateSerial date) {
     a.CurTaxTrans = reference::FindLatestStored(file, date, TransKind::Tax).Slot;
     a.CurBrokerTrans = reference::FindLatestStored(file, date, TransKind::Broker).Slot;
-    LoadCurrentRates(a, TransKind::Tax);
-    LoadCurrentRates(a, TransKind::Broker);
+    LoadCurrentRates(a, TransKind::Tax, date);
+    LoadCurrentRates(a, TransKind::Broker, date);
     a.HasEstimates = a.CurrentRates.TotalEstimated != 0;
 }
 
@@ -295,7 +295,8 @@ inline float Percent(float fraction) { return fraction * 100.0f; }
 inline std::string ExportText(const Session& session) {
     Account a = session.account;
     const WorkFileOnDisk file(session);
-    reference::SelectRatesAt(file, a, a.SelectedDate);
+    const DateSerial selected = session.selection.Date;
+    reference::SelectRatesAt(file, a, selected);
 
     std::string out;
     {
@@ -316,7 +317,7 @@ inline std::string ExportText(const Session& session) {
                            .Number(Percent(r.CityEstimated)).Number(Percent(r.OtherEstimated))
                            .str();
                 a.CurTaxTrans = r.Slot;
-                LoadCurrentRates(a, TransKind::Tax);
+                LoadCurrentRates(a, TransKind::Tax, selected);
                 break;
             case TransKind::Broker:
                 out += CsvLine().Text("Broker Change").Date(r.TransDate).Empty(20)
@@ -325,7 +326,7 @@ inline std::string ExportText(const Session& session) {
                            .Number(r.BrokerPerShare)
                            .str();
                 a.CurBrokerTrans = r.Slot;
-                LoadCurrentRates(a, TransKind::Broker);
+                LoadCurrentRates(a, TransKind::Broker, selected);
                 break;
             case TransKind::Split:
                 out += CsvLine().Text("StockSplit").Date(r.TransDate).Empty(23)

@@ -44,8 +44,9 @@ GrantTerms OptionsA() {
             .FinalExerciseDate = Date(1, 15, 2002), .Quantity = 1000, .OptionPrice = 10};
 }
 
+// From the rates in force at the builder's selected date.
 std::string Export(AccountBuilder& b, const std::vector<StoredTransaction>& prices = {}) {
-    return ExportText(b.account, ChainOf(b.account, prices));
+    return ExportText(b.account, b.selection.Date, ChainOf(b.account, prices));
 }
 
 TEST(ExportText, OneGrantAccountIsThreeLines) {
@@ -256,7 +257,7 @@ TEST(ExportText, RatesWalkStartsAtTheSelectedDate) {
     // The account's own rates in force are those of 1992; the export starts
     // from the selected date's and must leave the account's untouched.
     ApplyRatesInForce(b.account, SelectRatesAt(b.account, Date(7, 1, 1992)));
-    SetSelectedDate(b.account, Date(1, 1, 2000));
+    b.selection.Date = Date(1, 1, 2000);
     const Account before = b.account;
 
     const std::vector<std::string> tax = TaxLinesOf(Export(b));
@@ -277,7 +278,7 @@ TEST(ExportText, BrokerRecordAppliesToLaterExercises) {
     b.Exercise(g, Date(3, 1, 1992), 100, 0, 20, 20);
     b.Broker(Date(4, 1, 1992), 12.5, 0.25f);
     b.Exercise(g, Date(5, 1, 1992), 100, 0, 20, 20);
-    SetSelectedDate(b.account, Date(1, 1, 1992));  // no broker in force yet
+    b.selection.Date = Date(1, 1, 1992);  // no broker in force yet
     const std::vector<std::string> lines = CrLfLines(Export(b));
     std::vector<std::string> totals;
     for (std::size_t i = 0; i + 7 < lines.size(); ++i)
@@ -315,14 +316,14 @@ TEST(ExportText, RecordsOfNoKnownKindWriteNothing) {
         odd.Kind = kind;
         chain.push_back(odd);
     }
-    EXPECT_EQ(CrLfLines(ExportText(b.account, chain)).size(), 3u);
+    EXPECT_EQ(CrLfLines(ExportText(b.account, b.selection.Date, chain)).size(), 3u);
 }
 
 TEST(ExportText, OverflowIsACalcErrorAndChangesNothing) {
     AccountBuilder b;
     const auto g = b.Grant(OptionsA());
     b.Exercise(g, Date(3, 1, 1993), 2000000000, 0, 900000000000000.0, 0);
-    SetSelectedDate(b.account, Date(1, 1, 1990));
+    b.selection.Date = Date(1, 1, 1990);
     const Account before = b.account;
     try {
         Export(b);
@@ -382,7 +383,7 @@ struct OpenAccount {
         b.Split(Date(6, 1, 1993), 1, 2);
         EXPECT_TRUE(ReplayIntoWorkFile(
             f.session, ChainOf(b.account, {PriceRecord(Date(7, 1, 1993), 31.125)})));
-        SetSelectedDate(f.account(), Date(1, 1, 2000));
+        f.selection().Date = Date(1, 1, 2000);
     }
 };
 
@@ -450,7 +451,7 @@ struct FormulaNames {
         b.Broker(Date(2, 1, 1993), 10, 0.05f, "@SUM(1) Cr\xe9" "dit \x80");
         b.Exercise(g, Date(3, 1, 1993), 200, 50, 30, 30);
         EXPECT_TRUE(ReplayIntoWorkFile(f.session, ChainOf(b.account)));
-        SetSelectedDate(f.account(), Date(1, 1, 2000));
+        f.selection().Date = Date(1, 1, 2000);
     }
 };
 
@@ -473,7 +474,7 @@ TEST(WriteExport, TheFileIsTheExportOfTheWorkFile) {
     OpenAccount a;
     const std::optional<std::string> text = ExportText(a.f.session);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, ExportText(a.f.account(), a.f.Chain()));
+    EXPECT_EQ(*text, ExportText(a.f.account(), a.f.selection().Date, a.f.Chain()));
     EXPECT_NE(text->find("\"Price Record\",\"07/01/1993\""), std::string::npos);
 
     const std::string path = a.f.dir / "out.csv";
@@ -555,7 +556,7 @@ TEST(ExportText, ReadsTheWorkFileOnlyForRecordsHeldNowhereElse) {
         if (c.notedPrice) {
             ASSERT_NE(AddNotedPrice(a.f.session, Date(8, 1, 1993), 33, "from elsewhere"), 0);
         }
-        const std::string fromDisk = ExportText(a.f.account(), a.f.Chain());
+        const std::string fromDisk = ExportText(a.f.account(), a.f.selection().Date, a.f.Chain());
         a.f.faulty.Reset();
         a.f.faulty.FailCall(IoOp::Read, 1, EIO);
         a.f.prompt.Answering(Answer::Cancel);

@@ -161,7 +161,7 @@ struct MixedYears {
         b.Exercise(g2, Date(8, 1, 2020), 99, 33, 19, 18.5);
         b.Broker(Date(1, 1, 2021), 0, 0.01f);
         b.Exercise(g2, Date(2, 1, 2021), 7, 1, 40, 41);
-        SetSelectedDate(b.account, Date(1, 1, 2022));
+        b.selection.Date = Date(1, 1, 2022);
     }
 };
 
@@ -193,8 +193,9 @@ struct ExportedExercise {
     std::string date, optionPrice, salePrice, fmv, exercised, kept, income, fees;
 };
 
-std::vector<ExportedExercise> ExportedExercises(const Account& account) {
-    const testing::CsvRead read = testing::ReadCsv(ExportText(account, testing::ChainOf(account)));
+std::vector<ExportedExercise> ExportedExercises(const Account& account, DateSerial selected) {
+    const testing::CsvRead read =
+        testing::ReadCsv(ExportText(account, selected, testing::ChainOf(account)));
     std::vector<ExportedExercise> out;
     for (std::size_t i = 0; i + 9 < read.rows.size(); ++i) {
         const auto& row = read.rows[i];
@@ -209,7 +210,7 @@ std::string Plain(Currency c) { return PlainNumber(c); }
 
 TEST(TaxYear, ExerciseFiguresEqualTheExports) {
     MixedYears f;
-    const std::vector<ExportedExercise> exported = ExportedExercises(f.b.account);
+    const std::vector<ExportedExercise> exported = ExportedExercises(f.b.account, f.b.selection.Date);
     std::size_t k = 0;
     for (int year : TaxYears(f.b.account))
         for (const TaxYearExercise& r : ComputeTaxYear(f.b.account, year).Exercises) {

@@ -269,6 +269,7 @@ void ExpectOnlyMessage(const ScriptedPrompt& prompt, const std::string& text, in
 ::testing::AssertionResult NoAccount(const Env& env) {
     const Account empty;
     if (!SameAccount(env.session.account, empty)) return SameAccount(env.session.account, empty);
+    if (env.session.selection.Grant != 0) return ::testing::AssertionFailure() << "a grant is selected";
     if (env.session.work.WorkFileOpen) return ::testing::AssertionFailure() << "a work file is open";
     if (!env.work.Names().empty()) return ::testing::AssertionFailure() << "a work file or its note was left behind";
     if (env.log.opened != env.log.closed)
@@ -633,6 +634,7 @@ TEST(AccountIoTest, TrailingPieceIsIgnored) {
         bytes.resize(whole.size() + extra, 0x5A);
         env.OpenImage(bytes);
         EXPECT_TRUE(SameAccount(env.session.account, clean.session.account));
+        EXPECT_TRUE(testing::SameSelection(env.session.selection, clean.session.selection));
         EXPECT_TRUE(SameWorkState(env.session.work, clean.session.work));
         EXPECT_EQ(ReadFileBytes(env.session.work.WorkFileName), whole);
         EXPECT_EQ(ReadFileBytes(env.Path("acct.BAK")), whole);
@@ -647,7 +649,7 @@ TEST(AccountIoTest, HeaderOnlyFileOpensEmpty) {
     EXPECT_EQ(a.FirstTrans, 0);
     EXPECT_EQ(a.LastTrans, 0);
     EXPECT_EQ(a.SlotsAllocated, 0);
-    EXPECT_EQ(a.SelectedGrant, -1);
+    EXPECT_EQ(env.session.selection.Grant, -1);
     EXPECT_EQ(a.TransCount, 0);
     const WorkFileState& w = env.session.work;
     EXPECT_EQ(w.FirstRecord, 0);
@@ -697,15 +699,16 @@ TEST(AccountIoTest, OpeningSetsTheAccountsState) {
     EXPECT_EQ(a.GrantIndex(2, 2), 4);
     EXPECT_EQ(env.DateList(), (std::vector<std::int16_t>{1, 2, 3, 4, 5, 6, 7}));
 
-    EXPECT_EQ(a.SelectedDate, D(6, 1, 2024));
-    EXPECT_EQ(a.SelectedDateText, "06/01/2024");
-    EXPECT_EQ(a.GrowthRate, 0.1f);
-    EXPECT_EQ(a.BasePrice, Money(20));
-    EXPECT_EQ(a.BasePriceDate, D(6, 2, 2023));
-    EXPECT_EQ(a.CurPrice, Money(22));  // one 365-day year at 10 %
-    EXPECT_EQ(a.Header().MarketPrice, a.CurPrice);
-    EXPECT_EQ(env.session.work.LatestPrice, a.CurPrice);
-    EXPECT_EQ(a.SelectedGrant, -1);
+    const Selection& selected = env.session.selection;
+    EXPECT_EQ(selected.Date, D(6, 1, 2024));
+    EXPECT_EQ(FormatDate(selected.Date), "06/01/2024");
+    EXPECT_EQ(selected.GrowthRate, 0.1f);
+    EXPECT_EQ(selected.BasePrice, Money(20));
+    EXPECT_EQ(selected.BasePriceDate, D(6, 2, 2023));
+    EXPECT_EQ(selected.Price, Money(22));  // one 365-day year at 10 %
+    EXPECT_EQ(a.Header().MarketPrice, selected.Price);
+    EXPECT_EQ(env.session.work.LatestPrice, selected.Price);
+    EXPECT_EQ(selected.Grant, -1);
     EXPECT_EQ(a.CurrentGrant, 1);  // the grant of the last grant or exercise read
     EXPECT_EQ(a.TransCount, 5);
     EXPECT_EQ(a.SlotsAllocated, 7);
@@ -714,7 +717,7 @@ TEST(AccountIoTest, OpeningSetsTheAccountsState) {
     EXPECT_EQ(a.CurBrokerTrans, 6);
     EXPECT_EQ(a.CurrentRates.FedWithheld, 0.2f);
     EXPECT_EQ(a.CurrentRates.BrokerFlat, Money(15));
-    EXPECT_TRUE(a.HasGrants);
+    EXPECT_TRUE(selected.HasGrants);
     EXPECT_FALSE(a.AccountChanged);
     EXPECT_FALSE(env.session.password.HasPassword);
 
@@ -748,7 +751,7 @@ TEST(AccountIoTest, LatestPricedRecordDecidesThePrice) {
         f.records = row.records;
         Env env;
         env.OpenImage(f.Encode());
-        EXPECT_EQ(env.session.account.CurPrice, row.price);
+        EXPECT_EQ(env.session.selection.Price, row.price);
     }
 }
 
@@ -760,7 +763,7 @@ TEST(AccountIoTest, ProjectionThatFailsIsReportedAndTheAccountOpens) {
     env.prompt.Answering(Answer::Ok);
     env.OpenImage(f.Encode());
     ASSERT_EQ(env.prompt.shown.size(), 1u);
-    EXPECT_EQ(env.session.account.CurPrice, Money(30));  // the price as recorded
+    EXPECT_EQ(env.session.selection.Price, Money(30));  // the price as recorded
     EXPECT_TRUE(env.session.work.WorkFileOpen);
 }
 
@@ -1060,7 +1063,7 @@ TEST(AccountIoTest, SaveOpenSaveGivesTheSameBytes) {
     renamed.Description = "Second grant";
     ASSERT_TRUE(ModifyTransaction(env.session, secondGrant, renamed));
     ASSERT_TRUE(DeleteTransaction(env.session, gone));
-    env.session.account.GrowthRate = 0.05f;
+    env.session.selection.GrowthRate = 0.05f;
     ASSERT_TRUE(env.session.account.AccountChanged);
 
     ASSERT_TRUE(env.Save(env.Path("first.kvt")));
@@ -1082,7 +1085,7 @@ TEST(AccountIoTest, SaveOpenSaveGivesTheSameBytes) {
               first.begin() + static_cast<std::ptrdiff_t>(priceAt + 8),
               masked.begin() + static_cast<std::ptrdiff_t>(priceAt));
     EXPECT_EQ(masked, first);
-    EXPECT_EQ(DecodeAt(secondBytes, 1).MarketPrice, reopened.session.account.CurPrice);
+    EXPECT_EQ(DecodeAt(secondBytes, 1).MarketPrice, reopened.session.selection.Price);
 
     Env third;
     third.OpenImage(secondBytes, "second.kvt");
@@ -1102,7 +1105,7 @@ TEST(AccountIoTest, SaveOpenSaveGivesTheSameBytes) {
         x.RecordNo = y.RecordNo = 0;
         EXPECT_TRUE(x == y) << "transaction " << i;
     }
-    EXPECT_EQ(b.GrowthRate, 0.05f);
+    EXPECT_EQ(reopened.session.selection.GrowthRate, 0.05f);
     EXPECT_EQ(b.GrantCount(), 2);
     EXPECT_EQ(b.TransCount, a.TransCount);
 }
@@ -1150,6 +1153,7 @@ struct ChangedAccount {
         env.faulty.Reset();
         env.log.log.clear();
         before = env.session.account;
+        selectedBefore = env.session.selection;
         password = env.session.password;
         work = env.session.work;
         workBytes = ReadFileBytes(env.session.work.WorkFileName);
@@ -1157,6 +1161,7 @@ struct ChangedAccount {
 
     ::testing::AssertionResult Unchanged() {
         if (auto same = SameAccount(env.session.account, before); !same) return same;
+        if (auto same = testing::SameSelection(env.session.selection, selectedBefore); !same) return same;
         if (!(env.session.account.Header() == before.Header()))
             return ::testing::AssertionFailure() << "the header differs";
         if (env.session.password.HasPassword != password.HasPassword)
@@ -1169,6 +1174,7 @@ struct ChangedAccount {
 
     Env env;
     Account before;
+    Selection selectedBefore;
     PasswordState password;
     WorkFileState work;
     Bytes workBytes;
@@ -1364,13 +1370,15 @@ TEST(AccountIoTest, OpenFailingAtEveryStepLeavesNoAccount) {
 // as it was.
 struct SessionSnapshot {
     explicit SessionSnapshot(Env& env)
-        : account(env.session.account), password(env.session.password), work(env.session.work),
+        : account(env.session.account), selection(env.session.selection), password(env.session.password),
+          work(env.session.work),
           workFiles(env.WorkFiles()) {
         if (work.WorkFileOpen) workBytes = ReadFileBytes(work.WorkFileName);
     }
 
     ::testing::AssertionResult Same(Env& env) const {
         if (auto same = SameAccount(env.session.account, account); !same) return same;
+        if (auto same = testing::SameSelection(env.session.selection, selection); !same) return same;
         if (!(env.session.account.Header() == account.Header()))
             return ::testing::AssertionFailure() << "the header differs";
         if (env.session.password.HasPassword != password.HasPassword ||
@@ -1388,6 +1396,7 @@ struct SessionSnapshot {
     }
 
     Account account;
+    Selection selection;
     PasswordState password;
     WorkFileState work;
     std::vector<std::string> workFiles;
@@ -1521,7 +1530,7 @@ TEST(AccountIoTest, OpeningThatRunsOutOfMemoryLeavesTheSessionAsItWas) {
 TEST(AccountIoTest, SaveLeavesTheWorkFileAndTheNoteBringsItsHeader) {
     const Bytes old = StandardFile().Encode();
     ChangedAccount c(old);
-    c.env.session.account.GrowthRate = 0.25f;
+    c.env.session.selection.GrowthRate = 0.25f;
     const std::string path = c.env.Path("acct.kvt");
     ASSERT_TRUE(c.env.Save(path));
     EXPECT_EQ(ReadFileBytes(c.env.session.work.WorkFileName), c.workBytes);

@@ -312,6 +312,7 @@ TEST(WorkFileFailureTest, AFailureAtEveryStepChangesNothing) {
                 const Built b = Build(f);
                 row.prepare(f);
                 const Account before = f.account();
+                const Selection selectedBefore = f.selection();
                 const WorkFileState work = f.work();
                 const Bytes bytes = f.RecordBytes();
                 f.faulty.Reset();
@@ -327,6 +328,7 @@ TEST(WorkFileFailureTest, AFailureAtEveryStepChangesNothing) {
                 EXPECT_EQ(f.prompt.shown[0].text, error.text);
                 EXPECT_EQ(f.prompt.shown[0].title, error.title);
                 EXPECT_TRUE(SameAccount(f.account(), before));
+                EXPECT_TRUE(SameSelection(f.selection(), selectedBefore));
                 EXPECT_TRUE(SameWorkState(f.work(), work));
                 EXPECT_EQ(f.RecordBytes(), bytes);
                 EXPECT_TRUE(f.Consistent());
@@ -366,6 +368,7 @@ TEST(WorkFileFailureTest, RetryRepeatsTheFailedStep) {
             EXPECT_EQ(f.prompt.shown[0].text, kIoErrorText);
             EXPECT_EQ(f.faulty.Steps(), steps + 1);
             EXPECT_TRUE(SameAccount(f.account(), reference.account()));
+            EXPECT_TRUE(SameSelection(f.selection(), reference.selection()));
             EXPECT_TRUE(SameWorkState(f.work(), reference.work()));
             EXPECT_EQ(f.RecordBytes(), reference.RecordBytes());
             EXPECT_TRUE(f.Consistent());
@@ -377,12 +380,14 @@ TEST(WorkFileFailureTest, AnAcknowledgedErrorIsNotRetried) {
     // A box with only OK cannot be answered with Retry: the add ends.
     WorkFileFixture f;
     const Account before = f.account();
+    const Selection selectedBefore = f.selection();
     f.faulty.FailCall(IoOp::Write, 1, EACCES, 100);
     f.prompt.Answering(Answer::Ok);
     EXPECT_EQ(f.Tax(Day(1)), 0);
     ASSERT_EQ(f.prompt.shown.size(), 1u);
     EXPECT_EQ(f.prompt.shown[0].text, "Can't open your file for that type of access.");
     EXPECT_TRUE(SameAccount(f.account(), before));
+    EXPECT_TRUE(SameSelection(f.selection(), selectedBefore));
 }
 
 // ---- Many operations ---------------------------------------------------------------------------

@@ -47,10 +47,11 @@ struct Parts {
     PosixFileSystem disk;
     FaultyFileSystem faulty{disk};
     Account account;
+    Selection selection;
     WorkFileState work;
     PasswordState password;
     RecordingRetry retry;
-    FileContext c{account, work, password, faulty, retry};
+    FileContext c{account, selection, work, password, faulty, retry};
 
     Parts() { work.WorkFileDir = dir.path().string(); }
     ~Parts() { DiscardWorkFile(c); }

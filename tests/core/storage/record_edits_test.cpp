@@ -141,6 +141,7 @@ TEST(WholeOperationTest, CallerFaultsAreRefusedWithAReason) {
         WorkFileFixture f;
         ASSERT_NE(f.Grant(Day(0)), 0);
         const Account before = f.account();
+        const Selection selectedBefore = f.selection();
         const WorkFileState work = f.work();
         const Bytes bytes = f.RecordBytes();
         f.prompt.Answering(Answer::Ok);
@@ -148,6 +149,7 @@ TEST(WholeOperationTest, CallerFaultsAreRefusedWithAReason) {
         ASSERT_EQ(f.prompt.shown.size(), 1u);
         EXPECT_EQ(f.prompt.shown[0].text, kUnknownText + row.reason);
         EXPECT_TRUE(SameAccount(f.account(), before));
+        EXPECT_TRUE(SameSelection(f.selection(), selectedBefore));
         EXPECT_TRUE(SameWorkState(f.work(), work));
         EXPECT_EQ(f.RecordBytes(), bytes);
     }
@@ -190,6 +192,7 @@ TEST(WholeOperationTest, AFullAccountRefusesCleanly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Account before = f.account();
+        const Selection selectedBefore = f.selection();
         const WorkFileState work = f.work();
         const std::uint64_t size = std::filesystem::file_size(f.work().WorkFileName);
         f.prompt.shown.clear();
@@ -200,6 +203,7 @@ TEST(WholeOperationTest, AFullAccountRefusesCleanly) {
         EXPECT_EQ(f.prompt.shown[0].style, 48);
         EXPECT_EQ(f.prompt.shown[0].title, "VESTORA");
         EXPECT_TRUE(SameAccount(f.account(), before));
+        EXPECT_TRUE(SameSelection(f.selection(), selectedBefore));
         EXPECT_TRUE(SameWorkState(f.work(), work));
         EXPECT_EQ(std::filesystem::file_size(f.work().WorkFileName), size);
     }
@@ -215,12 +219,14 @@ TEST(WholeOperationTest, TooManyPricesAreRefusedCleanly) {
     WorkFileFixture f;
     for (int i = 0; i < 32767; ++i) ASSERT_NE(f.Price(Day(1)), 0) << i;
     const Account before = f.account();
+    const Selection selectedBefore = f.selection();
     const WorkFileState work = f.work();
     f.prompt.Answering(Answer::Ok);
     EXPECT_EQ(f.Price(Day(2)), 0);
     ASSERT_EQ(f.prompt.shown.size(), 1u);
     EXPECT_EQ(f.prompt.shown[0].text, kAccountFullText);
     EXPECT_TRUE(SameAccount(f.account(), before));
+    EXPECT_TRUE(SameSelection(f.selection(), selectedBefore));
     EXPECT_TRUE(SameWorkState(f.work(), work));
     // The refusal is of prices only.
     EXPECT_NE(f.Tax(Day(2)), 0);
@@ -253,11 +259,14 @@ TEST(DeleteGrant, LaterGrantsAndTheirExercisesTakeTheNumberOneLower) {
     ASSERT_TRUE(ReadRecord(f.session, 1, header));
     EXPECT_EQ(header.GrantNo, 2) << "the header holds the new grant count";
 
+    f.selection().Grant = -1;  // all grants shown
     ASSERT_TRUE(DeleteTransaction(f.session, e1));
     ASSERT_TRUE(DeleteGrant(f.session, g1));
+    EXPECT_EQ(f.selection().Grant, -1) << "a grant is left to show";
     ASSERT_TRUE(DeleteTransaction(f.session, e3));
     ASSERT_TRUE(DeleteGrant(f.session, g3));
-    EXPECT_FALSE(a.HasGrants) << "the last grant gone";
+    EXPECT_FALSE(f.selection().HasGrants) << "the last grant gone";
+    EXPECT_EQ(f.selection().Grant, 0) << "no grant to select";
     EXPECT_EQ(a.GrantCount(), 0);
     EXPECT_TRUE(f.Consistent());
 }

@@ -159,7 +159,7 @@ TEST(WorkFileLifeTest, EachGrantRewritesTheHeaderCount) {
         EXPECT_EQ(f.account().GrantCount(), g);
         EXPECT_EQ(f.account().CurrentGrant, g);
     }
-    EXPECT_TRUE(f.account().HasGrants);
+    EXPECT_TRUE(f.selection().HasGrants);
     EXPECT_EQ(f.account().TransCount, 3);
     EXPECT_TRUE(f.Consistent());
 }

@@ -20,6 +20,7 @@ namespace vestora::work_file_tests {
 using testing::Bytes;
 using testing::ReadFileBytes;
 using testing::SameAccount;
+using testing::SameSelection;
 using testing::SameWorkState;
 using testing::ScriptedPrompt;
 using testing::TempDir;
