@@ -11,11 +11,15 @@
 //                  speed treat it as they treat the operations
 //
 // Each operation and its baseline are measured in turns, in the same loop,
-// each turn a batch of runs of at least 20 ms, in 41 pairs after one pair
-// that warms up and is not counted; the pairs go in both orders by turns
+// each turn a batch of runs of at least 20 ms, in 41 pairs (81 for opening
+// and saving, which wait on the disk) after one pair that warms up and is
+// not counted; before each run that writes, what earlier runs left for the
+// disk is written out unmeasured, so that no run's syncs wait for another's
+// data, and the time the syncs of each side waited is shown beside the
+// ratio. The pairs go in both orders by turns
 // (operation first, then baseline first), so that neither side always runs
 // on what the other left in the caches or at the clock speed it left. The
-// ratio is the median of the 41 pairwise ratios, so that a slow spell of a
+// ratio is the median of the pairwise ratios, so that a slow spell of a
 // shared machine slows both sides of the ratios it falls in instead of one
 // side of all of them. The export's target
 // leaves out its own writing ("export", the walk and the figures);
@@ -65,6 +69,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +103,56 @@ struct SyncCounts {
     int folders = 0;
 };
 
+// The real disk, with the seconds its file and folder syncs took since the
+// last Take: the time that waits on the disk rather than on the work.
+class SyncTimedDisk final : public FileSystem {
+public:
+    double Take() { return std::exchange(syncSeconds_, 0.0); }
+    void Add(double seconds) { syncSeconds_ += seconds; }
+
+    int Open(const std::string& p, OpenMode m, FileHandle& f) override { return disk_.Open(p, m, f); }
+    int MakeTempFile(const std::string& d, const std::string& pre, FileHandle& f, std::string& p) override {
+        return disk_.MakeTempFile(d, pre, f, p);
+    }
+    int ReadAt(FileHandle f, std::uint64_t o, std::span<unsigned char> b, std::size_t& g) override {
+        return disk_.ReadAt(f, o, b, g);
+    }
+    int WriteAt(FileHandle f, std::uint64_t o, std::span<const unsigned char> d) override {
+        return disk_.WriteAt(f, o, d);
+    }
+    int Write(FileHandle f, std::span<const unsigned char> d) override { return disk_.Write(f, d); }
+    int Flush(FileHandle f) override { return disk_.Flush(f); }
+    int SyncFile(FileHandle f) override { return Timed([&] { return disk_.SyncFile(f); }); }
+    int SyncDir(const std::string& d) override { return Timed([&] { return disk_.SyncDir(d); }); }
+    int FileSize(FileHandle f, std::uint64_t& s) override { return disk_.FileSize(f, s); }
+    int Rename(const std::string& a, const std::string& b) override { return disk_.Rename(a, b); }
+    int Unlink(const std::string& p) override { return disk_.Unlink(p); }
+    int Close(FileHandle f) override { return disk_.Close(f); }
+    bool Exists(const std::string& p) override { return disk_.Exists(p); }
+    int Status(const std::string& p, FileStatus& s) override { return disk_.Status(p, s); }
+    int MakeNamelessFile(const std::string& d, FileHandle& f) override { return disk_.MakeNamelessFile(d, f); }
+    int LinkFile(FileHandle f, const std::string& d, const std::string& pre, std::string& p) override {
+        return disk_.LinkFile(f, d, pre, p);
+    }
+    int SetAccess(FileHandle f, const FileStatus& l) override { return disk_.SetAccess(f, l); }
+    int TryLock(FileHandle f) override { return disk_.TryLock(f); }
+    int ListFolder(const std::string& d, std::vector<std::string>& n) override { return disk_.ListFolder(d, n); }
+    int PlaceOpenMark(FileHandle f, std::int64_t at) override { return disk_.PlaceOpenMark(f, at); }
+    int FindOpenMark(FileHandle f, std::int64_t& at) override { return disk_.FindOpenMark(f, at); }
+
+private:
+    template <class Call>
+    int Timed(Call call) {
+        const auto start = Clock::now();
+        const int result = call();
+        syncSeconds_ += SecondsSince(start);
+        return result;
+    }
+
+    PosixFileSystem disk_;
+    double syncSeconds_ = 0;
+};
+
 // One account under measurement: its file, an open session on it, and the
 // records the single-record operations work on.
 struct BenchAccount {
@@ -119,10 +174,12 @@ struct BenchAccount {
     bool madeRoom = false;    // the exercise near the middle is out while adding is measured
     bool movedLater = false;  // the exercise near the middle stands a day later
     MainFigures figures;      // the main window's, kept from one refresh to the next
+    SyncTimedDisk disk;       // every file the measured sessions touch
 };
 
 std::unique_ptr<Session> NewSession(BenchAccount& acct) {
     auto s = std::make_unique<Session>(acct.prompt);
+    s->SetFileSystem(acct.disk);
     s->SetToday(acct.today);
     s->work.WorkFileDir = acct.folder;
     return s;
@@ -135,6 +192,7 @@ void CheckQuiet(BenchAccount& acct, const std::string& during) {
 
 // ---- Baselines ----------------------------------------------------------------------
 
+
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0 || ::fsync(fd) != 0) Fail("cannot sync " + folder);
@@ -143,7 +201,7 @@ void SyncFolder(const std::string& folder) {
 
 // Read the file through stdio, write it twice through stdio, and sync as
 // often as the operation does: each file sync after fresh data where it can.
-void CopyBaseline(const std::string& from, const std::string& folder, SyncCounts syncs) {
+void CopyBaseline(const std::string& from, const std::string& folder, SyncCounts syncs, SyncTimedDisk& timing) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) Fail("cannot read " + from);
     std::vector<char> bytes;
@@ -160,9 +218,11 @@ void CopyBaseline(const std::string& from, const std::string& folder, SyncCounts
             std::fflush(out[k]) != 0)
             Fail("cannot write " + to);
     }
+    const auto syncing = Clock::now();
     for (int k = 0; k < syncs.files; ++k)
         if (::fsync(::fileno(out[k % 2])) != 0) Fail("cannot sync a copy");
     for (int k = 0; k < syncs.folders; ++k) SyncFolder(folder);
+    timing.Add(SecondsSince(syncing));
     std::fclose(out[0]);
     std::fclose(out[1]);
 }
@@ -206,8 +266,7 @@ int BusiestGrantAt(const Account& a, DateSerial date, bool needExercisable) {
 }
 
 SyncCounts CountSyncs(BenchAccount& acct, bool open) {
-    PosixFileSystem disk;
-    FaultyFileSystem counting(disk);
+    FaultyFileSystem counting(acct.disk);
     std::unique_ptr<Session> s = NewSession(acct);
     if (!open) {
         if (!ReadAccount(*s, acct.path)) Fail("cannot open " + acct.path);
@@ -216,7 +275,7 @@ SyncCounts CountSyncs(BenchAccount& acct, bool open) {
     const bool ok = open ? ReadAccount(*s, acct.path) : WriteAccount(*s, acct.savePath);
     if (!ok) Fail("cannot " + std::string(open ? "open " : "save ") + acct.path);
     SyncCounts c{counting.Calls(IoOp::SyncFile), counting.Calls(IoOp::SyncDir)};
-    s->SetFileSystem(disk);
+    s->SetFileSystem(acct.disk);
     DiscardWorkFile(*s);
     CheckQuiet(acct, "counting syncs");
     return c;
@@ -297,9 +356,18 @@ double Timed(Work work) {
     return SecondsSince(start);
 }
 
+// Before each run that writes, unmeasured: what earlier runs left for the
+// disk is written out, so that no run's syncs wait for another's data.
+void SettleDisk(const BenchAccount& acct) {
+    const int fd = ::open(acct.folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::syncfs(fd) != 0) Fail("cannot sync the file system of " + acct.folder);
+    ::close(fd);
+}
+
 double Open(BenchAccount& acct) {
     std::unique_ptr<Session> s = NewSession(acct);
     bool ok = false;
+    SettleDisk(acct);
     const double t = Timed([&] { ok = ReadAccount(*s, acct.path); });
     if (!ok) Fail("ReadAccount failed");
     DiscardWorkFile(*s);
@@ -308,17 +376,20 @@ double Open(BenchAccount& acct) {
 
 double Save(BenchAccount& acct) {
     bool ok = false;
+    SettleDisk(acct);
     const double t = Timed([&] { ok = WriteAccount(*acct.session, acct.savePath); });
     if (!ok) Fail("WriteAccount failed");
     return t;
 }
 
 double CopyForOpen(BenchAccount& acct) {
-    return Timed([&] { CopyBaseline(acct.path, acct.folder, acct.openSyncs); });
+    SettleDisk(acct);
+    return Timed([&] { CopyBaseline(acct.path, acct.folder, acct.openSyncs, acct.disk); });
 }
 
 double CopyForSave(BenchAccount& acct) {
-    return Timed([&] { CopyBaseline(acct.path, acct.folder, acct.saveSyncs); });
+    SettleDisk(acct);
+    return Timed([&] { CopyBaseline(acct.path, acct.folder, acct.saveSyncs, acct.disk); });
 }
 
 double Pass(BenchAccount& acct) {
@@ -489,11 +560,17 @@ struct Operation {
     double limit;  // the target for the large account; 0: none
     Step before = nullptr;  // puts the account in the state the operation needs
     Step after = nullptr;   // and back
+    int pairs = 41;         // pairs counted after the warm-up pair
 };
 
+// The disk's own pace moves from one run to the next (another program's
+// writing, the kernel's flushing): the operations that wait on it take more
+// pairs, so that their median settles.
+constexpr int kDiskPairs = 81;
+
 const Operation kOperations[] = {
-    {"open", Open, "copy_open", CopyForOpen, 3},
-    {"save", Save, "copy_save", CopyForSave, 3},
+    {"open", Open, "copy_open", CopyForOpen, 3, nullptr, nullptr, kDiskPairs},
+    {"save", Save, "copy_save", CopyForSave, 3, nullptr, nullptr, kDiskPairs},
     {"refresh_all", RefreshAll, "pass", Pass, 50},
     {"refresh_one", RefreshOne, "pass", Pass, 5},
     {"add", AddOne, "pass", Pass, 20, MakeRoom, GiveBackRoom},
@@ -506,7 +583,6 @@ const Operation kOperations[] = {
 };
 
 constexpr double kMinTurnSeconds = 0.020;
-constexpr int kPairs = 41;
 
 // Runs per turn: enough for kMinTurnSeconds, judged by the quicker of two
 // runs (the first also warms the caches).
@@ -516,11 +592,16 @@ int RunsPerTurn(Run run, BenchAccount& acct) {
     return static_cast<int>(std::clamp(std::ceil(kMinTurnSeconds / once), 1.0, 100000.0));
 }
 
-// The mean seconds of one run over a turn of n runs.
-double Turn(Run run, BenchAccount& acct, int n) {
+// The mean seconds of one run over a turn of n runs, and of its syncs.
+struct TurnTime {
+    double seconds = 0;
+    double syncSeconds = 0;
+};
+TurnTime Turn(Run run, BenchAccount& acct, int n) {
     double total = 0;
+    (void)acct.disk.Take();
     for (int k = 0; k < n; ++k) total += run(acct);
-    return total / n;
+    return {total / n, acct.disk.Take() / n};
 }
 
 double Median(std::vector<double> values) {
@@ -535,12 +616,16 @@ struct PairedResult {
     double medianTime = 0;      // seconds of one run of the operation
     double medianBaseline = 0;  // seconds of one run of the baseline
     double ratio = 0;           // the median of the pairwise ratios
+    double medianSyncs = 0;     // seconds the syncs of one run waited, each side
+    double medianBaselineSyncs = 0;
 };
 
 struct PairSamples {
-    std::vector<double> times, baselines, ratios;
+    std::vector<double> times, baselines, ratios, syncs, baselineSyncs;
 
-    PairedResult Result() const { return {Median(times), Median(baselines), Median(ratios)}; }
+    PairedResult Result() const {
+        return {Median(times), Median(baselines), Median(ratios), Median(syncs), Median(baselineSyncs)};
+    }
 };
 
 // Keyed by "account/operation".
@@ -557,8 +642,8 @@ void Paired(benchmark::State& state, BenchAccount* acct, const Operation* op) {
     (void)Turn(op->runBaseline, *acct, nb);
     int pair = 0;
     for (auto _ : state) {
-        double t = 0;
-        double b = 0;
+        TurnTime t;
+        TurnTime b;
         if (pair++ % 2 == 0) {
             t = Turn(op->run, *acct, n);
             b = Turn(op->runBaseline, *acct, nb);
@@ -566,10 +651,12 @@ void Paired(benchmark::State& state, BenchAccount* acct, const Operation* op) {
             b = Turn(op->runBaseline, *acct, nb);
             t = Turn(op->run, *acct, n);
         }
-        samples.times.push_back(t);
-        samples.baselines.push_back(b);
-        samples.ratios.push_back(b > 0 ? t / b : 0);
-        state.SetIterationTime(t);
+        samples.times.push_back(t.seconds);
+        samples.baselines.push_back(b.seconds);
+        samples.syncs.push_back(t.syncSeconds);
+        samples.baselineSyncs.push_back(b.syncSeconds);
+        samples.ratios.push_back(b.seconds > 0 ? t.seconds / b.seconds : 0);
+        state.SetIterationTime(t.seconds);
     }
     if (op->after) op->after(*acct);
     const PairedResult r = samples.Result();
@@ -708,7 +795,7 @@ int main(int argc, char** argv) {
     for (BenchAccount* acct : {&medium, &large}) {
         for (const Operation& op : kOperations) {
             auto* b = benchmark::RegisterBenchmark((acct->name + "/" + op.name).c_str(), Paired, acct, &op);
-            b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+            b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(op.pairs);
         }
     }
 
@@ -721,11 +808,12 @@ int main(int argc, char** argv) {
                 "%d folder(s); the copy baselines make as many.\n",
                 large.openSyncs.files, large.openSyncs.folders, large.saveSyncs.files,
                 large.saveSyncs.folders);
-    std::printf("\nEach operation and its baseline measured in turns, %d pairs of turns of at least %.0f ms, in both orders;\n"
-                "the medians of one run of each, and the median of the pairwise ratios:\n",
-                kPairs, kMinTurnSeconds * 1e3);
-    std::printf("\n%-12s %-7s %14s  %-10s %14s %10s\n", "operation", "account", "median",
-                "baseline", "baseline med.", "ratio");
+    std::printf("\nEach operation and its baseline measured in turns, %d pairs of turns (%d for opening and saving) "
+                "of at least %.0f ms, in both orders,\nthe disk settled before each run that writes; the medians of one "
+                "run of each, of the time their syncs waited, and the median of the pairwise ratios:\n",
+                Operation{}.pairs, kDiskPairs, kMinTurnSeconds * 1e3);
+    std::printf("\n%-12s %-7s %14s  %-10s %14s %10s   %s\n", "operation", "account", "median",
+                "baseline", "baseline med.", "ratio", "syncs waited (operation / baseline)");
     std::map<std::string, double> ratios;
     for (BenchAccount* acct : {&medium, &large}) {
         for (const Operation& op : kOperations) {
@@ -733,9 +821,10 @@ int main(int argc, char** argv) {
             if (it == gSamples.end() || it->second.ratios.empty()) continue;
             const PairedResult r = it->second.Result();
             if (acct == &large) ratios[op.name] = r.ratio;
-            std::printf("%-12s %-7s %14s  %-10s %14s %10s\n", op.name, acct->name.c_str(),
+            std::printf("%-12s %-7s %14s  %-10s %14s %10s   %s / %s\n", op.name, acct->name.c_str(),
                         TimeText(r.medianTime).c_str(), op.baseline, TimeText(r.medianBaseline).c_str(),
-                        RatioText(r.ratio).c_str());
+                        RatioText(r.ratio).c_str(), TimeText(r.medianSyncs).c_str(),
+                        TimeText(r.medianBaselineSyncs).c_str());
         }
     }
 

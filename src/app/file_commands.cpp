@@ -89,7 +89,8 @@ bool FileCommands::OpenAtStart() {
     a.TransCount = 0;
     // The changes a killed program left are offered before anything else is
     // opened; the start file follows.
-    return Guarded([&] { return core_.OpenAtStart(FindLeftWorkFilesOnDisk); }, false);
+    // The start file's backup is written once the window is up (MainCommands).
+    return Guarded([&] { return core_.OpenAtStart(FindLeftWorkFilesOnDisk, {.BackupLater = true}); }, false);
 }
 
 }  // namespace vestora::app

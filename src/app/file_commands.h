@@ -55,7 +55,8 @@ public:
     bool OfferRecovery(const FindLeftWorkFiles& find);
     // A main window's loading: no estimates, no growth, no records counted;
     // then the work files left behind are offered and the start file (if
-    // any) is opened. True when an account is open.
+    // any) is opened, its backup copy kept for MainCommands::WriteBackup.
+    // True when an account is open.
     bool OpenAtStart();
     // How the work file's note is written (see forms/file_commands.h).
     void SetWorkFileNote(NoteWorkFile note) { core_.SetWorkFileNote(std::move(note)); }

@@ -5,6 +5,7 @@
 #include "app/transaction_commands.h"
 #include "forms/file_commands.h"
 #include "help/help.h"
+#include "session_files.h"
 #include "widgets/guarded.h"
 #include "windows/grants_included.h"
 #include "windows/graph.h"
@@ -42,6 +43,7 @@ void MainCommands::Run(windows::MainCommand command) {
     TransactionCommands& txn = *transactions_;
     ExerciseCommands& exer = *exercises_;
     widgets::Guarded(session_, [&] {
+        (void)WritePendingBackup(session_);
         switch (command) {
             case C::NewAccount: files.NewAccount(); break;
             case C::Save: files.SaveAccount(); break;
@@ -89,17 +91,26 @@ bool MainCommands::OpenAccount(const std::string& name) { return files_->OpenAcc
 
 bool MainCommands::OpenAtStart() { return files_->OpenAtStart(); }
 
-void MainCommands::SetRequestPassword(bool on) { files_->SetRequestPassword(on); }
+void MainCommands::SetRequestPassword(bool on) {
+    WriteBackup();
+    files_->SetRequestPassword(on);
+}
+
+void MainCommands::WriteBackup() {
+    widgets::Guarded(session_, [this] { (void)WritePendingBackup(session_); });
+}
 
 vestora::FileCommands& MainCommands::FileCore() { return files_->core(); }
 
 bool MainCommands::SwitchInterfaces() {
+    WriteBackup();
     if (!app::SwitchInterfaces(session_, *files_, starter_)) return false;
     switched_ = true;
     return true;
 }
 
 bool MainCommands::MayClose() {
+    WriteBackup();
     if (!switched_ && !files_->ConfirmExit()) return false;
     help::Quit();
     return true;

@@ -39,6 +39,12 @@ public:
     // question decides; the help window goes with it.
     bool MayClose() override;
 
+    // The start file's backup copy, kept by OpenAtStart so that the window
+    // is shown first: written once that window has painted, and in any case
+    // before a command runs or the window closes. A failure is told as the
+    // opening tells it.
+    void WriteBackup();
+
     // How the other front end is started; tests put in their own.
     void SetProcessStarter(ProcessStarter start) { starter_ = std::move(start); }
 

@@ -96,6 +96,7 @@ MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const Comma
         main.tasks->Load();
         widgets::CenterForm(*main.tasks);
         main.tasks->show();
+        widgets::AfterFirstPaint(*main.tasks, [commands = main.commands.get()] { commands->WriteBackup(); });
     } else {
         main.menus = std::make_unique<windows::OptMain>(session, settings, *main.commands);
         adopt(*main.menus);
@@ -103,6 +104,7 @@ MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const Comma
         main.menus->Load();
         widgets::CenterForm(*main.menus);
         main.menus->show();
+        widgets::AfterFirstPaint(*main.menus, [commands = main.commands.get()] { commands->WriteBackup(); });
     }
     return main;
 }

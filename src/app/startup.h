@@ -61,7 +61,8 @@ struct MainWindow {
 // task statements ..." when the settings ask for it, "FirstUse" written
 // before it), then the commands and that window created, handed to adopt (the parent of the
 // message boxes), loaded (it opens the start file), centred and shown. The
-// first-use message comes with the menu window only.
+// first-use message comes with the menu window only. The start file's backup
+// copy is written once the window has painted (MainCommands::WriteBackup).
 MainWindow OpenMainWindow(Session& session, SettingsStore& settings, const CommandLine& command,
                           const std::function<void(QWidget&)>& adopt);
 

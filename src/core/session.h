@@ -4,6 +4,7 @@
 
 #include "change_history.h"
 #include "storage/account_file.h"
+#include "storage/account_io.h"
 #include "storage/file_layer.h"
 #include "storage/file_names.h"
 #include "storage/password.h"
@@ -41,6 +42,8 @@ struct FileState {
     std::string FilePath;   // the folder, ending with "/"
     std::string SavedName;  // the open account's file, used by Save
     std::string SavedPath;
+    // The backup copy of the file opened at the start, until it is written.
+    std::optional<PendingBackup> BackupDue;
 };
 
 class Session {

@@ -9,6 +9,7 @@
 #include "storage/account_on_disk.h"
 
 #include <system_error>
+#include <utility>
 
 namespace vestora {
 
@@ -222,6 +223,8 @@ WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, st
 
 FileResult ReadAccountResult(Session& session, const std::string& path, const ReadOptions& options,
                              std::string* openedPath) {
+    // Before anything here looks at or replaces a backup.
+    (void)WritePendingBackup(session);
     SessionFiles files(session);
     AccountFileImage file;
     if (FileResult loaded = LoadAccountFile(files, path, file); !loaded) {
@@ -266,6 +269,7 @@ FileResult ReadAccountResult(Session& session, const std::string& path, const Re
     for (const CalcError& error : opened.Errors) FormErrorMessage(session, error);
     if (!opened.MissingBackup.empty())
         session.prompt().Show(NoBackupText(opened.MissingBackup), kInformation, kProgramTitle);
+    session.file.BackupDue = std::move(opened.Backup);
     if (openedPath) *openedPath = path;
     return {};
 }
@@ -275,6 +279,8 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
 }
 
 FileResult WriteAccountResult(Session& session, const std::string& path) {
+    // The file as it was read is kept before any save can replace it.
+    (void)WritePendingBackup(session);
     SessionFiles files(session);
     if (FileResult open = AccountToSave(files); !open) {
         files.Tell(open);
@@ -290,6 +296,13 @@ FileResult WriteAccountResult(Session& session, const std::string& path) {
 }
 
 bool WriteAccount(Session& session, const std::string& path) { return WriteAccountResult(session, path).ok(); }
+
+bool WritePendingBackup(Session& session) {
+    std::optional<PendingBackup> pending = std::exchange(session.file.BackupDue, std::nullopt);
+    if (!pending || WriteBackupQuietly(session.files(), pending->Path, pending->Records)) return true;
+    session.prompt().Show(NoBackupText(pending->Path), kInformation, kProgramTitle);
+    return false;
+}
 
 bool CompactRecords(Session& session, std::vector<unsigned char>& image) {
     return Told(session, [&](FileContext& c) { return CompactRecords(c, image); });

@@ -125,6 +125,10 @@ WholeFileRead ReadWholeAccountFile(Session& session, const std::string& path, st
 // opened). A failure of the work file (a full temporary folder among them,
 // which the disk-error box names) ends with message 35 and "NAME was not
 // opened.".
+//
+// With options.BackupLater the backup is kept in session.file.BackupDue
+// for WritePendingBackup. A backup still pending from an earlier opening is
+// written first, here and before every save.
 FileResult ReadAccountResult(Session& session, const std::string& path, const ReadOptions& options = {},
                              std::string* openedPath = nullptr);
 bool ReadAccount(Session& session, const std::string& path, const ReadOptions& options = {},
@@ -136,6 +140,10 @@ bool ReadAccount(Session& session, const std::string& path, const ReadOptions& o
 // know is followed by "This is not a valid file.", a carriage return and the
 // file's name.
 bool WriteAccount(Session& session, const std::string& path);
+// Writes the backup an opening kept for later (ReadOptions::BackupLater); one
+// that cannot be made is said as the opening says it, in an information box.
+// Nothing to do when none is pending. True unless the backup failed.
+bool WritePendingBackup(Session& session);
 // The same, giving what ended a failed save (already told).
 FileResult WriteAccountResult(Session& session, const std::string& path);
 bool CompactRecords(Session& session, std::vector<unsigned char>& image);

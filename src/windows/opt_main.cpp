@@ -238,19 +238,26 @@ void OptMain::SetUpAccessibility() {
 }
 
 void OptMain::ApplyAvailability(bool accountCommands) {
-    for (std::string_view name : OptMainRuledNames()) {
-        const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
-        const OptMainControlState state = OptMainCommandState(name, accountCommands);
-        QAction* action = findChild<QAction*>(objectName);
-        if (!action) {
-            if (auto* menu = findChild<QMenu*>(objectName)) action = menu->menuAction();
+    if (ruled_.empty()) {
+        for (std::string_view name : OptMainRuledNames()) {
+            const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+            RuledControl control{name};
+            control.action = findChild<QAction*>(objectName);
+            if (!control.action) {
+                if (auto* menu = findChild<QMenu*>(objectName)) control.action = menu->menuAction();
+            }
+            if (!control.action) control.widget = findChild<QWidget*>(objectName);
+            ruled_.push_back(control);
         }
-        if (action) {
-            action->setVisible(state.visible);
-            action->setEnabled(state.enabled);
-        } else if (QWidget* widget = findChild<QWidget*>(objectName)) {
-            widget->setVisible(state.visible);
-            widget->setEnabled(state.enabled);
+    }
+    for (const RuledControl& control : ruled_) {
+        const OptMainControlState state = OptMainCommandState(control.name, accountCommands);
+        if (control.action) {
+            control.action->setVisible(state.visible);
+            control.action->setEnabled(state.enabled);
+        } else if (control.widget) {
+            control.widget->setVisible(state.visible);
+            control.widget->setEnabled(state.enabled);
         }
     }
     accountCommands_ = accountCommands;

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -94,6 +96,14 @@ private:
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     bool widthKept_ = false;
+    // The controls the availability rules name, found once: the rules are
+    // applied several times before the first paint.
+    struct RuledControl {
+        std::string_view name;
+        QAction* action = nullptr;
+        QWidget* widget = nullptr;
+    };
+    std::vector<RuledControl> ruled_;
 };
 
 }  // namespace vestora::windows

@@ -19,6 +19,7 @@
 #include "support/map_settings.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
+#include "support/work_file_fixture.h"
 #include "windows/opt_main.h"
 #include "windows/qa_main.h"
 
@@ -227,6 +228,44 @@ TEST_F(FrontEndFixture, DirectStartsOpenTheirWindowWithoutQuestionOrMessage) {
     ASSERT_NE(window.tasks, nullptr);
     EXPECT_TRUE(window.tasks->FullListShown());
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+// The start file's backup copy waits until the window has painted, so that
+// the window comes up sooner; it is then the file as read. One that cannot
+// be made is told as the opening tells it, and the window keeps its account.
+TEST_F(FrontEndFixture, TheStartFilesBackupIsWrittenOnceTheWindowHasPainted) {
+    settings.values[kKeyFirstUse] = "1";
+    const std::string file = startDir / "plan.kvt";
+    const std::string backup = startDir / "plan.BAK";
+    MakeAccountFile(file, 1000);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the backup fails" : "the backup is written");
+        std::filesystem::remove(backup);
+        // A folder in the backup's place: no file can replace it.
+        if (fails) std::filesystem::create_directory(backup);
+        window = app::MainWindow{};
+        const CommandLine command = ParseCommandLine("-m " + file);
+        StartSession(session, command, Date(6, 1, 1996), startDir.path().string());
+        window = app::OpenMainWindow(session, settings, command, [](QWidget&) {});
+        ASSERT_NE(window.menus, nullptr);
+        EXPECT_TRUE(session.startup.AccountOpen);
+        EXPECT_EQ(std::filesystem::exists(backup), fails) << "nothing written before the first paint";
+        if (fails) {
+            prompt.Answering(Answer::Ok);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.shown.empty(); }));
+            EXPECT_EQ(prompt.shown[0].text,
+                      "The account is open, but no backup copy of the file could be made (plan.BAK).");
+            EXPECT_EQ(prompt.shown[0].style, Style::Information + Style::OkOnly);
+            EXPECT_TRUE(std::filesystem::is_directory(backup));
+            EXPECT_TRUE(window.menus->isVisible());
+            EXPECT_TRUE(session.startup.AccountOpen);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(backup); }));
+            EXPECT_EQ(testing::ReadFileBytes(backup), testing::ReadFileBytes(file));
+            EXPECT_TRUE(prompt.shown.empty());
+        }
+        EXPECT_FALSE(session.file.BackupDue);
+    }
 }
 
 // The save question before the switch: Cancel keeps the window and starts

@@ -13,6 +13,7 @@
 #include "storage/file_layer.h"
 
 #include <ctime>
+#include <utility>
 
 namespace vestora {
 
@@ -51,7 +52,7 @@ bool FileCommands::SaveForYes(FileOp op) {
     return SaveAccount();
 }
 
-bool FileCommands::OpenAccount(const std::string& name) {
+bool FileCommands::OpenAccount(const std::string& name, const ReadOptions& reading) {
     FileState& f = session_.file;
     StartupState& s = session_.startup;
     if (AskToSave(FileOp::Open) == SaveAnswer::Cancelled) return false;
@@ -67,7 +68,7 @@ bool FileCommands::OpenAccount(const std::string& name) {
     } else if (!AskFileName(session_, dialog_, FileOp::Open)) {
         return false;
     }
-    if (!OpenChosen()) {
+    if (!OpenChosen(reading)) {
         EnterNoAccountState();
         return false;
     }
@@ -138,10 +139,10 @@ void SelectRatesAfterNew(Session& session) {
     session.startup.DefaultEntryDate = session.selection.Date;
 }
 
-bool FileCommands::OpenChosen() {
+bool FileCommands::OpenChosen(const ReadOptions& reading) {
     FileState& f = session_.file;
     if (CheckFileName(session_, f.FileName, f.FilePath, FileOp::Open) != NameCheck::Accepted) return false;
-    ReadOptions options;
+    ReadOptions options = reading;
     if (const std::optional<std::int64_t> since =
             AccountOpenElsewhereSince(session_.files(), f.FilePath + f.FileName)) {
         const std::string text =
@@ -251,6 +252,8 @@ void FileCommands::Leave() {
 }
 
 void EndWithoutAsking(Session& session) {
+    if (std::optional<PendingBackup> pending = std::exchange(session.file.BackupDue, std::nullopt))
+        (void)WriteBackupQuietly(session.files(), pending->Path, pending->Records);
     WorkFileState& w = session.work;
     const StartupState& s = session.startup;
     if (!w.WorkFileOpen || !(s.AccountOpen || s.AccountUntitled) || !session.account.AccountChanged) {

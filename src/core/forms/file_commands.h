@@ -16,6 +16,7 @@
 #include "forms/password_menu.h"
 #include "forms/recovery.h"
 #include "forms/window_title.h"
+#include "storage/account_io.h"
 #include "storage/file_names.h"
 
 #include <cstdint>
@@ -42,7 +43,8 @@ enum class SaveAnswer {
 std::int64_t NowSeconds();
 
 // The end of the program by a signal (a logout, a shutdown, Ctrl+C): as the
-// closing does, but nothing is asked. An unchanged account's work file is
+// closing does, but nothing is asked; a backup copy still pending is written
+// unasked. An unchanged account's work file is
 // deleted; a changed one's is kept with its note, to be offered at the next
 // start, and only closed (which frees its lock).
 void EndWithoutAsking(Session& session);
@@ -102,7 +104,8 @@ public:
     // set). True when an account was read: its title, SavedName and SavedPath,
     // AccountOpen, the commands enabled and the figures shown. Once the open
     // account has been given up, every stop leaves the no-account state.
-    bool OpenAccount(const std::string& name);
+    // The file is read with reading's options (the backup copy's).
+    bool OpenAccount(const std::string& name, const ReadOptions& reading = {});
 
     // Save: Save As for an untitled account; nothing without an account;
     // otherwise writes SavedPath and SavedName. True when written.
@@ -145,8 +148,10 @@ public:
     // A main window's loading: the left work files offered, then the start
     // file (if any) opened all the same; when an account was recovered,
     // Open's save question comes first, as for any Open. True when an
-    // account is open.
-    bool OpenAtStart(const FindLeftWorkFiles& find);
+    // account is open. The start file is read with reading's options: the
+    // program's start keeps its backup for after its window is shown
+    // (ReadOptions::BackupLater).
+    bool OpenAtStart(const FindLeftWorkFiles& find, const ReadOptions& reading = {});
 
     // Gives up the open account: the work file deleted, the account emptied,
     // the flags and the saved name cleared, the commands disabled, the
@@ -155,7 +160,7 @@ public:
 
 private:
     bool SaveForYes(FileOp op);
-    bool OpenChosen();
+    bool OpenChosen(const ReadOptions& reading);
     bool RecoverWorkFile(const LeftWorkFile& left);
     void ShowOpenedAccount();
     void Note(const std::string& accountPath);

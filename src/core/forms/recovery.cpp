@@ -169,12 +169,12 @@ bool FileCommands::OfferRecovery(const FindLeftWorkFiles& find) {
     return false;
 }
 
-bool FileCommands::OpenAtStart(const FindLeftWorkFiles& find) {
+bool FileCommands::OpenAtStart(const FindLeftWorkFiles& find, const ReadOptions& reading) {
     const bool recovered = OfferRecovery(find);
     const StartupState& s = session_.startup;
     if (!s.HaveStartFile) return recovered;
     // Kept when the save question was cancelled.
-    return OpenAccount(s.StartFile) || s.AccountOpen || s.AccountUntitled;
+    return OpenAccount(s.StartFile, reading) || s.AccountOpen || s.AccountUntitled;
 }
 
 bool FileCommands::OfferRecovery(const LeftWorkFile& left) {

@@ -252,15 +252,12 @@ std::string BackupPathFor(const std::string& path) {
 
 // ---- Opening -------------------------------------------------------------------------------
 
-namespace {
-
-// Writes the backup without a question: a backup that cannot be made is
-// reported once, by the opening, in place of a disk-error box and a refusal.
-// True when the backup is complete.
 bool WriteBackupQuietly(FileSystem& fs, const std::string& backup, std::span<const unsigned char> records) {
     NoRetry quiet;
     return SafeReplaceFile(quiet, fs, backup, records, FileAccess::Private).ok();
 }
+
+namespace {
 
 // Closes and removes a work file that is no longer wanted. Never throws: it
 // runs where the opening has already failed or is already complete, and a
@@ -387,7 +384,11 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
     // caller, once the account is open.
     if (options.MakeBackup) RemoveLeftOverSaves(c.files, path);
     const std::string backup = options.MakeBackup ? BackupPathFor(path) : std::string();
-    const bool noBackup = !backup.empty() && backup != path && !WriteBackupQuietly(c.files, backup, records);
+    const bool backupDue = !backup.empty() && backup != path;
+    // Kept before MakeWorkImage puts the records right.
+    std::optional<PendingBackup> later;
+    if (backupDue && options.BackupLater) later = PendingBackup{backup, {records.begin(), records.end()}};
+    const bool noBackup = backupDue && !options.BackupLater && !WriteBackupQuietly(c.files, backup, records);
     // What was read, before the records are put right for the work file.
     std::optional<AccountOnDisk> onDisk;
     if (file.identity && options.MaySave) onDisk = AccountOnDisk{*file.identity, HashOfContents(file.bytes)};
@@ -433,6 +434,7 @@ FileResult InstallAccount(FileContext& c, const std::string& path, AccountFileIm
             opened.Errors.push_back(error);
         }
         if (noBackup) opened.MissingBackup = backup;
+        opened.Backup = std::move(later);
 
         previous.RemovePreviousName();
         // Nothing below can fail.

@@ -91,6 +91,11 @@ struct ReadOptions {
     // that never changes the account, such as the command-line tool, has
     // nothing to back up and asks for none: a query then writes no file.
     bool MakeBackup = true;
+    // With MakeBackup: the backup is not written during the opening but
+    // handed back (OpenedAccount::Backup), so that the program's start can
+    // show its window first; the caller writes it before anything can change
+    // the file (WritePendingBackup in session_files.h).
+    bool BackupLater = false;
     // Keeps the identity and a hash of the file as read, for Save to see
     // whether it changed on disk since. A caller that never saves skips the
     // hash, most of the cost of opening a large file.
@@ -126,6 +131,17 @@ PasswordArea PasswordAreaOf(const AccountFileImage& file);
 // Its backup, the one good copy perhaps, is not to be replaced by it.
 bool LooksDamaged(const AccountFileImage& file);
 
+// A backup copy still to be written: the file's records as they were read.
+struct PendingBackup {
+    std::string Path;
+    std::vector<unsigned char> Records;
+};
+
+// Writes a backup copy without a question (SafeReplaceFile): one that cannot
+// be made is reported once, by the caller, in place of a disk-error box and a
+// refusal. True when the backup is complete.
+bool WriteBackupQuietly(FileSystem& fs, const std::string& backup, std::span<const unsigned char> records);
+
 // What an opening leaves to say once the account is open.
 struct OpenedAccount {
     // The failures of the price projection and of the rates at the opening
@@ -134,6 +150,8 @@ struct OpenedAccount {
     // The backup that could not be made; empty when it was made or none was
     // asked for.
     std::string MissingBackup;
+    // The backup asked for later (ReadOptions::BackupLater), not yet written.
+    std::optional<PendingBackup> Backup;
 };
 
 // InstallAccount, once the password has been given (password is the state
@@ -145,7 +163,8 @@ struct OpenedAccount {
 //    backup that cannot be made (a folder the user may not write, a full
 //    disk) never stops the opening: it is named in opened. A file whose own
 //    name is its backup name gets no backup, so that opening it never
-//    replaces it;
+//    replaces it. With BackupLater the records and the backup's name are
+//    handed back in opened instead, written by nobody here;
 // 2. a new work file holding the file's records, each given the record
 //    number, slot and links of a saved file, and its chain indexed from
 //    those records in memory (WriteWorkImage);

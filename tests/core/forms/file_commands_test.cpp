@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <poll.h>
@@ -1180,6 +1181,73 @@ TEST_F(RecoveryTest, AfterARecoveryTheStartFileOpensAfterTheSaveQuestion) {
         prompt.shown.clear();
         commands.EnterNoAccountState();
     }
+}
+
+// The program's start keeps the start file's backup for after its window is
+// up: the opening writes none, and the copy written later is the file as it
+// was read, whatever comes first: the program's own time for it, a save that
+// replaces the file, another opening, or a stop by a signal.
+TEST_F(FileCommandsTest, AStartFilesBackupWrittenLaterIsTheFileAsRead) {
+    struct Row {
+        const char* name;
+        std::function<void()> then;
+    };
+    const Row rows[] = {
+        {"written when asked",
+         [&] {
+             EXPECT_TRUE(WritePendingBackup(session));
+             const int syncs = faulty.Calls(IoOp::SyncFile);
+             EXPECT_TRUE(WritePendingBackup(session)) << "nothing left to write";
+             EXPECT_EQ(faulty.Calls(IoOp::SyncFile), syncs);
+         }},
+        {"before a save",
+         [&] {
+             Change();
+             EXPECT_TRUE(commands.SaveAccount());
+             EXPECT_NE(ReadFileBytes(P("plan.kvt")), ReadFileBytes(P("plan.BAK"))) << "the file was saved";
+         }},
+        {"before another opening", [&] { Open("other.kvt"); }},
+        {"at a stop by a signal", [&] { EndWithoutAsking(session); }},
+    };
+    MakeAccountFile(P("plan.kvt"), 400);
+    MakeAccountFile(P("other.kvt"), 300);
+    const Bytes asRead = ReadFileBytes(P("plan.kvt"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFileBytes(P("plan.kvt"), asRead);
+        std::filesystem::remove(P("plan.BAK"));
+        session.startup.HaveStartFile = true;
+        session.startup.StartFile = P("plan.kvt");
+        ASSERT_TRUE(commands.OpenAtStart([](Session&) { return std::vector<LeftWorkFile>{}; }, {.BackupLater = true}));
+        EXPECT_EQ(GrantQuantity(session), 400);
+        EXPECT_FALSE(std::filesystem::exists(P("plan.BAK"))) << "not written by the opening";
+        row.then();
+        ASSERT_TRUE(std::filesystem::exists(P("plan.BAK")));
+        EXPECT_EQ(ReadFileBytes(P("plan.BAK")), asRead);
+        EXPECT_FALSE(session.file.BackupDue);
+        EXPECT_TRUE(prompt.shown.empty());
+    }
+}
+
+// A backup written later that cannot be made is said once, as at the
+// opening, and never stops what follows: the account stays open and saves.
+TEST_F(FileCommandsTest, AStartFilesBackupThatFailsLaterIsSaidOnce) {
+    MakeAccountFile(P("plan.kvt"), 400);
+    session.startup.HaveStartFile = true;
+    session.startup.StartFile = P("plan.kvt");
+    ASSERT_TRUE(commands.OpenAtStart([](Session&) { return std::vector<LeftWorkFile>{}; }, {.BackupLater = true}));
+    faulty.FailCall(IoOp::SyncFile, faulty.Calls(IoOp::SyncFile) + 1, EIO);
+    prompt.Answering(Answer::Ok);
+    Change();
+    EXPECT_TRUE(commands.SaveAccount());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, "The account is open, but no backup copy of the file could be made (plan.BAK).");
+    EXPECT_EQ(prompt.shown[0].style, Style::Information + Style::OkOnly);
+    EXPECT_FALSE(std::filesystem::exists(P("plan.BAK")));
+    EXPECT_TRUE(session.startup.AccountOpen);
+    EXPECT_FALSE(session.account.AccountChanged);
+    EXPECT_TRUE(WritePendingBackup(session)) << "told once, not tried again";
+    EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
 // ---- Two programs on one account, each a real process ----------------------------------------
