@@ -70,7 +70,9 @@ using namespace vestora;
 using Clock = std::chrono::steady_clock;
 namespace la = vestora::large_account;
 
-constexpr int kStarts = 7;
+// Enough starts for the medians to settle on a shared machine, where one
+// start in several waits on another process.
+constexpr int kStarts = 31;
 constexpr int kRepetitions = 25;
 constexpr int kOpens = 9;
 constexpr double kFrameSeconds = 0.016;
@@ -248,9 +250,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vestora_window_bench: cannot write %s\n", ini.toLocal8Bit().constData());
             return 1;
         }
-        const ChildRun b = RunChild(self, {"--child-bare"}, runDir);
-        const ChildRun t = RunChild(self, {"--child-text"}, runDir);
-        const ChildRun m = RunChild(self, {"--child-main", sample, ini.toStdString()}, runDir);
+        // By turns the main window starts before and after the others, so
+        // that neither side always follows the same process.
+        ChildRun b, t, m;
+        if (i % 2 == 1) m = RunChild(self, {"--child-main", sample, ini.toStdString()}, runDir);
+        b = RunChild(self, {"--child-bare"}, runDir);
+        t = RunChild(self, {"--child-text"}, runDir);
+        if (i % 2 == 0) m = RunChild(self, {"--child-main", sample, ini.toStdString()}, runDir);
         if (!b.ok || !t.ok || !m.ok) {
             std::fprintf(stderr, "vestora_window_bench: a child start failed\n");
             return 1;
