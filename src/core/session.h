@@ -4,10 +4,10 @@
 
 #include "change_history.h"
 #include "storage/account_file.h"
-#include "storage/account_io.h"
 #include "storage/file_layer.h"
 #include "storage/file_names.h"
 #include "storage/password.h"
+#include "storage/pending_backup.h"
 #include "model/account.h"
 #include "model/selection.h"
 #include "model/values.h"
@@ -15,6 +15,7 @@
 #include "main_view.h"
 #include "prompt.h"
 
+#include <optional>
 #include <string>
 
 namespace vestora {

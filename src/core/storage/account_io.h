@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/account.h"
+#include "storage/pending_backup.h"
 #include "storage/account_on_disk.h"
 #include "storage/file_failure.h"
 #include "storage/password.h"
@@ -130,12 +131,6 @@ PasswordArea PasswordAreaOf(const AccountFileImage& file);
 // holds (a record's number, slot or links, the header's counts or links).
 // Its backup, the one good copy perhaps, is not to be replaced by it.
 bool LooksDamaged(const AccountFileImage& file);
-
-// A backup copy still to be written: the file's records as they were read.
-struct PendingBackup {
-    std::string Path;
-    std::vector<unsigned char> Records;
-};
 
 // Writes a backup copy without a question (SafeReplaceFile): one that cannot
 // be made is reported once, by the caller, in place of a disk-error box and a
