@@ -32,6 +32,14 @@ void PriceBox::SetRules(PriceRules rules) {
 
 void PriceBox::keyPressEvent(QKeyEvent* event) {
     const char32_t typed = TypedCharacter(event);
+    // A letter with Alt that no access key answered is not typing: the line
+    // edit would insert it, the rule strip it again, and the box would count
+    // as typed into with its text unchanged.
+    if (key_ && typed == 0 && (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) &&
+        !(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() && event->text().front().isPrint()) {
+        event->ignore();
+        return;
+    }
     if (typed == 0 || !key_) {
         QLineEdit::keyPressEvent(event);
         return;

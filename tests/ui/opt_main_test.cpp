@@ -600,7 +600,18 @@ TEST_F(OptMainFixture, PassingThroughThePriceBoxChangesNothing) {
     EXPECT_EQ(TextOf("GrossReturn"), gross);
     EXPECT_EQ(TextOf("NetReturn"), net);
     ExpectCoreFigures();
+    // Keys the box does not take (a letter with Alt that no access key
+    // answers, a letter alone) leave it untouched as well.
+    Price()->setFocus();
+    QTest::keyClick(Price(), Qt::Key_K, Qt::AltModifier);
+    QTest::keyClick(Price(), Qt::Key_X);
+    EXPECT_EQ(Price()->text(), "11.888");
+    QTest::keyClick(Price(), Qt::Key_Tab);
+    EXPECT_EQ(session.selection.Price, Money(11.8879));
+    EXPECT_EQ(TextOf("GrossReturn"), gross);
+    ExpectCoreFigures();
 
+    Price()->setFocus();
     Price()->selectAll();
     QTest::keyClicks(Price(), "11.888");
     QTest::keyClick(Price(), Qt::Key_Tab);
