@@ -105,40 +105,14 @@ struct SyncCounts {
 
 // The real disk, with the seconds its file and folder syncs took since the
 // last Take: the time that waits on the disk rather than on the work.
-class SyncTimedDisk final : public FileSystem {
+class SyncTimedDisk final : public ForwardingFileSystem {
 public:
+    SyncTimedDisk() : ForwardingFileSystem(disk_) {}
     double Take() { return std::exchange(syncSeconds_, 0.0); }
     void Add(double seconds) { syncSeconds_ += seconds; }
 
-    int Open(const std::string& p, OpenMode m, FileHandle& f) override { return disk_.Open(p, m, f); }
-    int MakeTempFile(const std::string& d, const std::string& pre, FileHandle& f, std::string& p) override {
-        return disk_.MakeTempFile(d, pre, f, p);
-    }
-    int ReadAt(FileHandle f, std::uint64_t o, std::span<unsigned char> b, std::size_t& g) override {
-        return disk_.ReadAt(f, o, b, g);
-    }
-    int WriteAt(FileHandle f, std::uint64_t o, std::span<const unsigned char> d) override {
-        return disk_.WriteAt(f, o, d);
-    }
-    int Write(FileHandle f, std::span<const unsigned char> d) override { return disk_.Write(f, d); }
-    int Flush(FileHandle f) override { return disk_.Flush(f); }
-    int SyncFile(FileHandle f) override { return Timed([&] { return disk_.SyncFile(f); }); }
-    int SyncDir(const std::string& d) override { return Timed([&] { return disk_.SyncDir(d); }); }
-    int FileSize(FileHandle f, std::uint64_t& s) override { return disk_.FileSize(f, s); }
-    int Rename(const std::string& a, const std::string& b) override { return disk_.Rename(a, b); }
-    int Unlink(const std::string& p) override { return disk_.Unlink(p); }
-    int Close(FileHandle f) override { return disk_.Close(f); }
-    bool Exists(const std::string& p) override { return disk_.Exists(p); }
-    int Status(const std::string& p, FileStatus& s) override { return disk_.Status(p, s); }
-    int MakeNamelessFile(const std::string& d, FileHandle& f) override { return disk_.MakeNamelessFile(d, f); }
-    int LinkFile(FileHandle f, const std::string& d, const std::string& pre, std::string& p) override {
-        return disk_.LinkFile(f, d, pre, p);
-    }
-    int SetAccess(FileHandle f, const FileStatus& l) override { return disk_.SetAccess(f, l); }
-    int TryLock(FileHandle f) override { return disk_.TryLock(f); }
-    int ListFolder(const std::string& d, std::vector<std::string>& n) override { return disk_.ListFolder(d, n); }
-    int PlaceOpenMark(FileHandle f, std::int64_t at) override { return disk_.PlaceOpenMark(f, at); }
-    int FindOpenMark(FileHandle f, std::int64_t& at) override { return disk_.FindOpenMark(f, at); }
+    int SyncFile(FileHandle f) override { return Timed([&] { return ForwardingFileSystem::SyncFile(f); }); }
+    int SyncDir(const std::string& d) override { return Timed([&] { return ForwardingFileSystem::SyncDir(d); }); }
 
 private:
     template <class Call>
@@ -149,6 +123,7 @@ private:
         return result;
     }
 
+    // Made after the base, which only keeps its address until a call.
     PosixFileSystem disk_;
     double syncSeconds_ = 0;
 };

@@ -185,6 +185,56 @@ public:
     int FindOpenMark(FileHandle file, std::int64_t& at) override;
 };
 
+// Passes every call on to another layer: the base of a layer that watches or
+// changes a few calls and leaves the others as they are.
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(&inner) {}
+
+    int Open(const std::string& path, OpenMode mode, FileHandle& file) override {
+        return inner_->Open(path, mode, file);
+    }
+    int MakeTempFile(const std::string& dir, const std::string& prefix, FileHandle& file,
+                     std::string& path) override {
+        return inner_->MakeTempFile(dir, prefix, file, path);
+    }
+    int ReadAt(FileHandle file, std::uint64_t offset, std::span<unsigned char> buffer,
+               std::size_t& got) override {
+        return inner_->ReadAt(file, offset, buffer, got);
+    }
+    int WriteAt(FileHandle file, std::uint64_t offset, std::span<const unsigned char> data) override {
+        return inner_->WriteAt(file, offset, data);
+    }
+    int Write(FileHandle file, std::span<const unsigned char> data) override { return inner_->Write(file, data); }
+    int Flush(FileHandle file) override { return inner_->Flush(file); }
+    int SyncFile(FileHandle file) override { return inner_->SyncFile(file); }
+    int SyncDir(const std::string& dir) override { return inner_->SyncDir(dir); }
+    int FileSize(FileHandle file, std::uint64_t& size) override { return inner_->FileSize(file, size); }
+    int Rename(const std::string& from, const std::string& to) override { return inner_->Rename(from, to); }
+    int Unlink(const std::string& path) override { return inner_->Unlink(path); }
+    int Close(FileHandle file) override { return inner_->Close(file); }
+    bool Exists(const std::string& path) override { return inner_->Exists(path); }
+    int Status(const std::string& path, FileStatus& status) override { return inner_->Status(path, status); }
+    int MakeNamelessFile(const std::string& dir, FileHandle& file) override {
+        return inner_->MakeNamelessFile(dir, file);
+    }
+    int LinkFile(FileHandle file, const std::string& dir, const std::string& prefix,
+                 std::string& path) override {
+        return inner_->LinkFile(file, dir, prefix, path);
+    }
+    int SetAccess(FileHandle file, const FileStatus& like) override { return inner_->SetAccess(file, like); }
+    int TryLock(FileHandle file) override { return inner_->TryLock(file); }
+    int ListFolder(const std::string& dir, std::vector<std::string>& names) override {
+        return inner_->ListFolder(dir, names);
+    }
+    int PlaceOpenMark(FileHandle file, std::int64_t at) override { return inner_->PlaceOpenMark(file, at); }
+    int FindOpenMark(FileHandle file, std::int64_t& at) override { return inner_->FindOpenMark(file, at); }
+    void ExpectSize(FileHandle file, std::uint64_t size) override { inner_->ExpectSize(file, size); }
+
+private:
+    FileSystem* inner_;
+};
+
 // Closes a handle when it goes out of scope, for the paths that give up; a
 // path that succeeds closes through Close() and checks the result.
 class ScopedFile {

@@ -133,49 +133,46 @@ StoredTransaction DecodeAt(const Bytes& bytes, std::size_t recNo) {
 
 // ---- A file layer that remembers the class of every call -------------------------------------
 
-class LoggingFileSystem final : public FileSystem {
+class LoggingFileSystem final : public ForwardingFileSystem {
 public:
-    explicit LoggingFileSystem(FileSystem& inner) : inner_(inner) {}
+    explicit LoggingFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
     std::vector<IoOp> log;
     int opened = 0;  // files opened, and handles closed
     int closed = 0;
 
+    using F = ForwardingFileSystem;
     int Open(const std::string& p, OpenMode m, FileHandle& f) override {
-        return Opened(Note(IoOp::Open, inner_.Open(p, m, f)));
+        return Opened(Note(IoOp::Open, F::Open(p, m, f)));
     }
     int MakeTempFile(const std::string& d, const std::string& pre, FileHandle& f, std::string& p) override {
-        return Opened(Note(IoOp::Open, inner_.MakeTempFile(d, pre, f, p)));
+        return Opened(Note(IoOp::Open, F::MakeTempFile(d, pre, f, p)));
     }
     int ReadAt(FileHandle f, std::uint64_t o, std::span<unsigned char> b, std::size_t& got) override {
-        return Note(IoOp::Read, inner_.ReadAt(f, o, b, got));
+        return Note(IoOp::Read, F::ReadAt(f, o, b, got));
     }
     int WriteAt(FileHandle f, std::uint64_t o, std::span<const unsigned char> d) override {
-        return Note(IoOp::Write, inner_.WriteAt(f, o, d));
+        return Note(IoOp::Write, F::WriteAt(f, o, d));
     }
-    int Write(FileHandle f, std::span<const unsigned char> d) override { return Note(IoOp::Write, inner_.Write(f, d)); }
-    int Flush(FileHandle f) override { return Note(IoOp::Flush, inner_.Flush(f)); }
-    int SyncFile(FileHandle f) override { return Note(IoOp::SyncFile, inner_.SyncFile(f)); }
-    int SyncDir(const std::string& d) override { return Note(IoOp::SyncDir, inner_.SyncDir(d)); }
-    int FileSize(FileHandle f, std::uint64_t& s) override { return Note(IoOp::Size, inner_.FileSize(f, s)); }
-    int Rename(const std::string& a, const std::string& b) override { return Note(IoOp::Rename, inner_.Rename(a, b)); }
-    int Unlink(const std::string& p) override { return Note(IoOp::Unlink, inner_.Unlink(p)); }
+    int Write(FileHandle f, std::span<const unsigned char> d) override { return Note(IoOp::Write, F::Write(f, d)); }
+    int Flush(FileHandle f) override { return Note(IoOp::Flush, F::Flush(f)); }
+    int SyncFile(FileHandle f) override { return Note(IoOp::SyncFile, F::SyncFile(f)); }
+    int SyncDir(const std::string& d) override { return Note(IoOp::SyncDir, F::SyncDir(d)); }
+    int FileSize(FileHandle f, std::uint64_t& s) override { return Note(IoOp::Size, F::FileSize(f, s)); }
+    int Rename(const std::string& a, const std::string& b) override { return Note(IoOp::Rename, F::Rename(a, b)); }
+    int Unlink(const std::string& p) override { return Note(IoOp::Unlink, F::Unlink(p)); }
     int Close(FileHandle f) override {
         ++closed;  // released even when the call fails
-        return Note(IoOp::Close, inner_.Close(f));
+        return Note(IoOp::Close, F::Close(f));
     }
-    bool Exists(const std::string& p) override { return inner_.Exists(p); }
-    // Logged as the FaultyFileSystem counts them, so that step n of the log is
+    // Exists, Status, SetAccess, TryLock and ListFolder are not logged, as
+    // the FaultyFileSystem does not count them, so that step n of the log is
     // the nth counted call.
-    int Status(const std::string& p, FileStatus& s) override { return inner_.Status(p, s); }
     int MakeNamelessFile(const std::string& d, FileHandle& f) override {
-        return Opened(Note(IoOp::Open, inner_.MakeNamelessFile(d, f)));
+        return Opened(Note(IoOp::Open, F::MakeNamelessFile(d, f)));
     }
     int LinkFile(FileHandle f, const std::string& d, const std::string& pre, std::string& p) override {
-        return Note(IoOp::Rename, inner_.LinkFile(f, d, pre, p));
+        return Note(IoOp::Rename, F::LinkFile(f, d, pre, p));
     }
-    int SetAccess(FileHandle f, const FileStatus& like) override { return inner_.SetAccess(f, like); }
-    int TryLock(FileHandle f) override { return inner_.TryLock(f); }
-    int ListFolder(const std::string& d, std::vector<std::string>& n) override { return inner_.ListFolder(d, n); }
 
 private:
     int Opened(int result) {
@@ -186,7 +183,6 @@ private:
         log.push_back(op);
         return result;
     }
-    FileSystem& inner_;
 };
 
 // ---- The fixture -------------------------------------------------------------------------

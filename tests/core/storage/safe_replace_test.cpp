@@ -45,49 +45,30 @@ const Bytes kNew(150'000, 0x22);  // several writes
 
 // Passes every call on to the disk; before each write and sync it runs look,
 // so that a test can see the folder while the new file is being written.
-class WatchedDisk final : public FileSystem {
+class WatchedDisk final : public ForwardingFileSystem {
 public:
+    WatchedDisk() : ForwardingFileSystem(disk_) {}
     std::function<void()> look = [] {};
     bool nameless = true;  // false: a file system without nameless files
 
-    int Open(const std::string& p, OpenMode m, FileHandle& f) override { return disk_.Open(p, m, f); }
-    int MakeTempFile(const std::string& d, const std::string& pre, FileHandle& f, std::string& p) override {
-        return disk_.MakeTempFile(d, pre, f, p);
-    }
-    int ReadAt(FileHandle f, std::uint64_t o, std::span<unsigned char> b, std::size_t& got) override {
-        return disk_.ReadAt(f, o, b, got);
-    }
     int WriteAt(FileHandle f, std::uint64_t o, std::span<const unsigned char> d) override {
         look();
-        return disk_.WriteAt(f, o, d);
+        return ForwardingFileSystem::WriteAt(f, o, d);
     }
     int Write(FileHandle f, std::span<const unsigned char> d) override {
         look();
-        return disk_.Write(f, d);
+        return ForwardingFileSystem::Write(f, d);
     }
-    int Flush(FileHandle f) override { return disk_.Flush(f); }
     int SyncFile(FileHandle f) override {
         look();
-        return disk_.SyncFile(f);
+        return ForwardingFileSystem::SyncFile(f);
     }
-    int SyncDir(const std::string& d) override { return disk_.SyncDir(d); }
-    int FileSize(FileHandle f, std::uint64_t& s) override { return disk_.FileSize(f, s); }
-    int Rename(const std::string& a, const std::string& b) override { return disk_.Rename(a, b); }
-    int Unlink(const std::string& p) override { return disk_.Unlink(p); }
-    int Close(FileHandle f) override { return disk_.Close(f); }
-    bool Exists(const std::string& p) override { return disk_.Exists(p); }
-    int Status(const std::string& p, FileStatus& s) override { return disk_.Status(p, s); }
     int MakeNamelessFile(const std::string& d, FileHandle& f) override {
-        return nameless ? disk_.MakeNamelessFile(d, f) : EOPNOTSUPP;
+        return nameless ? ForwardingFileSystem::MakeNamelessFile(d, f) : EOPNOTSUPP;
     }
-    int LinkFile(FileHandle f, const std::string& d, const std::string& pre, std::string& p) override {
-        return disk_.LinkFile(f, d, pre, p);
-    }
-    int SetAccess(FileHandle f, const FileStatus& like) override { return disk_.SetAccess(f, like); }
-    int TryLock(FileHandle f) override { return disk_.TryLock(f); }
-    int ListFolder(const std::string& d, std::vector<std::string>& n) override { return disk_.ListFolder(d, n); }
 
 private:
+    // Made after the base, which only keeps its address until a call.
     PosixFileSystem disk_;
 };
 
